@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-TextOut::TextOut(FILE* stream) : stream_(stream) {}
+TextOut::TextOut(FILE* stream, Mode mode) : stream_(stream), mode_(mode) {}
 
 TextOut::~TextOut() { flush(); }
 
@@ -18,6 +18,7 @@ void TextOut::drain() {
 }
 
 void TextOut::text(std::string_view text) {
+  if (mode_ == Mode::kBinary) return;
   while (!text.empty()) {
     if (used_ == kCapacity) drain();
     size_t n = std::min(text.size(), kCapacity - used_);
@@ -28,6 +29,7 @@ void TextOut::text(std::string_view text) {
 }
 
 void TextOut::format(const char* fmt, ...) {
+  if (mode_ == Mode::kBinary) return;
   char line[1024];
   va_list args;
   va_start(args, fmt);

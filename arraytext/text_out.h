@@ -1,7 +1,9 @@
 /* Buffered writer for generated C text. Array items ("0x%02x, ") come from a
    precomputed table and go through one large buffer, so printing a byte costs
-   a 6-byte copy instead of a stdio format call. The stream stays owned by the
-   caller; the first write error sticks and is reported by flush(). */
+   a 6-byte copy instead of a stdio format call. In binary mode an item is the
+   byte itself and all other text is dropped, so the same array writers
+   produce the raw data file. The stream stays owned by the caller; the first
+   write error sticks and is reported by flush(). */
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,8 @@ inline constexpr ItemTable kItems{};
 
 class TextOut {
  public:
-  explicit TextOut(FILE* stream);
+  enum class Mode { kText, kBinary };
+  explicit TextOut(FILE* stream, Mode mode = Mode::kText);
   ~TextOut();
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
@@ -39,6 +42,10 @@ class TextOut {
   /* "0x%02x, " */
   void item(uint8_t byte) {
     if (used_ + kItemWidth > kCapacity) drain();
+    if (mode_ == Mode::kBinary) {
+      buffer_[used_++] = static_cast<char>(byte);
+      return;
+    }
     const char* text = text_out_detail::kItems.text + byte * kItemWidth;
     char* at = buffer_ + used_;
     for (size_t i = 0; i < kItemWidth; ++i) at[i] = text[i];
@@ -59,6 +66,7 @@ class TextOut {
 
   static constexpr size_t kCapacity = 1 << 16;
   FILE* stream_;
+  Mode mode_;
   size_t used_ = 0;
   bool failed_ = false;
   char buffer_[kCapacity];

@@ -1,0 +1,66 @@
+/* The options of one run and the working state of the file in hand. Created
+   empty by the run entry, filled by the entry, the walk and the pipeline; the
+   pipeline owns every buffer and stream of one file (released when it
+   returns). Compression flags come from the code table of the catalogue. */
+#pragma once
+
+#include <cstdint>
+
+#include "file_util.h"
+#include "raster_image.h"
+#include "source_header.h"
+
+enum CompressionFlag : uint32_t {
+  kPlainImage = 0x001,
+  kPlainAlpha = 0x002,
+  kRleImage = 0x004,
+  kRleAlpha = 0x008,
+  kSimpleRle = 0x010,
+  kFrle32Count8 = 0x020,
+  kFrle32Count16 = 0x040,
+  kCount8 = 0x080,
+  kCount16 = 0x100,
+  kCount24 = 0x200,
+  kCount32 = 0x400,
+};
+
+struct ConversionJob {
+  const char* fileName = nullptr;   /* entry name; in single-file mode the path given */
+  char inputPath[520] = {};
+  char convertedPath[520] = {};     /* the true-colour BMP actually converted */
+  char searchPattern[520] = {};
+  int32_t baseNameLength = 0;       /* characters of fileName before its first "." */
+  FilePtr sourceStream;
+  ByteBuffer fileBytes;             /* the whole of convertedPath, source.fileSize bytes */
+  RasterImagePtr rasterImage;       /* BMP inputs: decoded image whose palette feeds palette formats */
+  SourceBitmapInfo source = {};
+  char baseName[260] = {};
+  int32_t identifierLength = 0;
+  char outputPath[520] = {};
+  FilePtr outputStream;
+  char infoPath[520] = {};
+  FilePtr infoStream;
+  int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian */
+  RowGeometry geometry = {};        /* format, forcedWidth, strideAlign; pixelUnit, outputWidth, rowBytes, rowUnits */
+  char identifier[256] = {};        /* C name stem: baseName with non-[A-Za-z0-9_] bytes as "_" */
+  char headerType[32] = {};
+  ByteBuffer pixelBuffer;           /* converted image data (palette first for palette formats) */
+  int32_t convertedSize = 0;        /* bytes of converted data after the palette */
+  int32_t pixelBufferSize = 0;
+  uint32_t checksum = 0;
+  ByteBuffer encodedBuffer;
+  int32_t imageDataSize = 0;
+  ByteBuffer alphaBuffer;           /* one byte per pixel, formats 4, 5, 18, 19 */
+  int32_t alphaBufferSize = 0;
+  int32_t alphaDataSize = 0;
+  int32_t alphaUsed = 0;
+  int32_t paletteSize = 0;          /* 256/16/2 entries; the writers reuse it as pixels per index byte */
+  float compressionRatio = 0.0f;
+  int32_t countBytes = 0;
+  int32_t outputKind = 0;           /* 0 C source, 1 converted bitmap, 2 raw + info */
+  const char* compressionText = compressionBuffer;
+  const char* inputKindText = nullptr;
+  char premultipliedAlpha[16] = {};
+  char bitFieldEndian[8] = {};
+  char compressionBuffer[11] = {};
+};

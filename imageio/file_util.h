@@ -1,0 +1,29 @@
+/* Small utilities shared by the readers and the pipeline: owned streams and
+   buffers whose release passes the first failure code through, a heap copy of
+   a path, and the name of a file derived from its input ("logo.png" + ".bmp"
+   -> "logo.bmp", "logo.bmp" + "_NP_" -> "logo_NP_.bmp"). */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+struct FileCloser {
+  void operator()(FILE* stream) const {
+    if (stream != nullptr) std::fclose(stream);
+  }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using ByteBuffer = std::unique_ptr<uint8_t[]>;
+
+/* 0, or 1040 when the allocation fails (buffer null then). */
+int allocateBuffer(ByteBuffer& buffer, size_t size);
+/* Frees the buffer; returns code. */
+int releaseBuffer(ByteBuffer& buffer, int code);
+/* Closes an open stream; a failed close turns a code of 0 into 1027. */
+int closeFileKeepCode(FilePtr& stream, int code);
+/* 0, or 1040. */
+int duplicatePath(std::unique_ptr<char[]>& copy, const char* text);
+/* 0, or 1041 when the result with its terminator does not fit size bytes. */
+int deriveOutputPath(char* buffer, size_t size, const char* inputPath, const char* suffix);
