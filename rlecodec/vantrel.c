@@ -30,12 +30,15 @@ int32_t SetEndianness(int32_t endianness)
     return 0;
 }
 
-/* Samples are only compared for equality, so the host byte order of the
-   loaded value does not matter. */
+/* Samples are only compared for equality, so any fixed packing will do.
+   Assembled from bytes rather than copied into a word, which would stall on
+   store forwarding for three-byte samples. */
 VANTREL_SPECIALISE uint32_t loadSample(const uint8_t* sample, uint32_t sampleSize)
 {
     uint32_t value = 0;
-    memcpy(&value, sample, sampleSize);
+    uint32_t k;
+    for (k = 0; k < sampleSize; ++k)
+        value |= (uint32_t)sample[k] << (8 * k);
     return value;
 }
 
@@ -82,84 +85,69 @@ VANTREL_SPECIALISE int emitRecord(uint8_t* destination, uint32_t capacity, uint3
     return 1;
 }
 
-VANTREL_SPECIALISE uint32_t nextColumn(uint32_t column, uint32_t lineWidth)
-{
-    return column + 1 == lineWidth ? 0 : column + 1;
-}
-
-/* Records restart at every line start and after a record with the largest
-   count. column is the sample index modulo lineWidth, kept without a division
-   per sample. */
+/* A record ends at the end of a line, before a differing sample, or when it
+   reaches the largest count; the next sample always opens a new record. So
+   every line starts a record, no record spans two lines, and neighbouring
+   records carry the same sample only across a line start or after a largest
+   count. */
 VANTREL_SPECIALISE uint32_t encodeRuns(const uint8_t* source, uint32_t sourceLength,
                                        uint32_t lineWidth, uint8_t* destination,
                                        uint32_t capacity, uint32_t sampleSize,
                                        uint32_t countSize)
 {
     const uint32_t largestCount = 0xFFFFFFFFu >> (32 - 8 * countSize);
-    const uint8_t* current = source;
-    const uint8_t* sample;
-    uint32_t sampleCount;
+    const uint8_t* const end = source + sourceLength;
+    const uint8_t* lineStart;
+    const uint8_t* lineEnd;
     uint32_t written = 0;
-    uint32_t count = 1;
-    uint32_t column = 0;
-    uint32_t k;
 
     if (source == NULL || destination == NULL || lineWidth == 0 ||
         sourceLength % sampleSize != 0 || sourceLength / sampleSize < 2)
         return 0;
-    sampleCount = sourceLength / sampleSize;
 
-    for (k = 1, sample = source + sampleSize; k < sampleCount; ++k, sample += sampleSize) {
-        column = nextColumn(column, lineWidth);
-        if (loadSample(sample, sampleSize) != loadSample(current, sampleSize)) {
-            if (!emitRecord(destination, capacity, &written, current, count, sampleSize, countSize))
+    for (lineStart = source; lineStart != end; lineStart = lineEnd) {
+        const uint32_t samplesLeft = (uint32_t)(end - lineStart) / sampleSize;
+        const uint8_t* run = lineStart;
+        lineEnd = samplesLeft > lineWidth ? lineStart + (size_t)lineWidth * sampleSize : end;
+        while (run != lineEnd) {
+            const uint32_t value = loadSample(run, sampleSize);
+            const uint32_t available = (uint32_t)(lineEnd - run) / sampleSize;
+            const uint8_t* const limit =
+                run + (size_t)(available < largestCount ? available : largestCount) * sampleSize;
+            const uint8_t* next = run + sampleSize;
+            while (next != limit && loadSample(next, sampleSize) == value)
+                next += sampleSize;
+            if (!emitRecord(destination, capacity, &written, run,
+                            (uint32_t)(next - run) / sampleSize, sampleSize, countSize))
                 return 0;
-            current = sample;
-            count = 1;
-            continue;
-        }
-        if (column == 0) {
-            if (!emitRecord(destination, capacity, &written, current, count, sampleSize, countSize))
-                return 0;
-            count = 0;
-        }
-        if (++count == largestCount) {
-            if (!emitRecord(destination, capacity, &written, current, count, sampleSize, countSize))
-                return 0;
-            if (k + 1 >= sampleCount)
-                return written;
-            /* The next sample opens a new run unconditionally; testing it for
-               a line start would emit a record with count 0. */
-            ++k;
-            sample += sampleSize;
-            column = nextColumn(column, lineWidth);
-            current = sample;
-            count = 1;
+            run = next;
         }
     }
-    if (!emitRecord(destination, capacity, &written, current, count, sampleSize, countSize))
-        return 0;
     return written;
 }
 
 /* Repeats one sample count times; the caller made sure count * sampleSize
-   bytes fit. Long runs copy doubling blocks of what is already written. */
+   bytes fit. Runs are written in 24-byte blocks (whole samples of every size)
+   of a pattern built once per record. */
 VANTREL_SPECIALISE void fillSamples(uint8_t* target, const uint8_t* sample, uint32_t count,
                                     uint32_t sampleSize)
 {
+    enum { blockBytes = 24 };
     const uint32_t total = count * sampleSize;
-    uint32_t filled;
+    uint8_t block[blockBytes];
+    uint32_t filled = 0;
     if (sampleSize == 1) {
         memset(target, sample[0], count);
         return;
     }
-    for (filled = 0; filled < total && filled < 8 * sampleSize; filled += sampleSize)
-        memcpy(target + filled, sample, sampleSize);
-    while (filled < total) {
-        const uint32_t chunk = filled < total - filled ? filled : total - filled;
-        memcpy(target + filled, target, chunk);
-        filled += chunk;
+    if (total >= blockBytes) {
+        for (filled = 0; filled < blockBytes; filled += sampleSize)
+            memcpy(block + filled, sample, sampleSize);
+        for (filled = 0; total - filled >= blockBytes; filled += blockBytes)
+            memcpy(target + filled, block, blockBytes);
     }
+    for (; filled < total; filled += sampleSize)
+        memcpy(target + filled, sample, sampleSize);
 }
 
 /* A record whose samples do not all fit is written up to the last whole

@@ -31,8 +31,9 @@ done
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -pedantic -Werror "${extra[@]}" "$here/c_abi_test.c" \
       $(pkg-config --cflags --libs vantrel) -o "$work/pkgconfig_consumer"
-LD_LIBRARY_PATH=$libdir ldd "$work/pkgconfig_consumer" | grep -q "=> $libdir/libvantrel.so" ||
-  { echo "pkg-config consumer does not load the installed library" >&2; exit 1; }
+loaded=$(LD_LIBRARY_PATH=$libdir ldd "$work/pkgconfig_consumer")
+grep -q "=> $libdir/libvantrel.so" <<<"$loaded" ||
+  { echo "pkg-config consumer does not load the installed library:" >&2; echo "$loaded" >&2; exit 1; }
 LD_LIBRARY_PATH=$libdir "$work/pkgconfig_consumer"
 
 # find_package consumer.
