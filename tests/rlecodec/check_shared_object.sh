@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The shared library's dynamic symbol table holds exactly the codec interface.
-# usage: check_exports.sh <nm> <library>
+# The shared library exports exactly the codec interface, and keeps its
+# byte-order flag in a writable data section of its own, MYDATA.
+# usage: check_shared_object.sh <nm> <objdump> <library>
 set -euo pipefail
-nm=$1 library=$2
+nm=$1 objdump=$2 library=$3
 
 expected="SetEndianness
 Encode_RLE8_L8
@@ -37,3 +38,12 @@ if [ "$actual" != "$wanted" ]; then
   exit 1
 fi
 echo "$library exports exactly the $(wc -l <<<"$expected") interface functions"
+
+sections=$("$objdump" -h "$library")
+flags=$(awk '$2 == "MYDATA" { getline; print }' <<<"$sections")
+if [[ "$flags" != *DATA* || "$flags" == *READONLY* ]]; then
+  echo "$library has no writable MYDATA data section:" >&2
+  echo "$sections" >&2
+  exit 1
+fi
+echo "MYDATA: $flags"
