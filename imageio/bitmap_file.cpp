@@ -330,13 +330,16 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, stream.get()) == sizeof fileHeader &&
                        std::fwrite(&dib.header, 1, sizeof dib.header, stream.get()) == sizeof dib.header &&
                        std::fseek(stream.get(), static_cast<long>(offBits), SEEK_SET) == 0 &&
-                       std::fwrite(dib.pixels, 1, size, stream.get()) == size;
-  const int writeErrno = errno;
+                       (size == 0 || std::fwrite(dib.pixels, 1, size, stream.get()) == size);
+  int writeErrno = errno;
   const int result = closeFileKeepCode(stream, written ? kResultOk : kResultFileError);
   if (result != kResultOk) {
-    /* A cut-short bitmap next to the input would pass for a valid one later. */
-    std::remove(path);
-    return fail(path, result, std::string("cannot write the bitmap: ") + std::strerror(written ? errno : writeErrno));
+    if (written) writeErrno = errno;
+    /* A cut-short bitmap next to the input would pass for a valid one later;
+       only a regular file is removed, never a device or a link. */
+    struct stat status {};
+    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) std::remove(path);
+    return fail(path, result, std::string("cannot write the bitmap: ") + std::strerror(writeErrno));
   }
   return kResultOk;
 }
