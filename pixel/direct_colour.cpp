@@ -3,7 +3,9 @@
 #include "direct_colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "format_codes.h"
 #include "messages.h"
@@ -196,6 +198,98 @@ struct AlphaTracker {
   }
 };
 
+/* Everything one conversion needs after the checks have passed. */
+struct DirectJob {
+  const uint8_t* pixelData;
+  int32_t width;
+  int32_t height;
+  int32_t stride;
+  int32_t rowUnits;
+  int32_t pixelUnit;
+  bool premultiply;
+  bool dither;
+  uint8_t* out;
+  uint8_t* alphaOut;
+};
+
+/* The rows of one format and source pixel size: a separate instance for
+   each, so that the packing is inlined into the pixel loop. Returns the bytes
+   written, or -1 after printing 520 for padding in a unit other than 2 or 4. */
+template <int32_t Code, int32_t PixelSize>
+int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
+  constexpr DirectFormat format = kDirectFormats[Code];
+  if constexpr (!format.supported) {
+    return -1;
+  } else {
+    /* Locals throughout: byte stores may alias anything reached by reference. */
+    const int32_t width = job.width;
+    const int32_t height = job.height;
+    const int32_t rowUnits = job.rowUnits;
+    const int32_t pixelUnit = job.pixelUnit;
+    const bool premultiplyOn = job.premultiply;
+    const bool ditherOn = job.dither && format.dithered;
+    AlphaTracker tracker = trackerOut;
+    uint8_t* cursor = job.out;
+    uint8_t* alphaCursor = job.alphaOut;
+    for (int32_t i = 0; i < height; ++i) {
+      const uint8_t* src =
+          width > 0 ? job.pixelData + static_cast<int64_t>(height - 1 - i) * job.stride : nullptr;
+      const uint8_t* offsets = kDitherMatrix4x4[i & 3];
+      int32_t j = 0;
+      while (j < width) {
+        Channels c = readPixel(src, PixelSize);
+        src += PixelSize;
+        if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+        tracker.see(c.alpha);
+        if constexpr (format.store == Store::kYuvPair) {
+          /* The second pixel of a pair is taken as stored. */
+          const Channels second = readPixel(src, PixelSize);
+          src += PixelSize;
+          cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
+          j += 2;
+        } else {
+          if (ditherOn) dither(c, offsets[j & 3]);
+          if constexpr (format.alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
+          cursor = storeValue(cursor, format.store, format.pack(c));
+          ++j;
+        }
+      }
+      for (; j < rowUnits; ++j) {
+        if (pixelUnit == 2) {
+          cursor = pixel_support::storeUnit16(cursor, 0);
+        } else if (pixelUnit == 4) {
+          cursor = pixel_support::storeUnitPair(cursor, 0);
+        } else {
+          printMessage(kMsgUnsupportedConvertFormat);
+          return -1;
+        }
+      }
+    }
+    trackerOut = tracker;
+    return static_cast<int32_t>(cursor - job.out);
+  }
+}
+
+using RowConverter = int32_t (*)(const DirectJob&, AlphaTracker&);
+
+/* Source pixel sizes 1, 3 and 4 bytes. */
+constexpr int32_t kPixelSizes[] = {1, 3, 4};
+constexpr size_t sizeIndexOf(int32_t pixelSize) { return pixelSize == 1 ? 0 : pixelSize == 3 ? 1 : 2; }
+
+template <size_t Code>
+constexpr std::array<RowConverter, 3> rowConvertersOf() {
+  return {&convertRows<Code, kPixelSizes[0]>, &convertRows<Code, kPixelSizes[1]>,
+          &convertRows<Code, kPixelSizes[2]>};
+}
+
+template <size_t... Codes>
+constexpr std::array<std::array<RowConverter, 3>, sizeof...(Codes)> rowConvertersFor(
+    std::index_sequence<Codes...>) {
+  return {rowConvertersOf<Codes>()...};
+}
+
+constexpr auto kRowConverters = rowConvertersFor(std::make_index_sequence<kFormatCount>());
+
 }  // namespace
 
 int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
@@ -245,47 +339,12 @@ int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& g
     return -1;
   }
 
-  const bool ditherOn = options.dither && format->dithered;
+  DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits, geometry.pixelUnit,
+                   options.premultiply, options.dither, out, alphaOut};
   AlphaTracker tracker;
-  uint8_t* cursor = out;
-  uint8_t* alphaCursor = alphaOut;
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* src =
-        hasPixels ? pixelData + static_cast<int64_t>(height - 1 - i) * source.stride : nullptr;
-    const uint8_t* offsets = kDitherMatrix4x4[i & 3];
-    int32_t j = 0;
-    while (j < width) {
-      Channels c = readPixel(src, pixelSize);
-      src += pixelSize;
-      if (options.premultiply) premultiply(c, premultiplyFactor(format->factor, c.alpha));
-      tracker.see(c.alpha);
-      if (format->store == Store::kYuvPair) {
-        /* The second pixel of a pair is taken as stored. */
-        const Channels second = readPixel(src, pixelSize);
-        src += pixelSize;
-        cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
-        j += 2;
-        continue;
-      }
-      if (ditherOn) dither(c, offsets[j & 3]);
-      if (format->alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
-      cursor = storeValue(cursor, format->store, format->pack(c));
-      ++j;
-    }
-    for (; j < geometry.rowUnits; ++j) {
-      if (geometry.pixelUnit == 2) {
-        cursor = pixel_support::storeUnit16(cursor, 0);
-      } else if (geometry.pixelUnit == 4) {
-        cursor = pixel_support::storeUnitPair(cursor, 0);
-      } else {
-        printMessage(kMsgUnsupportedConvertFormat);
-        return -1;
-      }
-    }
-  }
-
-  alphaUsed = tracker.verdict(format->alphaMeaningful);
-  return static_cast<int32_t>(cursor - out);
+  const int32_t result = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
+  if (result >= 0) alphaUsed = tracker.verdict(format->alphaMeaningful);
+  return result;
 }
 
 uint32_t packYuv422Pair(uint32_t first, uint32_t second) {

@@ -31,33 +31,39 @@ const PaletteFormat* paletteFormatOf(int32_t code) {
   return nullptr;
 }
 
-/* Photos repeat colours: a direct-mapped memo of the last colour seen in each
-   slot spares most of the linear searches. The search is pure, so a hit gives
-   the answer the search would. */
+/* Pictures repeat colours: a memo of recent colours spares most of the linear
+   searches. Two ways per set keep two colours whose hashes meet from evicting
+   each other. The search is pure, so a hit gives the answer the search would. */
 class NearestEntryMemo {
  public:
   NearestEntryMemo(const RasterColor* entries, int32_t count) : entries_(entries), count_(count) {
-    keys_.fill(kEmpty);
+    for (Set& set : sets_) set = {{kEmpty, kEmpty}, {0, 0}, 0};
   }
 
   int32_t lookup(uint32_t rgb) {
-    const uint32_t slot = (rgb * 2654435761u) >> (32 - kSlotBits);
-    if (keys_[slot] != rgb) {
-      const RasterColor color = {static_cast<int32_t>(rgb >> 16), static_cast<int32_t>((rgb >> 8) & 0xFF),
-                                 static_cast<int32_t>(rgb & 0xFF), 0};
-      keys_[slot] = rgb;
-      indices_[slot] = static_cast<uint8_t>(findNearestPaletteEntry(color, 24, entries_, count_));
-    }
-    return indices_[slot];
+    Set& set = sets_[(rgb * 2654435761u) >> (32 - kSetBits)];
+    if (set.keys[0] == rgb) return set.indices[0];
+    if (set.keys[1] == rgb) return set.indices[1];
+    const RasterColor color = {static_cast<int32_t>(rgb >> 16), static_cast<int32_t>((rgb >> 8) & 0xFF),
+                               static_cast<int32_t>(rgb & 0xFF), 0};
+    const int32_t index = findNearestPaletteEntry(color, 24, entries_, count_);
+    set.keys[set.next] = rgb;
+    set.indices[set.next] = static_cast<uint8_t>(index);
+    set.next ^= 1;
+    return index;
   }
 
  private:
-  static constexpr int kSlotBits = 12;
+  static constexpr int kSetBits = 11;
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  /* no 24-bit colour */
+  struct Set {
+    uint32_t keys[2];
+    uint8_t indices[2];
+    uint8_t next;  /* the way replaced on the next miss */
+  };
   const RasterColor* entries_;
   int32_t count_;
-  std::array<uint32_t, 1u << kSlotBits> keys_;
-  std::array<uint8_t, 1u << kSlotBits> indices_{};
+  std::array<Set, 1u << kSetBits> sets_;
 };
 
 int32_t sourcePixelSize(int32_t bitCount) {
@@ -80,6 +86,7 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
     if (d < best) {
       result = i;
       best = d;
+      if (d == 0) break;  /* nothing later can be strictly nearer */
     }
   }
   return result;
