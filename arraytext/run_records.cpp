@@ -3,26 +3,14 @@
 
 #include <cstddef>
 
+#include "sample_order.h"
+
 namespace {
 
 constexpr uint32_t kRecordsPerLine = 10;
 
-/* Which stored sample bytes are printed, in which order, for each output
-   byte order. A 32-bit sample is stored u0 u1 u2 u3 = V bits 16-23, 24-31,
-   0-7, 8-15; a 16-bit one low byte first. */
-struct SampleLayout {
-  uint32_t storedBytes;
-  uint32_t printedBytes;
-  uint8_t order[2][4];
-};
-
-constexpr SampleLayout kSample32{4, 4, {{1, 0, 3, 2}, {2, 3, 0, 1}}};
-constexpr SampleLayout kSample24{4, 3, {{0, 3, 2, 0}, {2, 3, 0, 0}}};
-constexpr SampleLayout kSample16{2, 2, {{1, 0, 0, 0}, {0, 1, 0, 0}}};
-constexpr SampleLayout kSample8{1, 1, {{0, 0, 0, 0}, {0, 0, 0, 0}}};
-
 uint32_t printRecords(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
-                      int byteOrder, const SampleLayout& layout) {
+                      int byteOrder, const SampleOrder& layout) {
   if (stream == nullptr || countBytes < 1 || countBytes > 4) return 0;
   const uint8_t* order = layout.order[byteOrder == 0 ? 0 : 1];
   const uint32_t recordBytes = layout.storedBytes + static_cast<uint32_t>(countBytes);
@@ -113,21 +101,21 @@ uint32_t printFlaggedRuns(const uint8_t* pixels, uint32_t length, uint32_t lineW
 
 uint32_t printRunRecords32(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder) {
-  return printRecords(stream, length, out, countBytes, byteOrder, kSample32);
+  return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrder32);
 }
 
 uint32_t printRunRecords24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder) {
-  return printRecords(stream, length, out, countBytes, byteOrder, kSample24);
+  return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrder24);
 }
 
 uint32_t printRunRecords16(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder) {
-  return printRecords(stream, length, out, countBytes, byteOrder, kSample16);
+  return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrder16);
 }
 
 uint32_t printRunRecords8(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes) {
-  return printRecords(stream, length, out, countBytes, 0, kSample8);
+  return printRecords(stream, length, out, countBytes, 0, kSampleOrder8);
 }
 
 uint32_t printFlaggedRuns8(const uint8_t* pixels, uint32_t length, uint32_t lineWidth,
