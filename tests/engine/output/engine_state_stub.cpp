@@ -1,9 +1,5 @@
-/* Stand-ins for the engine's process-wide values and the image release,
-   for the writer tests until the engine and image modules are linked. The
-   jobs of these tests never hold a RasterImage. */
+/* The engine's process-wide values, for the writer tests until they link
+   the whole engine. */
 #include "engine_state.h"
-#include "raster_image.h"
 
 EngineState engineState{};
-
-void freeRasterImage(RasterImage*) {}
