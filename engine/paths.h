@@ -19,10 +19,10 @@ void dropLastComponent(char* path);
 /* True when the path exists and is not a directory. */
 bool isPlainFile(const char* path);
 
-/* pattern: a listing pattern, the directory followed by "/" and "*.*". Creates "converted_<name>"
-   beside that directory (an existing one is no error) and replaces pattern
-   by its path; "." and ".." name the directory they resolve to. Returns -1,
-   pattern unchanged, when there is no directory name to derive: an empty
-   pattern (single-file mode), the file-system root, or a result that does
-   not fit capacity. */
+/* pattern: a listing pattern, the directory followed by "/" and "*.*".
+   Creates "converted_<name>" beside that directory (an existing one is no
+   error) and replaces pattern by its path; "." and ".." name the directory
+   they resolve to. Returns -1, pattern unchanged, when there is no directory
+   name to derive: an empty pattern (single-file mode), the file-system root,
+   or a result that does not fit capacity. */
 int makeOutputDirectory(char* pattern, size_t capacity);
