@@ -214,7 +214,12 @@ StepResult convertPacked(ConversionJob& job) {
   const int result = convertWithImageClass(job.source, job.geometry, littleBitOrder,
                                            job.fileBytes.get(), job.source.fileSize,
                                            job.pixelBuffer.get(), size, job.convertedSize);
-  if (result != kResultOk) return fail(result);
+  if (result != kResultOk) {
+    char cause[64];
+    std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
+    reportCause(job.inputPath, cause);
+    return fail(result);
+  }
   job.alphaUsed = 1;
   return ok();
 }

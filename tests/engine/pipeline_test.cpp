@@ -318,6 +318,16 @@ TEST(Pipeline, DeclaredSizesAreCheckedAgainstTheFile) {
   EXPECT_FALSE(fileExists(w.out + "/a.bmp.c"));
 }
 
+TEST(Pipeline, BuffersBeyondThirtyTwoBitsAreRefused) {
+  Workspace w;
+  writeGradientBmp(w.in + "/a.bmp", 4, 3, 32);
+  /* 3 rows of 2 000 000 000 bytes would not fit the job's 32-bit sizes */
+  const ProgramRun run = w.run("-A8", "0", "1", "0", {"/Width:2000000000"});
+  EXPECT_EQ(run.out, "Pixorant\na.bmp is error\nError: 1\n");
+  EXPECT_NE(run.err.find("exceed"), std::string::npos) << run.err;
+  EXPECT_FALSE(fileExists(w.out + "/a.bmp.c"));
+}
+
 TEST(Pipeline, NormalisedCompressionReachesTheRecord) {
   Workspace w;
   writeGradientBmp(w.in + "/a.bmp", 4, 2);
