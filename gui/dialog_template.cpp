@@ -11,6 +11,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,6 +28,34 @@ int mulDiv(int value, int numerator, int denominator) {
   long long product = static_cast<long long>(value) * numerator;
   long long half = denominator / 2;
   return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+/* The window system's own control metrics, so that captions fit the narrow
+   rectangles dialog units give: slim button padding, a 13-pixel radio mark. */
+class TemplateStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_ButtonMargin:
+        return 2;
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return 13;
+      case PM_RadioButtonLabelSpacing:
+        return 4;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+QStyle* templateStyle() {
+  static QStyle* style = [] {
+    auto* created = new TemplateStyle;
+    created->setParent(qApp);
+    return created;
+  }();
+  return style;
 }
 
 /* Labels never take mnemonics here (no buddies), so "&" always shows as typed. */
@@ -98,6 +128,7 @@ std::unordered_map<int, QWidget*> buildDialog(QDialog& dialog, const DialogTempl
   QButtonGroup* radioGroup = nullptr;
   for (const ControlTemplate& control : dialogTemplate.controls) {
     QWidget* widget = makeControl(dialog, control, radioGroup);
+    widget->setStyle(templateStyle());
     QRect rect = mapDialogRect(units, control.x, control.y, control.cx, control.cy);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       /* The template's height is the dropped list's; the closed field keeps its own. */
