@@ -15,18 +15,6 @@ namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
 
-int32_t unitOf(int32_t format) {
-  switch (format) {
-    case kFormat888: case kFormat8888: case kFormat666: case kFormat6666:
-    case kFormat888A8: case kFormat888A: case kFormat888C:
-      return 4;
-    case kFormatA8:
-      return 1;
-    default:
-      return 2;
-  }
-}
-
 struct DirectRun {
   int32_t result = 0;
   std::vector<uint8_t> out;    /* the whole output buffer */
@@ -46,7 +34,7 @@ DirectRun runDirect(const PixelArea& area, int32_t format, const RunSetup& setup
   RowGeometry geometry = {};
   geometry.format = format;
   geometry.strideAlign = 1;
-  geometry.pixelUnit = unitOf(format);
+  geometry.pixelUnit = pixelUnitOf(format);
   geometry.outputWidth = area.source.width;
   geometry.rowUnits = setup.rowUnits < 0 ? area.source.width : setup.rowUnits;
   geometry.rowBytes = geometry.rowUnits * geometry.pixelUnit;
@@ -401,7 +389,7 @@ TEST(DirectColour, RefusedSourcesAndFormatsPrintTheirMessage) {
     SCOPED_TRACE(testing::Message() << c.bitCount << "-bit, format " << c.format);
     PixelArea area = makePixelArea(24, {{0x123456}});
     area.source.bitCount = c.bitCount;
-    const DirectRun run = runDirect(area, c.format, {.outSize = 64});
+    const DirectRun run = runDirect(area, c.format, {.outSize = 4096});
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.printed, c.printed);
   }
