@@ -73,7 +73,11 @@ QWidget* makeControl(QDialog& dialog, const ControlTemplate& control, QButtonGro
       label->setTextFormat(Qt::PlainText);
       label->setText(text);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      if (control.style & kStyleSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      if (control.style & kStyleSunken) {
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        /* Text right inside the edge, as in a one-line status field. */
+        label->setIndent(0);
+      }
       return label;
     }
     case ControlKind::StaticIcon: {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -78,6 +79,8 @@ private slots:
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     static_cast<QPushButton*>(dialog.GetDlgItem(kIdDirectorySet))->click();
+    static_cast<QPushButton*>(dialog.GetDlgItem(kIdConvertStart))->click();
+    QCOMPARE(static_cast<QLabel*>(dialog.GetDlgItem(kIdStatusLine))->text(), QStringLiteral("Convertion is completed."));
 
     DialogUnits units = dialogBaseUnits(dialog.font());
     QCOMPARE(dialog.size(), mapDialogRect(units, 0, 0, 267, 146).size());
