@@ -91,7 +91,10 @@ QWidget* makeControl(QDialog& dialog, const ControlTemplate& control, QButtonGro
     case ControlKind::DropDownCombo: {
       auto* combo = new QComboBox(&dialog);
       combo->setEditable(true);
+      /* Typed text never picks or adds an item: only the list selection counts. */
       combo->setInsertPolicy(QComboBox::NoInsert);
+      combo->setCompleter(nullptr);
+      QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
       return combo;
     }
     case ControlKind::GroupBox: {

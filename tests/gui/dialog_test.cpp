@@ -323,6 +323,22 @@ private slots:
     QCOMPARE(itemsOf(compressions()).value(1), QStringLiteral("RLE16 L8"));
   }
 
+  /* Text typed into a list's field selects nothing; Enter there ends the dialog. */
+  void typedListTextIsIgnored() {
+    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+    openDialog();
+    formats()->setFocus();
+    formats()->lineEdit()->selectAll();
+    QTest::keyClicks(formats()->lineEdit(), QStringLiteral("RGB565"));
+    QTest::keyClick(formats()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(formats()->currentIndex(), 0);
+    QCOMPARE(formats()->count(), 21);
+    QCOMPARE(dialogSettings.outputFormatIndex, 0);
+    QCOMPARE(dialogState.compressionCode, 2);
+    QVERIFY(!dialog_->isVisible());
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+  }
+
   void colourBox_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("typed");
