@@ -65,6 +65,16 @@ bool displayAvailable() {
   return false;
 }
 
+BatchRunner inCLocale(BatchRunner runner) {
+  return [runner = std::move(runner)](int count, char** vector) {
+    const std::string userLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    int result = runner(count, vector);
+    std::setlocale(LC_ALL, userLocale.c_str());
+    return result;
+  };
+}
+
 void prepareDialogLook() {
   QFont::insertSubstitution(QString::fromUtf8(kDialogFontFace), QString::fromLatin1(kSubstituteFont));
   QApplication::setFont(QFont(QString::fromUtf8(kDialogFontFace), kDialogFontPoints));
@@ -84,12 +94,9 @@ int runDialogMode(int& argc, char** argv, BatchRunner runner) {
   for (const auto& [type, text] : heldMessages)
     previousHandler(type, QMessageLogContext(), QString::fromStdString(text));
   heldMessages.clear();
-  /* Qt took the user's locale; the engine formats numbers in the C locale,
-     as in batch mode. */
-  std::setlocale(LC_ALL, "C");
 
   prepareDialogLook();
-  ConverterDialog dialog(std::move(runner));
+  ConverterDialog dialog(inCLocale(std::move(runner)));
   dialog.exec();
   return 0;
 }

@@ -16,6 +16,10 @@ bool displayAvailable();
    before any widget. */
 void prepareDialogLook();
 
+/* runner made to run in the C locale, as batch mode does (numbers, byte
+   handling), while Qt keeps the user's locale around it. */
+BatchRunner inCLocale(BatchRunner runner);
+
 /* Exit code 0 once the dialog closes; 1, after one line on stderr, when no
    display can be opened. */
 int runDialogMode(int& argc, char** argv, BatchRunner runner);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -550,6 +551,22 @@ private slots:
     QVERIFY(dirsOnly);
     accept = true;
     QCOMPARE(browseWithQtDialog(nullptr, images), images);
+  }
+
+  /* Qt runs in the user's locale; the engine's run sees the C locale. */
+  void runsInCLocale() {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    QVERIFY(std::setlocale(LC_ALL, "C.UTF-8") != nullptr);
+    std::string during;
+    int result = inCLocale([&](int count, char**) {
+      during = std::setlocale(LC_NUMERIC, nullptr);
+      return count;
+    })(9, nullptr);
+    std::string after = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, before.c_str());
+    QCOMPARE(result, 9);
+    QCOMPARE(during, std::string("C"));
+    QCOMPARE(after, std::string("C.UTF-8"));
   }
 
   void displayCheck_data() {
