@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include "c_source.h"
+#include "catalogue.h"
 #include "engine_state.h"
 #include "format_codes.h"
 #include "messages.h"
@@ -56,11 +57,14 @@ int writeRawPlane(ConversionJob& job, Writers writers) {
   return code;
 }
 
-bool hasImagePlane(int32_t format) { return planeGroupOf(format) != PlaneGroup::kNone; }
+bool hasImagePlane(int32_t format) {
+  const FormatInfo* info = formatInfo(format);
+  return info != nullptr && info->group != kGroupColourOnly;
+}
 
 bool hasAlphaPlane(int32_t format) {
-  return format == kFormat8565 || format == kFormat8 || format == kFormat888A ||
-         format == kFormat888C || format == kFormatA8;
+  const FormatInfo* info = formatInfo(format);
+  return info != nullptr && (info->alphaBuffer || format == kFormatA8);
 }
 
 }  // namespace
@@ -77,7 +81,8 @@ void swapInfoRecord(uint8_t* record) {
 }
 
 int writeConvertedBitmap(ConversionJob& job) {
-  if (planeGroupOf(job.geometry.format) != PlaneGroup::k16Bit) {
+  const FormatInfo* info = formatInfo(job.geometry.format);
+  if (info == nullptr || info->group != kGroup16Bit) {
     reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
     return kResultRefused;
   }

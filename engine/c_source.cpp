@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "catalogue.h"
+#include "command_line.h"
 #include "engine_state.h"
 #include "format_codes.h"
 #include "messages.h"
@@ -23,41 +25,49 @@ namespace {
    (0xFF, red, green, blue) forwards or reversed. */
 constexpr SampleOrder kPaletteEntryOrder32{4, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}};
 
-struct FormatTraits {
-  PlaneGroup group;
+/* How the image plane of a format is printed; the group and the palette
+   table come from the catalogue. */
+struct PrintLayout {
   const SampleOrder* order;   /* image units, or palette entries */
   uint32_t rowUnitBytes;      /* bytes per row unit in pixelBuffer; 0: rows are rowBytes */
-  uint32_t paletteEntries;
   uint32_t pixelsPerIndexByte;
 };
 
-constexpr FormatTraits k16{PlaneGroup::k16Bit, &kSampleOrder16, 2, 0, 0};
-constexpr FormatTraits k32{PlaneGroup::k32Bit, &kSampleOrder32, 4, 0, 0};
-constexpr FormatTraits kNoImage{PlaneGroup::kNone, nullptr, 0, 0, 0};
-constexpr FormatTraits kPacked{PlaneGroup::kPacked, &kSampleOrder8, 0, 0, 0};
+constexpr PrintLayout k16{&kSampleOrder16, 2, 0};
+constexpr PrintLayout k32{&kSampleOrder32, 4, 0};
+constexpr PrintLayout kNoImage{nullptr, 0, 0};
+constexpr PrintLayout kPacked{&kSampleOrder8, 0, 0};
 
-constexpr FormatTraits kFormatTraits[kFormatCount] = {
-    k16, k16, k16, k16, k16,                                      /* 0-4 */
-    kNoImage,                                                     /* 5 "-8" */
-    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 256, 1},     /* 6 */
-    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 16, 2},      /* 7 */
-    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 2, 8},       /* 8 */
-    k32, k32,                                                     /* 9, 10 */
-    {PlaneGroup::kYuv, &kSampleOrderYuv, 2, 0, 0},                /* 11: 4 bytes per 2 pixels */
-    {PlaneGroup::kPalette, &kSampleOrder16, 0, 256, 1},           /* 12 */
-    k16, k16,                                                     /* 13, 14 */
-    k32, k32, k32,                                                /* 15-17 */
-    {PlaneGroup::k32Bit, &kSampleOrder24, 4, 0, 0},               /* 18: 3 bytes printed */
-    kNoImage,                                                     /* 19 "-888_C" */
-    kPacked, kPacked, kPacked,                                    /* 20-22 */
+constexpr PrintLayout kPrintLayouts[kFormatCount] = {
+    k16, k16, k16, k16, k16,              /* 0-4 */
+    kNoImage,                             /* 5 "-8" */
+    {&kPaletteEntryOrder32, 0, 1},        /* 6 */
+    {&kPaletteEntryOrder32, 0, 2},        /* 7 */
+    {&kPaletteEntryOrder32, 0, 8},        /* 8 */
+    k32, k32,                             /* 9, 10 */
+    {&kSampleOrderYuv, 2, 0},             /* 11: 4 bytes per 2 pixels */
+    {&kSampleOrder16, 0, 1},              /* 12 */
+    k16, k16,                             /* 13, 14 */
+    k32, k32, k32,                        /* 15-17 */
+    {&kSampleOrder24, 4, 0},              /* 18: 3 bytes printed */
+    kNoImage,                             /* 19 "-888_C" */
+    kPacked, kPacked, kPacked,            /* 20-22 */
 };
 
-const FormatTraits& traitsOf(int32_t format) {
-  return format >= 0 && format < kFormatCount ? kFormatTraits[format] : kNoImage;
+/* The catalogue entry and print layout of a format; false for a code
+   outside the catalogue or a format without an image plane. */
+bool imagePlaneOf(int32_t format, const FormatInfo*& info, const PrintLayout*& layout) {
+  info = formatInfo(format);
+  if (info == nullptr || info->group == kGroupColourOnly) return false;
+  layout = &kPrintLayouts[format];
+  return true;
 }
 
-uint32_t paletteTableBytes(const FormatTraits& traits) {
-  return traits.paletteEntries * (traits.order != nullptr ? traits.order->storedBytes : 0);
+uint32_t paletteTableBytes(int32_t format) {
+  const FormatInfo* info = formatInfo(format);
+  return info != nullptr && info->group == kGroupPalette
+             ? static_cast<uint32_t>(info->paletteTableBytes)
+             : 0;
 }
 
 /* a × b × c, or UINT64_MAX when a factor is negative or the product overflows. */
@@ -222,10 +232,9 @@ const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
 
 /* Codes the image plane by the chosen row; sets imageDataSize. */
 int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& out) {
-  const FormatTraits& traits = traitsOf(job.geometry.format);
   const uint8_t* pixels = job.pixelBuffer.get();
   uint64_t length = static_cast<uint64_t>(job.convertedSize);
-  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(traits);
+  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(job.geometry.format);
   if (pixels == nullptr || job.convertedSize < 0 || !fitsBuffer(length, job.pixelBufferSize)) {
     return refuse(job, "the converted image does not fit its buffer");
   }
@@ -267,10 +276,12 @@ int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& 
   return kResultOk;
 }
 
-int printPaletteImage(ConversionJob& job, const FormatTraits& traits, TextOut& out) {
-  const uint32_t entryBytes = traits.order->storedBytes;
-  const uint32_t tableBytes = paletteTableBytes(traits);
-  const uint32_t pixelsPerByte = traits.pixelsPerIndexByte;
+int printPaletteImage(ConversionJob& job, const FormatInfo& info, const PrintLayout& layout,
+                      TextOut& out) {
+  const uint32_t entries = static_cast<uint32_t>(info.paletteEntries);
+  const uint32_t entryBytes = layout.order->storedBytes;
+  const uint32_t tableBytes = static_cast<uint32_t>(info.paletteTableBytes);
+  const uint32_t pixelsPerByte = layout.pixelsPerIndexByte;
   const uint32_t width = static_cast<uint32_t>(job.source.width < 0 ? 0 : job.source.width);
   const uint32_t lineBytes = width / pixelsPerByte + (width % pixelsPerByte != 0 ? 1 : 0);
   const uint64_t indexBytes = sizeProduct(lineBytes, job.source.height);
@@ -279,22 +290,14 @@ int printPaletteImage(ConversionJob& job, const FormatTraits& traits, TextOut& o
   }
   const uint8_t* table = job.pixelBuffer.get();
   const uint8_t* indices = table + tableBytes;
-  const uint8_t* order = traits.order->order[job.byteOrder == 0 ? 0 : 1];
-  for (uint32_t k = 0; k < traits.paletteEntries; ++k) {
+  const uint8_t* order = layout.order->order[job.byteOrder == 0 ? 0 : 1];
+  for (uint32_t k = 0; k < entries; ++k) {
     for (uint32_t i = 0; i < entryBytes; ++i) out.item(table[k * entryBytes + order[i]]);
     job.imageDataSize += static_cast<int32_t>(entryBytes);
     out.format(" /* palet of index:%u */\n", k);
   }
   job.imageDataSize += static_cast<int32_t>(printUnitRows(
       out, indices, static_cast<uint32_t>(indexBytes), kSampleOrder8, 0, lineBytes, false));
-  return kResultOk;
-}
-
-/* formatBounded's rule: exactly `capacity` characters is 1041, more 1045. */
-int formatDeclaration(char* buffer, size_t capacity, const char* identifier) {
-  int n = std::snprintf(buffer, capacity, "extern const T_IMAGE_INF img_inf_%s ;\r\n", identifier);
-  if (n < 0 || static_cast<size_t>(n) > capacity) return kResultNotFound;
-  if (static_cast<size_t>(n) == capacity) return kResultTextTooLong;
   return kResultOk;
 }
 
@@ -319,8 +322,6 @@ constexpr RecordLine kRecordLines[] = {
 
 }  // namespace
 
-PlaneGroup planeGroupOf(int32_t format) { return traitsOf(format).group; }
-
 int writeSourcePreamble(ConversionJob& job, TextOut& out) {
   out.text("#include\t\"include_c.h\"\r\n");
   size_t length = job.identifierLength < 0 ? 0 : static_cast<size_t>(job.identifierLength);
@@ -340,23 +341,26 @@ int writeSourcePreamble(ConversionJob& job, TextOut& out) {
 }
 
 int writePlainImage(ConversionJob& job, TextOut& out) {
-  const FormatTraits& traits = traitsOf(job.geometry.format);
-  if (traits.group == PlaneGroup::kNone) return refuse(job, "the format has no image plane");
+  const FormatInfo* info = nullptr;
+  const PrintLayout* layout = nullptr;
+  if (!imagePlaneOf(job.geometry.format, info, layout)) {
+    return refuse(job, "the format has no image plane");
+  }
   printArrayHead(out, "static const unsigned char image_", job, "[] = {\n");
-  if (traits.group == PlaneGroup::kPalette) {
-    int code = printPaletteImage(job, traits, out);
+  if (info->group == kGroupPalette) {
+    int code = printPaletteImage(job, *info, *layout, out);
     if (code != kResultOk) return code;
   } else {
-    const uint64_t lineBytes = traits.group == PlaneGroup::kPacked
+    const uint64_t lineBytes = info->group == kGroupPacked
                                    ? sizeProduct(job.geometry.rowBytes, 1)
-                                   : sizeProduct(job.geometry.rowUnits, traits.rowUnitBytes);
+                                   : sizeProduct(job.geometry.rowUnits, layout->rowUnitBytes);
     const uint64_t total = sizeProduct(static_cast<int64_t>(lineBytes), job.source.height);
     if (job.pixelBuffer == nullptr || lineBytes > UINT32_MAX ||
         !fitsBuffer(total, job.pixelBufferSize)) {
       return refuse(job, "the converted image does not fit its buffer");
     }
     job.imageDataSize += static_cast<int32_t>(
-        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *traits.order,
+        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *layout->order,
                       job.byteOrder, static_cast<uint32_t>(lineBytes), true));
   }
   out.text("};\n");
@@ -417,7 +421,8 @@ int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
   out.text("\n/* image information */\n");
   printArrayHead(out, "const T_IMAGE_INF img_inf_", job, " = {\n");
   char declaration[255];
-  int code = formatDeclaration(declaration, sizeof declaration, job.identifier);
+  int code = formatBounded(declaration, sizeof declaration,
+                           "extern const T_IMAGE_INF img_inf_%s ;\r\n", job.identifier);
   if (code != kResultOk) return code;
   code = writeHeaderFile(job.baseName, declaration);
   if (code != kResultOk) return code;

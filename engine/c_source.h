@@ -14,10 +14,6 @@
 #include "conversion_job.h"
 #include "text_out.h"
 
-/* How a format's image plane is laid out and printed. */
-enum class PlaneGroup { kNone, k16Bit, k32Bit, kYuv, kPalette, kPacked };
-PlaneGroup planeGroupOf(int32_t format);
-
 /* "#include" line and the comment lines; fills job.identifier from baseName
    (bytes outside [A-Za-z0-9_] become "_"). */
 int writeSourcePreamble(ConversionJob& job, TextOut& out);

@@ -213,8 +213,14 @@ void fillImage(ConversionJob& job, int32_t format) {
   int32_t rowBytes = 0;
   int32_t converted = -1;
   auto value = [](int x, int y) { return static_cast<uint32_t>(x < 2 ? 0x00A1B2C3 : 0x80102030 + y); };
-  switch (planeGroupOf(format)) {
-    case PlaneGroup::k32Bit:
+  if (format == kFormat422) {
+    /* Width 4: two pixel pairs, U Y1 V Y2 each. */
+    for (int i = 0; i < 4 * 2 * height; ++i) pixels.push_back(static_cast<uint8_t>(i / 3));
+    setImage(job, format, 4, height, 4, 8, pixels);
+    return;
+  }
+  switch (formatInfo(format)->group) {
+    case kGroup32BitUnit:
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           Bytes unit = samples32({value(x, y)});
@@ -223,7 +229,7 @@ void fillImage(ConversionJob& job, int32_t format) {
       }
       rowBytes = width * 4;
       break;
-    case PlaneGroup::kPalette: {
+    case kGroupPalette: {
       pixels.assign(64, 0);
       for (int k = 0; k < 16; ++k) pixels[k * 4] = 0xFF, pixels[k * 4 + 1] = static_cast<uint8_t>(k);
       for (int i = 0; i < 9; ++i) pixels.push_back(static_cast<uint8_t>(i < 4 ? 0x11 : i));
@@ -231,13 +237,7 @@ void fillImage(ConversionJob& job, int32_t format) {
       converted = 9;
       break;
     }
-    case PlaneGroup::kYuv:
-      rowUnits = 4;
-      for (int i = 0; i < 4 * 2 * height; ++i) pixels.push_back(static_cast<uint8_t>(i / 3));
-      rowBytes = 8;
-      setImage(job, format, 4, height, rowUnits, rowBytes, pixels);
-      return;
-    case PlaneGroup::kPacked:
+    case kGroupPacked:
       for (int i = 0; i < width * height; ++i) pixels.push_back(static_cast<uint8_t>(i < 7 ? 0xFF : i));
       rowBytes = width;
       break;

@@ -273,7 +273,7 @@ TEST_F(CSource, EveryCompressedRowPicksItsCoder) {
     SCOPED_TRACE(std::string("format ") + std::to_string(row.format) + " code " + row.code);
     ConversionJob job;
     setName(job, "u.bmp", "u");
-    const bool wide = planeGroupOf(row.format) == PlaneGroup::k32Bit;
+    const bool wide = formatInfo(row.format)->group == kGroup32BitUnit;
     setImage(job, row.format, 4, 1, 4, wide ? 16 : 8, Bytes(wide ? 16 : 8, 0x5A));
     std::string text = capture(
         [&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf(row.code), out), 0); });

@@ -16,6 +16,7 @@
 #include "arraytext/text_capture.h"
 #include "binary_output.h"
 #include "c_source.h"
+#include "catalogue.h"
 #include "conversion_job.h"
 #include "engine_state.h"
 #include "format_codes.h"

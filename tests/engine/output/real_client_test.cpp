@@ -132,30 +132,40 @@ TEST(RealClient, GeneratedSourceCompilesAndDecodes) {
   const std::string run = dir.file("run");
   ASSERT_EQ(runShell("mkdir " + quoted(run)), 0);
 
+  /* One directory per format, compression and byte order, holding every
+     test image under a name of its own (the names become the C names). */
   std::string cases;
   std::string includes;
   int variant = 0;
   for (const DialogFormat& format : kDialogFormats) {
     const ColourArgument colour = colourFor(format.code);
     for (int byteOrder = 0; byteOrder < 2; ++byteOrder) {
-      for (const TestImage& image : kImages) {
-        std::string reference;
-        for (const char* compression : format.compressions) {
-          const std::string name = "v" + std::to_string(variant++) + "_" + image.name;
-          if (reference.empty()) reference = name;
-          writeBytes(run + "/" + name + ".bmp", inputFor(format.code, image));
-          const std::string command =
-              "cd " + quoted(run) + " && " + quoted(PIXORANT_PROGRAM) + " " + format.option +
-              " " + name + ".bmp 0 " + compression + " 0 " + colour.text + " 0 " +
-              std::to_string(byteOrder) + " > " + name + ".log 2>&1";
-          const int status = runShell(command);
-          EXPECT_EQ(status, 0) << command << "\n" << readText(run + "/" + name + ".log");
-          if (status != 0) continue;
-          includes += "#include \"" + name + ".bmp.h\"\n";
-          cases += "    {\"" + name + "\", &img_inf_" + name + ", &img_inf_" + reference + ", " +
-                   std::to_string(format.code) + ", " + compression + ", " +
-                   std::to_string(byteOrder) + ", " + std::to_string(colour.field) + "u},\n";
+      int referenceVariant = -1;
+      for (const char* compression : format.compressions) {
+        const std::string input = "in" + std::to_string(variant);
+        ASSERT_EQ(runShell("mkdir " + quoted(run + "/" + input)), 0);
+        for (const TestImage& image : kImages) {
+          writeBytes(run + "/" + input + "/v" + std::to_string(variant) + "_" + image.name + ".bmp",
+                     inputFor(format.code, image));
         }
+        const std::string command = "cd " + quoted(run) + " && " + quoted(PIXORANT_PROGRAM) + " " +
+                                    format.option + " " + input + " 0 " + compression + " 0 " +
+                                    colour.text + " 0 " + std::to_string(byteOrder) + " > " +
+                                    input + ".log 2>&1";
+        const int status = runShell(command);
+        EXPECT_EQ(status, 0) << command << "\n" << readText(run + "/" + input + ".log");
+        if (referenceVariant < 0) referenceVariant = variant;
+        if (status == 0) {
+          for (const TestImage& image : kImages) {
+            const std::string name = "v" + std::to_string(variant) + "_" + image.name;
+            const std::string reference = "v" + std::to_string(referenceVariant) + "_" + image.name;
+            includes += "#include \"" + name + ".bmp.h\"\n";
+            cases += "    {\"" + name + "\", &img_inf_" + name + ", &img_inf_" + reference + ", " +
+                     std::to_string(format.code) + ", " + compression + ", " +
+                     std::to_string(byteOrder) + ", " + std::to_string(colour.field) + "u},\n";
+          }
+        }
+        ++variant;
       }
     }
   }
