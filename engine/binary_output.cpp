@@ -1,1 +1,212 @@
-/* placeholder until this file is written */
+/* Converted bitmap, raw data and information files, and the list file. */
+#include "binary_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+#include "c_source.h"
+#include "engine_state.h"
+#include "format_codes.h"
+#include "messages.h"
+#include "text_out.h"
+
+namespace {
+
+constexpr size_t kInfoRecordBytes = 40;
+constexpr size_t kShortInfoRecordBytes = 24;
+constexpr char kListFileName[] = "rle_compress.lst";
+
+/* Header offsets of a BMP file that the preview bitmap patches. */
+constexpr size_t kBfSize = 2;
+constexpr size_t kBiWidth = 18;
+constexpr size_t kBiHeight = 22;
+constexpr size_t kBiBitCount = 28;
+constexpr size_t kBiSizeImage = 34;
+constexpr size_t kPatchedHeaderBytes = kBiSizeImage + 4;
+
+void putLittle32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void putLittle16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, stream) == size;
+}
+
+int writeFailed(const char* file) {
+  reportCause(file, errno != 0 ? std::strerror(errno) : "write failed");
+  return kResultFileError;
+}
+
+/* Runs array writers through a binary TextOut, so the raw file gets exactly
+   the items the C source would list. */
+template <typename Writers>
+int writeRawPlane(ConversionJob& job, Writers writers) {
+  TextOut out(job.outputStream.get(), TextOut::Mode::kBinary);
+  int code = writers(out);
+  if (!out.flush() && code == kResultOk) code = writeFailed(job.fileName);
+  return code;
+}
+
+bool hasImagePlane(int32_t format) { return planeGroupOf(format) != PlaneGroup::kNone; }
+
+bool hasAlphaPlane(int32_t format) {
+  return format == kFormat8565 || format == kFormat8 || format == kFormat888A ||
+         format == kFormat888C || format == kFormatA8;
+}
+
+}  // namespace
+
+bool fitsIn16Bits(uint32_t value) { return value <= 0xFFFF; }
+
+bool fitsIn8Bits(uint32_t value) { return value <= 0xFF; }
+
+void swapInfoRecord(uint8_t* record) {
+  static constexpr size_t kWords[] = {0, 4, 8, 20, 24, 28, 32, 36};
+  static constexpr size_t kHalves[] = {12, 14};
+  for (size_t at : kWords) std::reverse(record + at, record + at + 4);
+  for (size_t at : kHalves) std::reverse(record + at, record + at + 2);
+}
+
+int writeConvertedBitmap(ConversionJob& job) {
+  if (planeGroupOf(job.geometry.format) != PlaneGroup::k16Bit) {
+    reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
+    return kResultRefused;
+  }
+  const int64_t width = job.source.width;
+  const int64_t height = job.source.height;
+  const int64_t rowBytes = job.geometry.rowBytes;
+  const uint64_t pixelOffset = job.source.pixelOffset;
+  const uint64_t imageBytes = static_cast<uint64_t>(width) * 2 * static_cast<uint64_t>(height);
+  if (width < 0 || height < 0 || rowBytes < width * 2 || job.pixelBuffer == nullptr ||
+      job.fileBytes == nullptr || pixelOffset < kPatchedHeaderBytes ||
+      pixelOffset > job.source.fileSize || imageBytes + pixelOffset > UINT32_MAX ||
+      static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) >
+          static_cast<uint64_t>(std::max<int32_t>(job.pixelBufferSize, 0))) {
+    reportCause(job.fileName, "the converted image does not fit a 16-bit bitmap");
+    return kResultRefused;
+  }
+  uint8_t header[kPatchedHeaderBytes];
+  std::memcpy(header, job.fileBytes.get(), sizeof header);
+  putLittle32(header + kBiSizeImage, static_cast<uint32_t>(imageBytes));
+  putLittle32(header + kBfSize, static_cast<uint32_t>(imageBytes + pixelOffset));
+  putLittle32(header + kBiWidth, static_cast<uint32_t>(width));
+  putLittle32(header + kBiHeight, static_cast<uint32_t>(height));
+  putLittle16(header + kBiBitCount, 16);
+
+  FILE* stream = job.outputStream.get();
+  errno = 0;
+  bool written = stream != nullptr && writeAll(stream, header, sizeof header) &&
+                 writeAll(stream, job.fileBytes.get() + sizeof header, pixelOffset - sizeof header);
+  static constexpr uint8_t kPadding[3] = {0xFF, 0xFF, 0xFF};
+  const size_t padding = static_cast<size_t>((4 - (width * 2) % 4) % 4);
+  for (int64_t row = height - 1; written && row >= 0; --row) {
+    written = writeAll(stream, job.pixelBuffer.get() + row * rowBytes,
+                       static_cast<size_t>(width * 2)) &&
+              writeAll(stream, kPadding, padding);
+  }
+  if (!written || std::fflush(stream) != 0) return writeFailed(job.outputPath);
+  return kResultOk;
+}
+
+int writeRawImage(ConversionJob& job, uint32_t flags) {
+  if (!hasImagePlane(job.geometry.format)) return kResultOk;
+  return writeRawPlane(job, [&](TextOut& out) {
+    int code = kResultOk;
+    if ((flags & kPlainImage) != 0) code = writePlainImage(job, out);
+    if (code == kResultOk && (flags & kRleImage) != 0 && job.geometry.format != kFormatA8) {
+      code = writeCompressedImage(job, flags, out);
+    }
+    return code;
+  });
+}
+
+int writeRawAlpha(ConversionJob& job, uint32_t flags) {
+  return writeRawPlane(job, [&](TextOut& out) {
+    int code = kResultOk;
+    if ((flags & kPlainAlpha) != 0 && hasAlphaPlane(job.geometry.format)) {
+      code = writePlainAlpha(job, out);
+    }
+    if (code == kResultOk && (flags & kRleAlpha) != 0) code = writeCompressedAlpha(job, flags, out);
+    return code;
+  });
+}
+
+int writeInfoFile(ConversionJob& job) {
+  const uint32_t width = static_cast<uint32_t>(job.geometry.outputWidth);
+  const uint32_t height = static_cast<uint32_t>(job.source.height);
+  const uint32_t format = static_cast<uint32_t>(job.geometry.format);
+  if (!fitsIn16Bits(width) || !fitsIn16Bits(height) || !fitsIn8Bits(format) ||
+      !fitsIn8Bits(static_cast<uint32_t>(job.countBytes))) {
+    reportCause(job.fileName, "width, height or format too large for the information record");
+    return kResultRefused;
+  }
+  uint8_t record[kInfoRecordBytes] = {};
+  uint32_t attributes = 1;
+  if (job.alphaUsed != 0) attributes |= 2;
+  if (std::strcmp(job.premultipliedAlpha, "no") != 0) attributes |= 4;
+  const uint32_t imageSize = static_cast<uint32_t>(job.imageDataSize);
+  const uint32_t alphaSize = static_cast<uint32_t>(job.alphaDataSize);
+  putLittle32(record + 0, attributes);
+  putLittle16(record + 12, width);
+  putLittle16(record + 14, height);
+  record[16] = static_cast<uint8_t>(format);
+  record[17] = static_cast<uint8_t>(job.countBytes);
+  putLittle32(record + 20, engineState.runColour);
+  putLittle32(record + 24, imageSize);
+  putLittle32(record + 28, alphaSize);
+  putLittle32(record + 32, imageSize + alphaSize);
+  putLittle32(record + 36, job.checksum);
+  if (job.byteOrder == 0) swapInfoRecord(record);
+
+  const size_t size =
+      std::strcmp(job.headerType, "T_IMAGE_INF") == 0 ? kInfoRecordBytes : kShortInfoRecordBytes;
+  FILE* stream = job.infoStream.get();
+  errno = 0;
+  if (stream == nullptr || !writeAll(stream, record, size) || std::fflush(stream) != 0) {
+    return writeFailed(job.infoPath);
+  }
+  return kResultOk;
+}
+
+int appendListLine(ConversionJob& job, const char* outputDirectory) {
+  char path[520];
+  int n = std::snprintf(path, sizeof path, "%s/%s", outputDirectory, kListFileName);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+    printMessage(kMsgCannotCreateListFile);
+    reportCause(outputDirectory, "the list file path is longer than 519 bytes");
+    return kMsgCannotCreateListFile;
+  }
+  FilePtr file(std::fopen(path, engineState.listFileStarted == 0 ? "wb" : "ab"));
+  if (file == nullptr) {
+    printMessage(kMsgCannotCreateListFile);
+    reportCause(path, std::strerror(errno));
+    return kMsgCannotCreateListFile;
+  }
+  engineState.listFileStarted = 1;
+
+  /* The ratio is printed with the C locale's decimal point whatever the
+     process locale (the dialog front end sets the user's). */
+  char ratio[64];
+  locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  locale_t previous = cLocale != static_cast<locale_t>(0) ? uselocale(cLocale) : nullptr;
+  std::snprintf(ratio, sizeof ratio, ",%.1f%%\n", static_cast<double>(job.compressionRatio));
+  if (previous != nullptr) uselocale(previous);
+  if (cLocale != static_cast<locale_t>(0)) freelocale(cLocale);
+
+  const char* name = job.fileName != nullptr ? job.fileName : "";
+  errno = 0;
+  bool written = writeAll(file.get(), name, std::strlen(name)) &&
+                 writeAll(file.get(), ratio, std::strlen(ratio));
+  written = std::fclose(file.release()) == 0 && written;
+  if (!written) return writeFailed(path);
+  return kResultOk;
+}

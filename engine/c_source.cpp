@@ -1,1 +1,482 @@
-/* placeholder until this file is written */
+/* Generated C source: array skeletons, the plain unit printers, the choice
+   of coder for compressed planes, and the T_IMAGE_INF record. */
+#include "c_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "engine_state.h"
+#include "format_codes.h"
+#include "messages.h"
+#include "run_records.h"
+#include "sample_order.h"
+#include "simple_rle.h"
+#include "vantrel.h"
+
+namespace {
+
+/* Palette entries: RGB565 in the byte order, or the four stored bytes
+   (0xFF, red, green, blue) forwards or reversed. */
+constexpr SampleOrder kPaletteEntryOrder32{4, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}};
+
+struct FormatTraits {
+  PlaneGroup group;
+  const SampleOrder* order;   /* image units, or palette entries */
+  uint32_t rowUnitBytes;      /* bytes per row unit in pixelBuffer; 0: rows are rowBytes */
+  uint32_t paletteEntries;
+  uint32_t pixelsPerIndexByte;
+};
+
+constexpr FormatTraits k16{PlaneGroup::k16Bit, &kSampleOrder16, 2, 0, 0};
+constexpr FormatTraits k32{PlaneGroup::k32Bit, &kSampleOrder32, 4, 0, 0};
+constexpr FormatTraits kNoImage{PlaneGroup::kNone, nullptr, 0, 0, 0};
+constexpr FormatTraits kPacked{PlaneGroup::kPacked, &kSampleOrder8, 0, 0, 0};
+
+constexpr FormatTraits kFormatTraits[kFormatCount] = {
+    k16, k16, k16, k16, k16,                                      /* 0-4 */
+    kNoImage,                                                     /* 5 "-8" */
+    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 256, 1},     /* 6 */
+    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 16, 2},      /* 7 */
+    {PlaneGroup::kPalette, &kPaletteEntryOrder32, 0, 2, 8},       /* 8 */
+    k32, k32,                                                     /* 9, 10 */
+    {PlaneGroup::kYuv, &kSampleOrderYuv, 2, 0, 0},                /* 11: 4 bytes per 2 pixels */
+    {PlaneGroup::kPalette, &kSampleOrder16, 0, 256, 1},           /* 12 */
+    k16, k16,                                                     /* 13, 14 */
+    k32, k32, k32,                                                /* 15-17 */
+    {PlaneGroup::k32Bit, &kSampleOrder24, 4, 0, 0},               /* 18: 3 bytes printed */
+    kNoImage,                                                     /* 19 "-888_C" */
+    kPacked, kPacked, kPacked,                                    /* 20-22 */
+};
+
+const FormatTraits& traitsOf(int32_t format) {
+  return format >= 0 && format < kFormatCount ? kFormatTraits[format] : kNoImage;
+}
+
+uint32_t paletteTableBytes(const FormatTraits& traits) {
+  return traits.paletteEntries * (traits.order != nullptr ? traits.order->storedBytes : 0);
+}
+
+/* a × b × c, or UINT64_MAX when a factor is negative or the product overflows. */
+uint64_t sizeProduct(int64_t a, int64_t b, int64_t c = 1) {
+  uint64_t ab = 0;
+  uint64_t abc = 0;
+  if (a < 0 || b < 0 || c < 0 ||
+      __builtin_mul_overflow(static_cast<uint64_t>(a), static_cast<uint64_t>(b), &ab) ||
+      __builtin_mul_overflow(ab, static_cast<uint64_t>(c), &abc)) {
+    return UINT64_MAX;
+  }
+  return abc;
+}
+
+/* size fits 32 bits and lies within a buffer of `available` bytes. */
+bool fitsBuffer(uint64_t size, int64_t available) {
+  return size <= UINT32_MAX && available >= 0 && size <= static_cast<uint64_t>(available);
+}
+
+int refuse(const ConversionJob& job, const char* cause) {
+  reportCause(job.fileName, cause);
+  return kResultRefused;
+}
+
+/* Prints whole units of `totalBytes`, an end-of-line comment after every
+   `lineBytes` stored bytes and, with breakAfterTen, "\n" after ten units of
+   a line. Returns the items printed. */
+uint32_t printUnitRows(TextOut& out, const uint8_t* data, uint32_t totalBytes,
+                       const SampleOrder& order, int32_t byteOrder, uint32_t lineBytes,
+                       bool breakAfterTen) {
+  if (lineBytes == 0) return 0;
+  const uint8_t* indices = order.order[byteOrder == 0 ? 0 : 1];
+  uint32_t items = 0;
+  uint32_t column = 1;
+  uint32_t at = 0;
+  while (totalBytes - at >= order.storedBytes) {
+    for (uint32_t i = 0; i < order.printedBytes; ++i) out.item(data[at + indices[i]]);
+    items += order.printedBytes;
+    at += order.storedBytes;
+    if (at % lineBytes == 0) {
+      out.format(" /* end of line:%u */\n", at / lineBytes);
+      column = 1;
+    } else if (breakAfterTen) {
+      if (column == 10) {
+        out.text("\n");
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+  }
+  return items;
+}
+
+void printArrayHead(TextOut& out, const char* head, const ConversionJob& job, const char* tail) {
+  out.text(head);
+  out.text(job.identifier);
+  out.text(tail);
+}
+
+/* The alpha plane as the alpha writers read it: the converter's alpha
+   buffer, or for "-A8" the packed rows of pixelBuffer. */
+struct PlaneView {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t lineBytes;
+};
+
+int alphaPlaneOf(const ConversionJob& job, PlaneView& plane) {
+  const int32_t height = job.source.height;
+  if (job.geometry.format == kFormatA8) {
+    const uint64_t size = sizeProduct(job.geometry.rowBytes, height);
+    if (job.pixelBuffer == nullptr || !fitsBuffer(size, job.pixelBufferSize)) {
+      return refuse(job, "the A8 plane does not fit its buffer");
+    }
+    plane = {job.pixelBuffer.get(), static_cast<uint32_t>(size),
+             static_cast<uint32_t>(job.geometry.rowBytes)};
+    return kResultOk;
+  }
+  const uint64_t size = sizeProduct(job.source.width, height);
+  if (job.alphaBuffer == nullptr || !fitsBuffer(size, job.alphaBufferSize)) {
+    return refuse(job, "the format has no alpha plane of that size");
+  }
+  plane = {job.alphaBuffer.get(), static_cast<uint32_t>(size),
+           static_cast<uint32_t>(job.source.width)};
+  return kResultOk;
+}
+
+using Encoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
+using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
+
+/* Runs an encoder into a fresh encodedBuffer of factor × length bytes.
+   Returns 0 with the stream length, 1 (capacity over 32 bits, or the
+   encoder refused: fewer than two samples), or 518. */
+int encodePlane(ConversionJob& job, Encoder encoder, uint32_t factor, const uint8_t* data,
+                uint32_t length, uint32_t lineWidth, uint32_t& streamLength) {
+  const uint64_t capacity = sizeProduct(factor, length);
+  if (capacity > UINT32_MAX) return refuse(job, "the encoded plane would exceed 4 GiB");
+  job.encodedBuffer.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
+  if (job.encodedBuffer == nullptr) {
+    printMessage(kMsgAllocationFailed);
+    return kMsgAllocationFailed;
+  }
+  streamLength = encoder(data, length, lineWidth, job.encodedBuffer.get(),
+                         static_cast<uint32_t>(capacity));
+  if (streamLength == 0) {
+    return refuse(job, "the run-length encoder refused the plane (fewer than two samples)");
+  }
+  return kResultOk;
+}
+
+enum class Coder { kSimpleRle, kVantrel, kFlagged8, kFlagged16, kNone };
+
+constexpr uint32_t formats(std::initializer_list<int> codes) {
+  uint32_t mask = 0;
+  for (int code : codes) mask |= 1u << code;
+  return mask;
+}
+constexpr uint32_t kAnyFormat = 0xFFFFFFFFu;
+constexpr uint32_t kAnyFlag = 0;
+constexpr int32_t kCountUnchanged = -1;
+
+/* The first row whose flag is set and whose format mask holds the format
+   chooses the coder of a compressed image. */
+struct CompressedRow {
+  uint32_t flag;
+  uint32_t formatMask;
+  Coder coder;
+  Encoder encoder;
+  uint32_t capacityFactor;
+  StreamPrinter printer;
+  int32_t countBytes;
+  bool rgbOfFour; /* RGB888+A8: 3 sample bytes + 1 count per record, no ratio */
+};
+
+constexpr CompressedRow kCompressedRows[] = {
+    {kAnyFlag, formats({6, 7, 8}), Coder::kSimpleRle, nullptr, 0, nullptr, kCountUnchanged, false},
+    {kSimpleRle, formats({9, 10, 11}), Coder::kSimpleRle, nullptr, 0, nullptr, kCountUnchanged, false},
+    {kCount8, formats({9, 15, 16}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords32, 1, false},
+    {kCount8, formats({18}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords24, 1, true},
+    {kCount8, kAnyFormat, Coder::kVantrel, Encode_RLE16_L8, 3, printRunRecords16, 1, false},
+    {kCount16, formats({10, 17}), Coder::kVantrel, Encode_RLE32_L16, 6, printRunRecords32, 2, false},
+    {kCount16, kAnyFormat, Coder::kVantrel, Encode_RLE16_L16, 4, printRunRecords16, 2, false},
+    {kCount24, formats({9, 15, 16}), Coder::kVantrel, Encode_RLE32_L24, 7, printRunRecords32, 3, false},
+    {kCount24, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 3, false},
+    {kCount32, formats({10, 17}), Coder::kVantrel, Encode_RLE32_L32, 8, printRunRecords32, 4, false},
+    {kCount32, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 4, false},
+    {kFrle32Count8, formats({9}), Coder::kFlagged8, nullptr, 0, nullptr, kCountUnchanged, false},
+    {kFrle32Count16, formats({10}), Coder::kFlagged16, nullptr, 0, nullptr, 2, false},
+};
+
+const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
+  if (format < 0 || format >= kFormatCount) return nullptr;
+  for (const CompressedRow& row : kCompressedRows) {
+    if ((row.flag == kAnyFlag || (flags & row.flag) != 0) &&
+        (row.formatMask & (1u << format)) != 0) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+/* Codes the image plane by the chosen row; sets imageDataSize. */
+int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& out) {
+  const FormatTraits& traits = traitsOf(job.geometry.format);
+  const uint8_t* pixels = job.pixelBuffer.get();
+  uint64_t length = static_cast<uint64_t>(job.convertedSize);
+  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(traits);
+  if (pixels == nullptr || job.convertedSize < 0 || !fitsBuffer(length, job.pixelBufferSize)) {
+    return refuse(job, "the converted image does not fit its buffer");
+  }
+  const uint32_t size = static_cast<uint32_t>(length);
+  if (row.countBytes != kCountUnchanged) job.countBytes = row.countBytes;
+  uint32_t items = 0;
+  switch (row.coder) {
+    case Coder::kSimpleRle:
+      items = writeSimpleRle(pixels, size, out);
+      break;
+    case Coder::kFlagged8:
+    case Coder::kFlagged16: {
+      /* Lines of rowUnits samples, so a padded row keeps its last run. */
+      const uint32_t lineWidth = static_cast<uint32_t>(job.geometry.rowUnits);
+      items = row.coder == Coder::kFlagged8 ? printFlaggedRuns8(pixels, size, lineWidth, out)
+                                            : printFlaggedRuns16(pixels, size, lineWidth, out);
+      break;
+    }
+    case Coder::kVantrel: {
+      uint32_t streamLength = 0;
+      int code = encodePlane(job, row.encoder, row.capacityFactor, pixels, size,
+                             static_cast<uint32_t>(job.source.width), streamLength);
+      if (code != kResultOk) return code;
+      row.printer(job.encodedBuffer.get(), streamLength, out, row.countBytes, job.byteOrder);
+      if (row.rgbOfFour) {
+        items = 4 * (streamLength / 5);
+      } else {
+        items = streamLength;
+        job.compressionRatio =
+            static_cast<float>(streamLength) / static_cast<float>(size) * 100.0f;
+      }
+      break;
+    }
+    case Coder::kNone:
+      return refuse(job, "no run-length coder for this format and compression");
+  }
+  if (items == 0) return refuse(job, "the compressed image would be an empty array");
+  job.imageDataSize = static_cast<int32_t>(items);
+  return kResultOk;
+}
+
+int printPaletteImage(ConversionJob& job, const FormatTraits& traits, TextOut& out) {
+  const uint32_t entryBytes = traits.order->storedBytes;
+  const uint32_t tableBytes = paletteTableBytes(traits);
+  const uint32_t pixelsPerByte = traits.pixelsPerIndexByte;
+  const uint32_t width = static_cast<uint32_t>(job.source.width < 0 ? 0 : job.source.width);
+  const uint32_t lineBytes = width / pixelsPerByte + (width % pixelsPerByte != 0 ? 1 : 0);
+  const uint64_t indexBytes = sizeProduct(lineBytes, job.source.height);
+  if (job.pixelBuffer == nullptr || !fitsBuffer(tableBytes + indexBytes, job.pixelBufferSize)) {
+    return refuse(job, "the palette image does not fit its buffer");
+  }
+  const uint8_t* table = job.pixelBuffer.get();
+  const uint8_t* indices = table + tableBytes;
+  const uint8_t* order = traits.order->order[job.byteOrder == 0 ? 0 : 1];
+  for (uint32_t k = 0; k < traits.paletteEntries; ++k) {
+    for (uint32_t i = 0; i < entryBytes; ++i) out.item(table[k * entryBytes + order[i]]);
+    job.imageDataSize += static_cast<int32_t>(entryBytes);
+    out.format(" /* palet of index:%u */\n", k);
+  }
+  job.imageDataSize += static_cast<int32_t>(printUnitRows(
+      out, indices, static_cast<uint32_t>(indexBytes), kSampleOrder8, 0, lineBytes, false));
+  return kResultOk;
+}
+
+/* formatBounded's rule: exactly `capacity` characters is 1041, more 1045. */
+int formatDeclaration(char* buffer, size_t capacity, const char* identifier) {
+  int n = std::snprintf(buffer, capacity, "extern const T_IMAGE_INF img_inf_%s ;\r\n", identifier);
+  if (n < 0 || static_cast<size_t>(n) > capacity) return kResultNotFound;
+  if (static_cast<size_t>(n) == capacity) return kResultTextTooLong;
+  return kResultOk;
+}
+
+/* Record lines, first match on the low byte of the flags. */
+struct RecordLine {
+  uint32_t mask;
+  bool longLine;
+  bool image;
+  bool alpha;
+};
+
+constexpr RecordLine kRecordLines[] = {
+    {0x03, false, true, true},
+    {0x86, true, true, true},
+    {0x89, true, true, true},
+    {0x8C, true, true, true},
+    {kPlainImage, false, true, false},
+    {kPlainAlpha, false, false, true},
+    {kRleImage, true, true, false},
+    {kRleAlpha, true, false, true},
+};
+
+}  // namespace
+
+PlaneGroup planeGroupOf(int32_t format) { return traitsOf(format).group; }
+
+int writeSourcePreamble(ConversionJob& job, TextOut& out) {
+  out.text("#include\t\"include_c.h\"\r\n");
+  size_t length = job.identifierLength < 0 ? 0 : static_cast<size_t>(job.identifierLength);
+  length = std::min({length, std::strlen(job.baseName), sizeof job.identifier - 1});
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(job.baseName[i]);
+    const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       (c >= '0' && c <= '9') || c == '_';
+    job.identifier[i] = valid ? static_cast<char>(c) : '_';
+  }
+  job.identifier[length] = '\0';
+  out.text("/* This data created from ");
+  out.text(job.fileName != nullptr ? job.fileName : "");
+  out.text(" file by Pixorant. */\n");
+  out.format("/* The size of this image is %d x %d */\n\n", job.source.width, job.source.height);
+  return kResultOk;
+}
+
+int writePlainImage(ConversionJob& job, TextOut& out) {
+  const FormatTraits& traits = traitsOf(job.geometry.format);
+  if (traits.group == PlaneGroup::kNone) return refuse(job, "the format has no image plane");
+  printArrayHead(out, "static const unsigned char image_", job, "[] = {\n");
+  if (traits.group == PlaneGroup::kPalette) {
+    int code = printPaletteImage(job, traits, out);
+    if (code != kResultOk) return code;
+  } else {
+    const uint64_t lineBytes = traits.group == PlaneGroup::kPacked
+                                   ? sizeProduct(job.geometry.rowBytes, 1)
+                                   : sizeProduct(job.geometry.rowUnits, traits.rowUnitBytes);
+    const uint64_t total = sizeProduct(static_cast<int64_t>(lineBytes), job.source.height);
+    if (job.pixelBuffer == nullptr || lineBytes > UINT32_MAX ||
+        !fitsBuffer(total, job.pixelBufferSize)) {
+      return refuse(job, "the converted image does not fit its buffer");
+    }
+    job.imageDataSize += static_cast<int32_t>(
+        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *traits.order,
+                      job.byteOrder, static_cast<uint32_t>(lineBytes), true));
+  }
+  out.text("};\n");
+  return kResultOk;
+}
+
+int writeCompressedImage(ConversionJob& job, uint32_t flags, TextOut& out) {
+  printArrayHead(out, "static const unsigned char image_", job, "[] = {\n\t");
+  const CompressedRow* row = compressedRowFor(flags, job.geometry.format);
+  if (row == nullptr) return refuse(job, "no run-length coder for this format and compression");
+  int code = printCompressedImage(job, *row, out);
+  if (code != kResultOk) return code;
+  out.text("\n};\n");
+  return kResultOk;
+}
+
+int writePlainAlpha(ConversionJob& job, TextOut& out) {
+  PlaneView plane{};
+  int code = alphaPlaneOf(job, plane);
+  if (code != kResultOk) return code;
+  out.text("\n/* This is alpha channel for above image */\n");
+  printArrayHead(out, "static const unsigned char alpha_", job, "[] = {\n");
+  job.alphaDataSize += static_cast<int32_t>(
+      printUnitRows(out, plane.data, plane.size, kSampleOrder8, 0, plane.lineBytes, true));
+  out.text("};\n");
+  return kResultOk;
+}
+
+int writeCompressedAlpha(ConversionJob& job, uint32_t flags, TextOut& out) {
+  PlaneView plane{};
+  int code = alphaPlaneOf(job, plane);
+  if (code != kResultOk) return code;
+  out.text("\n/* This is alpha channel for above image */\n");
+  printArrayHead(out, "static const char alpha_", job, "[] = {\n");
+  Encoder encoder = nullptr;
+  uint32_t factor = 0;
+  if ((flags & kCount8) != 0) {
+    job.countBytes = 1;
+    encoder = Encode_RLE8_L8;
+    factor = 2;
+  } else if ((flags & kCount24) != 0) {
+    job.countBytes = 3;
+    encoder = Encode_RLE8_L24;
+    factor = 4;
+  } else {
+    return refuse(job, "no run-length coder for this alpha compression");
+  }
+  uint32_t streamLength = 0;
+  code = encodePlane(job, encoder, factor, plane.data, plane.size, plane.lineBytes, streamLength);
+  if (code != kResultOk) return code;
+  job.alphaDataSize = static_cast<int32_t>(streamLength);
+  printRunRecords8(job.encodedBuffer.get(), streamLength, out, job.countBytes);
+  out.text("\n};\n");
+  return kResultOk;
+}
+
+int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
+  out.text("\n/* image information */\n");
+  printArrayHead(out, "const T_IMAGE_INF img_inf_", job, " = {\n");
+  char declaration[255];
+  int code = formatDeclaration(declaration, sizeof declaration, job.identifier);
+  if (code != kResultOk) return code;
+  code = writeHeaderFile(job.baseName, declaration);
+  if (code != kResultOk) return code;
+
+  const uint32_t low = flags & 0xFF;
+  for (const RecordLine& line : kRecordLines) {
+    if ((low & line.mask) != line.mask) continue;
+    const uint32_t imageSize = line.image ? static_cast<uint32_t>(job.imageDataSize) : 0;
+    const uint32_t alphaSize = line.alpha ? static_cast<uint32_t>(job.alphaDataSize) : 0;
+    out.text("    0, ");
+    if (line.image) {
+      printArrayHead(out, "image_", job, ", ");
+    } else {
+      out.text("NULL, ");
+    }
+    if (line.alpha) {
+      printArrayHead(out, "alpha_", job, ", ");
+    } else {
+      out.text("NULL, ");
+    }
+    out.format("0x%04x, 0x%04x, 0x%02x, 0x%02x, 0x%08x",
+               static_cast<unsigned>(job.geometry.outputWidth),
+               static_cast<unsigned>(job.source.height), static_cast<unsigned>(job.geometry.format),
+               static_cast<unsigned>(job.countBytes), engineState.runColour);
+    out.text(line.longLine ? ", " : ",\n#ifdef  T_IMAGE_INF_VERSION\n    ");
+    out.format("0x%08x, 0x%08x, 0x%08x, 0x%08x\n", imageSize, alphaSize, imageSize + alphaSize,
+               job.checksum);
+    if (!line.longLine) out.text("#endif\n");
+    break;
+  }
+  out.text("};\n");
+  return kResultOk;
+}
+
+int writeHeaderFile(const char* baseName, const char* declaration) {
+  char name[255];
+  int n = std::snprintf(name, sizeof name, "%s.bmp.h", baseName);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof name) {
+    printMessage(kMsgCannotCreateImageFile);
+    reportCause(baseName, "the header file name is longer than 254 bytes");
+    return kResultOk;
+  }
+  FilePtr file(std::fopen(name, "wb"));
+  if (file == nullptr) {
+    printMessage(kMsgCannotCreateImageFile);
+    reportCause(name, std::strerror(errno));
+    return kResultOk;
+  }
+  static constexpr char kBanner[] =
+      "/***********************/\r\n"
+      "/* by Pixorant.*/\r\n"
+      "/***********************/\r\n";
+  const size_t declarationLength = std::strlen(declaration);
+  bool written = std::fwrite(kBanner, 1, sizeof kBanner - 1, file.get()) == sizeof kBanner - 1 &&
+                 std::fwrite(declaration, 1, declarationLength, file.get()) == declarationLength;
+  written = std::fclose(file.release()) == 0 && written;
+  if (!written) {
+    reportCause(name, std::strerror(errno));
+    return kResultFileError;
+  }
+  return kResultOk;
+}

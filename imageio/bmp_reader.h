@@ -1,11 +1,12 @@
 /* Reads and validates a BMP file into a RasterImage with its palette.
    Results: 0, -1 (cannot open), -2 (first two bytes unreadable), -10 (bad
-   signature, header cut short, biSize not 40/12, V4/V5 header, biClrUsed
-   above 256, colour table cut short), -3 (bit count not 1/4/8/24/32), -20
-   (compressed, pixel data cut short), and a negative code for sizes that
-   overflow or are absurd for the file, a top-down file, a failed allocation.
-   The image is handed back (caller owns it) once the headers have passed,
-   also with a late -10/-20. */
+   signature, header cut short, biSize not 40/12 (V4/V5 headers included),
+   biClrUsed above 256, colour table cut short), -3 (bit count not
+   1/4/8/24/32), -20 (compressed, pixel data cut short), -30 (a top-down file,
+   a size that overflows or whose pixel rows could not fit in the file, a
+   failed allocation). The image is handed back (caller owns it) once the
+   headers have passed, also with a late -10/-20. Each failure also writes one
+   reportCause line on stderr. */
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,20 @@
 
 #include "raster_image.h"
 
+enum BmpReadResult : int {
+  kBmpOk = 0,
+  kBmpCannotOpen = -1,
+  kBmpNoSignature = -2,
+  kBmpBadHeader = -10,
+  kBmpBadBitCount = -3,
+  kBmpBadPixelData = -20,
+  kBmpUnusableSize = -30
+};
+
 int readBmpImage(const char* path, RasterImagePtr& image);
 
 int readLe16(FILE* stream, uint32_t& value);  /* 1 read, 0 end of file */
 int readLe32(FILE* stream, uint32_t& value);
-uint32_t bmpFileStride(int32_t width, uint32_t bits);
+/* Bytes per stored row; 64-bit so that no declared width overflows it. */
+uint64_t bmpFileStride(int32_t width, uint32_t bits);
 int32_t defaultPaletteSize(uint32_t bits);

@@ -1,7 +1,9 @@
 /* The header facts of the true-colour BMP that is converted, and the output
    row geometry of the run's format: bytes (or bits) per output unit, padded
    row length in units and bytes, and the output width. Prints 514/526 (and
-   the biSize line) itself; 520 and 529 are returned silently. */
+   the biSize line) itself; 520 and 529 are returned silently, and so is 1 for
+   a negative width, a strideAlign below 1 or a size that overflows int32.
+   Nothing is allocated; the stream is left after the information header. */
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ void presetSourceBitmapInfo(SourceBitmapInfo& info);
 /* pixelUnit of a format code, 0 when the format has none. */
 int32_t pixelUnitOf(int32_t format);
 
-/* 0, 514, 520, 526 or 529. An empty file returns 0 with valid 0. */
+/* 0, 1, 514, 520, 526 or 529. An empty file returns 0 with valid 0; a file
+   of 1 to 53 bytes gives 514. */
 int readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);
 int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);

@@ -3,7 +3,11 @@
    optional premultiplication and 4x4 ordered dither, rows flipped top-down and
    padded to rowUnits. Writes straight into the caller's buffers (no
    allocation). Returns the bytes written to out, or -1 after printing 519,
-   520, 527 or 528 (a too-small out buffer returns -1 silently). */
+   520, 527 or 528 (a too-small out buffer returns -1 silently).
+
+   Output units: a 16-bit unit is stored low byte first; a 32-bit value as two
+   such units, high half first (bytes: bits 16-23, 24-31, 0-7, 8-15); a YUV
+   pair as one 32-bit unit low byte first (bytes U, Y1, V, Y2); "-A8" one byte. */
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,12 @@ struct DirectColourOptions {
   bool dither;       /* the run's dithering switch */
 };
 
+/* pixelData: first pixel byte of the file image; dataEnd: its end (every
+   source byte read lies before it, else 527). out holds outSize bytes; the
+   rows need pixelUnit x rowUnits x height of them (-1 silently otherwise).
+   alphaOut receives width x height bytes for codes 4, 5, 18 and 19 (-1
+   silently when it is null there). alphaUsed: 1 when the image carries
+   meaningful alpha. Negative width or height returns -1 silently. */
 int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
                             const DirectColourOptions& options, const uint8_t* pixelData,
                             const uint8_t* dataEnd, uint8_t* out, size_t outSize,

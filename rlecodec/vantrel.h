@@ -8,15 +8,19 @@
 
    The sample is copied verbatim from the input. The count (1 .. 2^(8L) - 1)
    is big-endian when the process-wide byte-order flag is 0 (the default) and
-   little-endian when it is 1; SetEndianness switches it. Encoders start a new
+   little-endian when it is 1; SetEndianness switches it (one plain value per
+   process, read for every record: set it before a call, never during one,
+   and decode with the value the stream was written with). Encoders start a new
    record at every multiple of lineWidth samples and after a record with the
    largest count. The caller owns every buffer; (length / S) * (S + L) bytes
    always suffice for an encoder's destination.
 
    Every encoder and decoder returns the bytes written, or 0 when the input is
-   refused (not a whole number of samples/records, fewer than two samples, a
-   lineWidth of 0, a null pointer with a non-zero length, a zero count) or the
-   output does not fit; nothing is ever written past the destination capacity.
+   refused (not a whole number of samples/records, fewer than two samples, an
+   empty stream, a lineWidth of 0, a null source or destination, a zero count)
+   or the output does not fit. Nothing is ever written past the destination
+   capacity; after a failure mid-stream, the records (encoders) or whole
+   samples (decoders) that fitted before it stay written.
    The library is C99, allocates nothing and needs only <stdint.h>,
    <stddef.h> and <string.h>. */
 #ifndef VANTREL_H

@@ -1,0 +1,363 @@
+/* BMP files to and from DibImage records, and the true-colour transforms. */
+#include "bitmap_file.h"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "file_util.h"
+#include "messages.h"
+#include "normalise.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "BitmapInfoHeader is read and written as the file's little-endian bytes");
+
+namespace {
+
+constexpr uint16_t kBmpSignature = 0x4D42;
+constexpr uint32_t kFileHeaderBytes = 14;
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kCoreInfoBytes = 12;
+constexpr uint32_t kMaxPaletteEntries = 256;
+
+uint16_t le16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+uint32_t le32At(const uint8_t* bytes) {
+  return static_cast<uint32_t>(le16At(bytes)) | (static_cast<uint32_t>(le16At(bytes + 2)) << 16);
+}
+
+void putLe16(uint8_t* bytes, uint32_t value) {
+  bytes[0] = static_cast<uint8_t>(value);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putLe32(uint8_t* bytes, uint32_t value) {
+  putLe16(bytes, value);
+  putLe16(bytes + 2, value >> 16);
+}
+
+uint64_t roundUp(uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+uint64_t rowsOf(const BitmapInfoHeader& header) {
+  return header.biHeight < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(header.biHeight))
+                             : static_cast<uint64_t>(header.biHeight);
+}
+
+/* Pixel blocks are malloc'd (widening resizes them); one byte at least, so an
+   empty image still owns a buffer. */
+uint8_t* allocatePixels(uint64_t size) { return static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)); }
+
+uint64_t fileLengthOf(FILE* stream) {
+  struct stat status {};
+  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
+
+int fail(const char* path, int code, const std::string& cause) {
+  reportCause(path, cause.c_str());
+  return code;
+}
+
+bool readBlock(FILE* stream, void* buffer, size_t size) { return std::fread(buffer, 1, size, stream) == size; }
+
+/* The information header into the record; a core header becomes its 40-byte
+   equivalent. Returns 0 and the size of the header as stored in the file. */
+int readInfoHeader(DibImage& dib, FILE* stream, const char* path, uint32_t& storedSize) {
+  uint8_t sizeBytes[4];
+  if (!readBlock(stream, sizeBytes, sizeof sizeBytes)) return fail(path, kResultFileError, "information header cut short");
+  storedSize = le32At(sizeBytes);
+  if (storedSize == kCoreInfoBytes) {
+    uint8_t core[8];
+    if (!readBlock(stream, core, sizeof core)) return fail(path, kResultFileError, "core header cut short");
+    dib.header = BitmapInfoHeader{};
+    dib.header.biWidth = le16At(core);
+    dib.header.biHeight = le16At(core + 2);
+    dib.header.biPlanes = le16At(core + 4);
+    dib.header.biBitCount = le16At(core + 6);
+  } else if (storedSize >= kInfoHeaderBytes) {
+    std::memcpy(&dib.header, sizeBytes, sizeof sizeBytes);
+    if (!readBlock(stream, reinterpret_cast<uint8_t*>(&dib.header) + 4, kInfoHeaderBytes - 4)) {
+      return fail(path, kResultFileError, "information header cut short");
+    }
+  } else {
+    return fail(path, kResultRefused, "information header size " + std::to_string(storedSize) + " is not supported");
+  }
+  dib.header.biSize = kInfoHeaderBytes;
+  return kResultOk;
+}
+
+/* Colour table of an indexed file, stored in the record as 4-byte entries. */
+int readColourTable(DibImage& dib, FILE* stream, const char* path, uint32_t storedSize, uint64_t fileLength) {
+  const uint32_t bits = dib.header.biBitCount;
+  const uint32_t count = dib.header.biClrUsed != 0 ? dib.header.biClrUsed : (1u << bits);
+  if (count > kMaxPaletteEntries) {
+    return fail(path, kResultRefused, "colour table of " + std::to_string(count) + " entries is above 256");
+  }
+  const bool core = storedSize == kCoreInfoBytes;
+  const uint32_t entryBytes = core ? 3 : 4;
+  const uint64_t tableStart = kFileHeaderBytes + static_cast<uint64_t>(storedSize);
+  if (tableStart + uint64_t{count} * entryBytes > fileLength) {
+    return fail(path, kResultRefused, "colour table runs past the end of the file");
+  }
+  uint8_t stored[kMaxPaletteEntries * 4];
+  if (std::fseek(stream, static_cast<long>(tableStart), SEEK_SET) != 0 || !readBlock(stream, stored, count * entryBytes)) {
+    return fail(path, kResultFileError, "colour table cannot be read");
+  }
+  dib.palette = static_cast<uint8_t*>(std::calloc(count > 0 ? count : 1, 4));
+  if (dib.palette == nullptr) return fail(path, kResultOutOfMemory, "out of memory");
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(dib.palette + 4 * i, stored + entryBytes * i, 3);
+  dib.paletteCount = static_cast<int32_t>(count);
+  return kResultOk;
+}
+
+int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
+  uint8_t fileHeader[kFileHeaderBytes];
+  if (!readBlock(stream, fileHeader, sizeof fileHeader)) return fail(path, kResultFileError, "file header cut short");
+  if (le16At(fileHeader) != kBmpSignature) return fail(path, kResultRefused, "no \"BM\" signature");
+  const uint32_t offBits = le32At(fileHeader + 10);
+  uint32_t storedSize = 0;
+  int result = readInfoHeader(dib, stream, path, storedSize);
+  if (result != kResultOk) return result;
+
+  const BitmapInfoHeader& header = dib.header;
+  const uint32_t bits = header.biBitCount;
+  if (header.biWidth < 0) return fail(path, kResultRefused, "negative width");
+  const uint64_t width = static_cast<uint64_t>(header.biWidth);
+  const uint64_t stride = roundUp(bits < 8 ? (bits * width + 7) / 8 : ((bits + 7) / 8) * width, 4);
+  if (stride > INT32_MAX) return fail(path, kResultRefused, "width " + std::to_string(width) + " is too large");
+  dib.stride = static_cast<int32_t>(stride);
+
+  const uint64_t fileLength = fileLengthOf(stream);
+  if (bits == 16) {
+    uint8_t maskBytes[16];
+    if (!readBlock(stream, maskBytes, sizeof maskBytes)) return fail(path, kResultFileError, "colour masks cut short");
+    for (int i = 0; i < 4; ++i) dib.masks[i] = le32At(maskBytes + 4 * i);
+  } else if (bits <= 8) {
+    result = readColourTable(dib, stream, path, storedSize, fileLength);
+    if (result != kResultOk) return result;
+  }
+
+  const uint64_t size = rowsOf(header) * stride;
+  if (size > INT32_MAX) return fail(path, kResultRefused, "pixel data size overflows");
+  if (header.biSizeImage != 0 && header.biSizeImage != size) {
+    return fail(path, kResultBadSizeImage,
+                "biSizeImage " + std::to_string(header.biSizeImage) + " is not rows x stride " + std::to_string(size));
+  }
+  dib.header.biSizeImage = static_cast<uint32_t>(size);
+  if (uint64_t{offBits} + size > fileLength) {
+    return fail(path, kResultFileError, "pixel data runs past the end of the file");
+  }
+  std::free(dib.pixels);
+  dib.pixels = allocatePixels(size);
+  if (dib.pixels == nullptr) return fail(path, kResultOutOfMemory, "out of memory");
+  if (std::fseek(stream, static_cast<long>(offBits), SEEK_SET) != 0 || !readBlock(stream, dib.pixels, size)) {
+    return fail(path, kResultFileError, "pixel data cannot be read");
+  }
+  return kResultOk;
+}
+
+int refuse(const char** cause, const char* text) {
+  if (cause != nullptr) *cause = text;
+  return kResultRefused;
+}
+
+/* The input itself for indexed files: load, then expand through the colour table. */
+int loadIndexedAsRgb24(DibImage& dib, const char* path) {
+  int result = loadBmpFile(dib, path);
+  if (result != kResultOk) return result;
+  const char* cause = "out of memory";
+  result = expandIndexedToRgb24(dib, 24, &cause);
+  if (result != kResultOk) reportCause(path, cause);
+  return result;
+}
+
+}  // namespace
+
+int IndexBitReader::beginIndices(int bits) {
+  shift = resetShift = 8 - bits;
+  mask = 255u >> (8 - bits);
+  step = bits;
+  current = rowEnd = nullptr;
+  return 0;
+}
+
+int IndexBitReader::beginRow(const uint8_t* rowBegin, const uint8_t* end) {
+  shift = resetShift;
+  current = rowBegin;
+  rowEnd = end;
+  return 0;
+}
+
+int IndexBitReader::nextIndex(uint32_t& index) {
+  index = (static_cast<uint32_t>(*current) >> shift) & mask;
+  shift -= step;
+  if (shift < 0) {
+    ++current;
+    shift = resetShift;
+  }
+  return 0;
+}
+
+int loadBmpFile(DibImage& dib, const char* path) {
+  FilePtr stream(std::fopen(path, "rb"));
+  if (!stream) return fail(path, kResultFileError, std::strerror(errno));
+  int result = loadFromStream(dib, stream.get(), path);
+  if (closeFileKeepCode(stream, result) != result) result = fail(path, kResultFileError, "close failed");
+  if (result != kResultOk) {
+    std::free(dib.pixels);
+    dib.pixels = nullptr;
+  }
+  return result;
+}
+
+int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
+  if (targetBits != 24) return refuse(cause, "only 24-bit expansion is supported");
+  if (dib.paletteCount == 0) return kResultOk;
+  const uint32_t bits = dib.header.biBitCount;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return refuse(cause, "indexed depth is not 1, 2, 4 or 8 bits");
+  if (dib.palette == nullptr || dib.header.biWidth < 0 || dib.stride < 0) {
+    return refuse(cause, "inconsistent indexed record");
+  }
+  const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
+  const uint64_t rows = rowsOf(dib.header);
+  const uint64_t stride = static_cast<uint64_t>(dib.stride);
+  /* Every index of every row must lie inside the pixel buffer. */
+  if ((width * bits + 7) / 8 > stride || rows * stride > dib.header.biSizeImage ||
+      (rows * stride > 0 && dib.pixels == nullptr)) {
+    return refuse(cause, "pixel rows shorter than the declared width");
+  }
+  const uint64_t newStride = roundUp(width * 3, 4);
+  const uint64_t newSize = rows * newStride;
+  if (newStride > INT32_MAX || newSize > INT32_MAX) return refuse(cause, "expanded image is too large");
+  uint8_t* expanded = allocatePixels(newSize);
+  if (expanded == nullptr) {
+    if (cause != nullptr) *cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+
+  IndexBitReader reader{};
+  reader.beginIndices(static_cast<int>(bits));
+  for (uint64_t row = 0; row < rows; ++row) {
+    const uint8_t* source = dib.pixels + row * stride;
+    uint8_t* out = expanded + row * newStride;
+    reader.beginRow(source, source + stride);
+    std::memset(out + width * 3, 0, newStride - width * 3);
+    for (uint64_t x = 0; x < width; ++x) {
+      uint32_t index = 0;
+      reader.nextIndex(index);
+      if (index >= static_cast<uint32_t>(dib.paletteCount)) {
+        std::free(expanded);
+        return refuse(cause, "a pixel index lies past the colour table");
+      }
+      std::memcpy(out + 3 * x, dib.palette + 4 * index, 3);
+    }
+  }
+
+  dib.header.biBitCount = 24;
+  dib.header.biCompression = 0;
+  dib.header.biSizeImage = static_cast<uint32_t>(newSize);
+  dib.header.biClrUsed = 0;
+  dib.header.biClrImportant = 0;
+  dib.stride = static_cast<int32_t>(newStride);
+  dib.paletteCount = 0;
+  std::free(dib.palette);
+  dib.palette = nullptr;
+  std::free(dib.pixels);
+  dib.pixels = expanded;
+  return kResultOk;
+}
+
+int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause) {
+  if (dib.header.biBitCount == 32) return kResultOk;
+  if (dib.header.biBitCount != 24) return refuse(cause, "only 24-bit records can be widened");
+  const int64_t width = dib.header.biWidth;
+  const uint64_t rows = rowsOf(dib.header);
+  if (width < 1 || rows < 1 || dib.pixels == nullptr || dib.stride < width * 3 ||
+      rows * static_cast<uint64_t>(dib.stride) != dib.header.biSizeImage) {
+    return refuse(cause, "inconsistent 24-bit record");
+  }
+  const uint64_t newStride = static_cast<uint64_t>(width) * 4;
+  const uint64_t newSize = rows * newStride;
+  if (newSize > INT32_MAX) return refuse(cause, "widened image is too large");
+  auto* resized = static_cast<uint8_t*>(std::realloc(dib.pixels, newSize));
+  if (resized == nullptr) {
+    if (cause != nullptr) *cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+  const uint64_t oldStride = static_cast<uint64_t>(dib.stride);
+  /* Backwards, so that no 3-byte pixel is overwritten before it is copied. */
+  for (uint64_t row = rows; row-- > 0;) {
+    for (uint64_t x = static_cast<uint64_t>(width); x-- > 0;) {
+      const uint8_t* from = resized + row * oldStride + 3 * x;
+      uint8_t* to = resized + row * newStride + 4 * x;
+      const uint8_t blue = from[0], green = from[1], red = from[2];
+      to[0] = blue;
+      to[1] = green;
+      to[2] = red;
+      to[3] = alpha;
+    }
+  }
+  dib.pixels = resized;
+  dib.header.biSizeImage = static_cast<uint32_t>(newSize);
+  dib.header.biBitCount = 32;
+  dib.stride = static_cast<int32_t>(newStride);
+  return kResultOk;
+}
+
+int saveBmpFile(const DibImage& dib, const char* path) {
+  const uint32_t bits = dib.header.biBitCount;
+  if (bits != 24 && bits != 32) {
+    return fail(path, kResultRefused, "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits));
+  }
+  const uint64_t size = rowsOf(dib.header) * static_cast<uint64_t>(dib.stride < 0 ? 0 : dib.stride);
+  if (dib.stride < 0 || size > dib.header.biSizeImage || (size > 0 && dib.pixels == nullptr)) {
+    return fail(path, kResultRefused, "pixel buffer shorter than rows x stride");
+  }
+  const uint64_t offBits = roundUp(kFileHeaderBytes + kInfoHeaderBytes, dib.offsetAlign > 0 ? dib.offsetAlign : 1);
+  if (offBits + size > UINT32_MAX) return fail(path, kResultRefused, "bitmap too large for its file header");
+
+  uint8_t fileHeader[kFileHeaderBytes] = {};
+  putLe16(fileHeader, kBmpSignature);
+  putLe32(fileHeader + 2, static_cast<uint32_t>(offBits + size));
+  putLe32(fileHeader + 10, static_cast<uint32_t>(offBits));
+
+  FilePtr stream(std::fopen(path, "wb"));
+  if (!stream) return fail(path, kResultFileError, std::strerror(errno));
+  const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, stream.get()) == sizeof fileHeader &&
+                       std::fwrite(&dib.header, 1, sizeof dib.header, stream.get()) == sizeof dib.header &&
+                       std::fseek(stream.get(), static_cast<long>(offBits), SEEK_SET) == 0 &&
+                       (size == 0 || std::fwrite(dib.pixels, 1, size, stream.get()) == size);
+  int writeErrno = errno;
+  const int result = closeFileKeepCode(stream, written ? kResultOk : kResultFileError);
+  if (result != kResultOk) {
+    if (written) writeErrno = errno;
+    /* A cut-short bitmap next to the input would pass for a valid one later;
+       only a regular file is removed, never a device or a link. */
+    struct stat status {};
+    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) std::remove(path);
+    return fail(path, result, std::string("cannot write the bitmap: ") + std::strerror(writeErrno));
+  }
+  return kResultOk;
+}
+
+int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
+                        TrueColourDecoder decode) {
+  std::unique_ptr<char[]> input;
+  int result = duplicatePath(input, inputPath);
+  if (result != kResultOk) return fail(inputPath, result, "out of memory");
+  result = deriveOutputPath(outputPath, outputSize, input.get(), suffix);
+  if (result != kResultOk) return fail(inputPath, result, "the name of the converted bitmap is too long");
+  DibImage dib;
+  initDibImage(dib);
+  result = decode(dib, input.get());
+  if (result == kResultOk) result = saveBmpFile(dib, outputPath);
+  return releaseDibImage(dib, result);
+}
+
+int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize) {
+  return writeTrueColourCopy(inputPath, outputPath, outputSize, "_NP_", loadIndexedAsRgb24);
+}

@@ -1,0 +1,51 @@
+/* BMP files to and from DibImage records, and the transforms that make a
+   true-colour record: indexed -> 24-bit through the colour table, 24-bit ->
+   32-bit with a fixed alpha. The record owns its buffers (malloc'd, freed by
+   releaseDibImage). Results: 0; 1 refused (not a BMP, unsupported depth or
+   layout, an index past the colour table, sizes that overflow or do not fit
+   the file); 1027 file error; 1034 biSizeImage neither 0 nor rows x stride;
+   1040 out of memory. loadBmpFile and saveBmpFile report the cause of a
+   failure on stderr; the transforms, which know no file, leave it to their
+   caller. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "raster_image.h"
+
+/* Decoded images above this many bytes are refused before allocation. */
+constexpr uint64_t kMaxDecodedImageBytes = uint64_t{1} << 30;
+
+/* Unpacks 1-, 2-, 4- or 8-bit indices of one row, most significant bits first. */
+struct IndexBitReader {
+  int shift;
+  int resetShift;
+  uint32_t mask;
+  int step;
+  const uint8_t* current;
+  const uint8_t* rowEnd;   /* the caller guarantees the row holds every index asked for */
+
+  int beginIndices(int bits);                               /* 0 */
+  int beginRow(const uint8_t* rowBegin, const uint8_t* end); /* 0 */
+  int nextIndex(uint32_t& index);                           /* 0 */
+};
+
+/* The caller has run initDibImage. A 12-byte core header is read with its own
+   layout; the record always carries a 40-byte header (biSize 40). */
+int loadBmpFile(DibImage& dib, const char* path);
+/* targetBits must be 24; a record without palette passes through unchanged.
+   The copy has no colour table, so biClrUsed and biClrImportant become 0.
+   `cause`, when given, receives the reason of a failure. */
+int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
+/* 24 -> 32 bits with `alpha` as fourth byte; a 32-bit record passes unchanged.
+   Needs a width and height of at least 1. */
+int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause = nullptr);
+/* Only 24- and 32-bit records; a failed write removes the partial file. */
+int saveBmpFile(const DibImage& dib, const char* path);
+
+/* Shared by the normalisers: decode inputPath into a true-colour record with
+   `decode`, derive the output name with `suffix` and save the record there. */
+using TrueColourDecoder = int (*)(DibImage& dib, const char* path);
+int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
+                        TrueColourDecoder decode);

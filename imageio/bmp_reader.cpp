@@ -1,0 +1,201 @@
+/* BMP reader: validates the headers field by field and decodes the rows. */
+#include "bmp_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "messages.h"
+
+namespace {
+
+constexpr uint32_t kBmpSignature = 0x4D42;
+constexpr uint32_t kWindowsInfoSize = 40;
+constexpr uint32_t kCoreInfoSize = 12;
+constexpr uint32_t kMaxPaletteEntries = 256;
+
+/* Field widths in bytes of the information header after biSize. */
+constexpr int kWindowsFields[] = {4, 4, 2, 2, 4, 4, 4, 4, 4, 4};  /* width .. biClrImportant */
+constexpr int kCoreFields[] = {2, 2, 2, 2};                        /* width, height, planes, bits */
+enum : int { kFieldWidth, kFieldHeight, kFieldPlanes, kFieldBitCount, kFieldCompression, kFieldClrUsed = 8 };
+
+int readLittleEndian(FILE* stream, int bytes, uint32_t& value) {
+  uint32_t result = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const int c = std::getc(stream);
+    if (c == EOF) return 0;
+    result |= static_cast<uint32_t>(c) << (8 * i);
+  }
+  value = result;
+  return 1;
+}
+
+template <size_t N>
+bool readFields(FILE* stream, const int (&widths)[N], uint32_t (&fields)[10]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (!readLittleEndian(stream, widths[i], fields[i])) return false;
+  }
+  return true;
+}
+
+bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+
+uint64_t fileLengthOf(FILE* stream) {
+  struct stat status {};
+  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
+
+/* Stored pixel rows, bottom row first; 32-bit rows are not decoded. A row
+   cut short still sets the pixels whose bytes arrived. The caller has checked
+   fileStride against the file's length. */
+int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
+  const uint32_t bits = image.bitsPerPixel;
+  if (bits == 32 || fileStride == 0) return kBmpOk;
+  const int64_t step = bits < 8 ? 8 / bits : 1;      /* pixels per stored unit */
+  const size_t unitBytes = bits == 24 ? 3 : 1;
+  std::vector<uint8_t> row(fileStride);
+  for (int32_t k = 0; k < image.height; ++k) {
+    const int32_t y = image.height - 1 - k;
+    const size_t got = std::fread(row.data(), 1, row.size(), stream);
+    size_t i = 0;
+    for (int64_t x = 0; x < image.width && i + unitBytes <= got; x += step, i += unitBytes) {
+      const RasterColor color = bits == 24 ? RasterColor{row[i + 2], row[i + 1], row[i], 255}
+                                           : RasterColor{row[i], 0, 0, 0};
+      setRasterPixel(&image, static_cast<int32_t>(x), y, color);
+    }
+    if (got < row.size()) return kBmpBadPixelData;
+  }
+  return kBmpOk;
+}
+
+int decodeBmp(FILE* stream, RasterImagePtr& image, std::string& cause) {
+  uint32_t type = 0;
+  if (!readLe16(stream, type)) {
+    cause = std::ferror(stream) ? std::strerror(errno) : "file shorter than 2 bytes";
+    return kBmpNoSignature;
+  }
+  if (type != kBmpSignature) {
+    cause = "no \"BM\" signature";
+    return kBmpBadHeader;
+  }
+  uint32_t fileSize = 0, reserved = 0, offBits = 0, infoSize = 0;
+  if (!(readLe32(stream, fileSize) && readLe16(stream, reserved) && readLe16(stream, reserved) &&
+        readLe32(stream, offBits) && readLe32(stream, infoSize))) {
+    cause = "file header cut short";
+    return kBmpBadHeader;
+  }
+  uint32_t fields[10] = {};
+  if (infoSize != kWindowsInfoSize && infoSize != kCoreInfoSize) {
+    cause = "information header size " + std::to_string(infoSize) + " is neither 40 nor 12";
+    return kBmpBadHeader;
+  }
+  const bool core = infoSize == kCoreInfoSize;
+  if (!(core ? readFields(stream, kCoreFields, fields) : readFields(stream, kWindowsFields, fields))) {
+    cause = "information header cut short";
+    return kBmpBadHeader;
+  }
+  const int32_t width = static_cast<int32_t>(fields[kFieldWidth]);
+  const int32_t height = static_cast<int32_t>(fields[kFieldHeight]);
+  const uint32_t bits = fields[kFieldBitCount];
+  const uint32_t compression = core ? 0 : fields[kFieldCompression];
+  const uint32_t clrUsed = core ? 0 : fields[kFieldClrUsed];
+  if (!isBmpDepth(bits)) {
+    cause = "bit count " + std::to_string(bits) + " is not 1, 4, 8, 24 or 32";
+    return kBmpBadBitCount;
+  }
+  if (compression != 0) {
+    cause = "compressed pixel data (biCompression " + std::to_string(compression) + ")";
+    return kBmpBadPixelData;
+  }
+  if (clrUsed > kMaxPaletteEntries) {
+    cause = "biClrUsed " + std::to_string(clrUsed) + " is above 256";
+    return kBmpBadHeader;
+  }
+  if (height < 0) {
+    cause = "top-down bitmaps (negative height) are not supported";
+    return kBmpUnusableSize;
+  }
+  if (width < 0) {
+    cause = "negative width";
+    return kBmpUnusableSize;
+  }
+  /* Rows that could not fit in the file are refused before anything is allocated. */
+  const uint64_t fileStride = bmpFileStride(width, bits);
+  const uint64_t fileLength = fileLengthOf(stream);
+  if (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height)) {
+    cause = "declared size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in a file of " +
+            std::to_string(fileLength) + " bytes";
+    return kBmpUnusableSize;
+  }
+  image.reset(createRasterImage(width, height, bits));
+  if (!image) {
+    cause = "no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return kBmpUnusableSize;
+  }
+
+  image->paletteCount = clrUsed != 0 ? static_cast<int32_t>(clrUsed) : defaultPaletteSize(bits);
+  for (int32_t i = 0; i < image->paletteCount; ++i) {
+    const int blue = std::getc(stream);
+    const int green = std::getc(stream);
+    const int red = std::getc(stream);
+    const int reserved4 = core ? 0 : std::getc(stream);
+    if (red == EOF || reserved4 == EOF) {
+      cause = "colour table cut short";
+      return kBmpBadHeader;
+    }
+    image->palette[i].blue = blue;
+    image->palette[i].green = green;
+    image->palette[i].red = red;
+  }
+
+  if (std::fseek(stream, static_cast<long>(offBits), SEEK_SET) != 0 ||
+      decodeRows(stream, *image, fileStride) != kBmpOk) {
+    cause = "pixel data cut short";
+    return kBmpBadPixelData;
+  }
+  return kBmpOk;
+}
+
+}  // namespace
+
+int readLe16(FILE* stream, uint32_t& value) { return readLittleEndian(stream, 2, value); }
+
+int readLe32(FILE* stream, uint32_t& value) { return readLittleEndian(stream, 4, value); }
+
+uint64_t bmpFileStride(int32_t width, uint32_t bits) {
+  const uint64_t w = width < 0 ? 0 : static_cast<uint64_t>(width);
+  switch (bits) {
+    case 1: return ((w + 7) / 8 + 3) / 4 * 4;
+    case 4: return ((w + 1) / 2 + 3) / 4 * 4;
+    case 8: return (w + 3) / 4 * 4;
+    case 24: return (w * 3 + 3) / 4 * 4;
+    case 32: return w * 4;
+    default: return 0;
+  }
+}
+
+int32_t defaultPaletteSize(uint32_t bits) {
+  switch (bits) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+int readBmpImage(const char* path, RasterImagePtr& image) {
+  FilePtr stream(std::fopen(path, "rb"));
+  if (!stream) {
+    reportCause(path, std::strerror(errno));
+    return kBmpCannotOpen;
+  }
+  std::string cause;
+  const int result = decodeBmp(stream.get(), image, cause);
+  if (result != kBmpOk) reportCause(path, cause.c_str());
+  return result;
+}

@@ -1,0 +1,190 @@
+/* JPEG input through libjpeg, written out as a 32-bit BMP with opaque alpha. */
+#include "jpeg_reader.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "bitmap_file.h"
+#include "file_util.h"
+#include "messages.h"
+#include "normalise.h"
+
+namespace {
+
+/* Warnings after which libjpeg goes on with invented data (grey blocks where a
+   file was cut short): the picture would be silently wrong, so they fail the
+   file. "Premature end of JPEG file" alone is not among them: the entropy
+   decoder reads ahead, so a file that only lacks its end marker raises it too;
+   a cut that loses pixels also raises "premature end of data segment". */
+constexpr int kDamagingWarnings[] = {JWRN_ARITH_BAD_CODE, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_MUST_RESYNC};
+
+struct FreeDeleter {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+
+struct JpegErrors {
+  jpeg_error_mgr manager;  /* first, so that the library's pointer leads back here */
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+/* Everything a decode holds, owned by readJpegImage so that a libjpeg error
+   (a longjmp back into decodeJpeg) leaves nothing behind. */
+struct JpegDecode {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  ByteBuffer fileBytes;
+  size_t fileSize = 0;
+  std::unique_ptr<uint8_t, FreeDeleter> pixels;
+  std::unique_ptr<JSAMPROW[]> rows;
+  std::string cause;
+
+  /* Safe on an object whose creation never ran or failed: its memory manager is null. */
+  ~JpegDecode() { jpeg_destroy_decompress(&info); }
+};
+
+[[noreturn]] void failDecode(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void emitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;  /* trace output */
+  for (int code : kDamagingWarnings) {
+    if (info->err->msg_code == code) failDecode(info);
+  }
+  ++info->err->num_warnings;
+}
+
+void silence(j_common_ptr) {}
+
+int refuse(JpegDecode& decode, const std::string& cause) {
+  decode.cause = cause;
+  return kResultRefused;
+}
+
+/* Holds no object with a destructor, so that a longjmp out of libjpeg skips none. */
+int decodeJpeg(JpegDecode& decode, DibImage& dib) {
+  j_decompress_ptr info = &decode.info;
+  if (setjmp(decode.errors.jump)) {
+    decode.cause = std::string("libjpeg: ") + decode.errors.message;
+    return kResultRefused;
+  }
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, decode.fileBytes.get(), decode.fileSize);
+  jpeg_read_header(info, TRUE);
+  if (info->num_components != 3) {
+    return refuse(decode, "JPEG with " + std::to_string(info->num_components) +
+                              " components; only 3-component colour JPEG is accepted");
+  }
+  const uint64_t width = info->image_width;
+  const uint64_t height = info->image_height;
+  const uint64_t rowBytes = width * 3;
+  const uint64_t stride = (rowBytes + 3) / 4 * 4;
+  if (height * stride > kMaxDecodedImageBytes) {
+    return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
+                              " is too large");
+  }
+  decode.pixels.reset(static_cast<uint8_t*>(std::malloc(height * stride > 0 ? height * stride : 1)));
+  if (decode.pixels) decode.rows.reset(new (std::nothrow) JSAMPROW[height > 0 ? height : 1]);
+  if (!decode.rows) {
+    decode.cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+  /* Scanline 0 is the top; BMP rows run bottom-up. */
+  for (uint64_t i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + (height - 1 - i) * stride;
+
+  jpeg_start_decompress(info);
+  if (info->output_width != width || info->output_height != height || info->output_components != 3) {
+    return refuse(decode, "unexpected decoder output layout");
+  }
+  while (info->output_scanline < info->output_height) {
+    const JDIMENSION first = info->output_scanline;
+    const JDIMENSION delivered = jpeg_read_scanlines(info, decode.rows.get() + first, info->output_height - first);
+    if (delivered == 0) return refuse(decode, "libjpeg delivered no scanlines");
+    for (JDIMENSION r = first; r < first + delivered; ++r) {
+      uint8_t* row = decode.rows[r];
+      for (uint64_t x = 0; x < rowBytes; x += 3) {
+        const uint8_t red = row[x];
+        row[x] = row[x + 2];
+        row[x + 2] = red;
+      }
+      std::memset(row + rowBytes, 0, stride - rowBytes);
+    }
+  }
+  jpeg_finish_decompress(info);
+
+  dib.header = BitmapInfoHeader{};
+  dib.header.biSize = 40;
+  dib.header.biWidth = static_cast<int32_t>(width);
+  dib.header.biHeight = static_cast<int32_t>(height);
+  dib.header.biPlanes = 1;
+  dib.header.biBitCount = 24;
+  dib.header.biSizeImage = static_cast<uint32_t>(height * stride);
+  dib.stride = static_cast<int32_t>(stride);
+  std::free(dib.pixels);
+  dib.pixels = decode.pixels.release();
+  return kResultOk;
+}
+
+/* The file whole into memory; 0, 1027, 1040 or 1 (read short). */
+int readWholeFile(JpegDecode& decode, FILE* stream) {
+  long size = -1;
+  if (std::fseek(stream, 0, SEEK_END) == 0) size = std::ftell(stream);
+  if (size < 0 || std::fseek(stream, 0, SEEK_SET) != 0) {
+    decode.cause = std::strerror(errno);
+    return kResultFileError;
+  }
+  decode.fileSize = static_cast<size_t>(size);
+  if (allocateBuffer(decode.fileBytes, decode.fileSize) != kResultOk) {
+    decode.cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+  if (std::fread(decode.fileBytes.get(), 1, decode.fileSize, stream) != decode.fileSize) {
+    decode.cause = "the file could not be read whole";
+    return kResultRefused;
+  }
+  return kResultOk;
+}
+
+/* The JPEG reader's 24-bit record widened to 32 bits with opaque alpha. */
+int readJpegAsRgb32(DibImage& dib, const char* path) {
+  int result = readJpegImage(dib, path);
+  if (result != kResultOk) return result;
+  const char* cause = "out of memory";
+  result = widenRgb24To32(dib, 255, &cause);
+  if (result != kResultOk) reportCause(path, cause);
+  return result;
+}
+
+}  // namespace
+
+int readJpegImage(DibImage& dib, const char* path) {
+  FilePtr stream(std::fopen(path, "rb"));
+  if (!stream) {
+    reportCause(path, std::strerror(errno));
+    return kResultFileError;
+  }
+  JpegDecode decode;
+  decode.info.err = jpeg_std_error(&decode.errors.manager);
+  decode.errors.manager.error_exit = failDecode;
+  decode.errors.manager.emit_message = emitMessage;
+  decode.errors.manager.output_message = silence;
+  int result = readWholeFile(decode, stream.get());
+  if (result == kResultOk) result = decodeJpeg(decode, dib);
+  if (result != kResultOk) reportCause(path, decode.cause.c_str());
+  return result;
+}
+
+int convertJpegToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
+  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readJpegAsRgb32);
+}

@@ -1,0 +1,159 @@
+/* PNG input through libpng, written out as a true-colour BMP. */
+#include "png_reader.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bitmap_file.h"
+#include "file_util.h"
+#include "messages.h"
+#include "normalise.h"
+
+namespace {
+
+/* Deflate expands at most 1032 times (a 258-byte match in two bits), so
+   larger declared rows cannot be in the file. */
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+struct FreeDeleter {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+
+/* Everything a decode holds, owned by readPngImage so that a libpng error
+   (a longjmp back into decodePng) leaves nothing behind. */
+struct PngDecode {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_infop endInfo = nullptr;
+  FILE* stream = nullptr;
+  uint64_t fileLength = 0;
+  std::unique_ptr<png_bytep[]> rows;
+  std::unique_ptr<uint8_t, FreeDeleter> pixels;
+  std::string cause;
+
+  ~PngDecode() {
+    if (png != nullptr) png_destroy_read_struct(&png, &info, &endInfo);
+  }
+};
+
+[[noreturn]] void recordError(png_structp png, png_const_charp message) {
+  auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+  decode->cause = std::string("libpng: ") + message;
+  png_longjmp(png, 1);
+}
+
+/* Ancillary-chunk complaints of real files (sRGB profiles and the like) do not
+   change the pixels. */
+void ignoreWarning(png_structp, png_const_charp) {}
+
+int refuse(PngDecode& decode, const std::string& cause) {
+  decode.cause = cause;
+  return kResultRefused;
+}
+
+/* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
+int decodePng(PngDecode& decode, DibImage& dib) {
+  if (setjmp(png_jmpbuf(decode.png))) return kResultRefused;
+  png_init_io(decode.png, decode.stream);
+  png_read_info(decode.png, decode.info);
+  const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
+  if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
+  dib.stride = static_cast<int32_t>((rowBytes + 3) / 4 * 4);
+
+  const png_uint_32 width = png_get_image_width(decode.png, decode.info);
+  const png_uint_32 height = png_get_image_height(decode.png, decode.info);
+  const int bitDepth = png_get_bit_depth(decode.png, decode.info);
+  const int colourType = png_get_color_type(decode.png, decode.info);
+  png_colorp palette = nullptr;
+  int paletteEntries = 0;
+  png_get_PLTE(decode.png, decode.info, &palette, &paletteEntries);
+  if (paletteEntries != 0 || bitDepth != 8 ||
+      (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
+    return refuse(decode, "unsupported PNG (bit depth " + std::to_string(bitDepth) + ", colour type " +
+                              std::to_string(colourType) + ", " + std::to_string(paletteEntries) +
+                              " palette entries); only 8-bit RGB or RGBA without a palette is accepted");
+  }
+  const uint64_t size = uint64_t{height} * static_cast<uint64_t>(dib.stride);
+  if (size > kMaxDecodedImageBytes || uint64_t{height} * rowBytes > (decode.fileLength + 1024) * kMaxDeflateRatio) {
+    return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
+                              " is too large for the file or for memory");
+  }
+
+  dib.header = BitmapInfoHeader{};
+  dib.header.biSize = 40;
+  dib.header.biWidth = static_cast<int32_t>(width);
+  dib.header.biHeight = static_cast<int32_t>(height);
+  dib.header.biPlanes = 1;
+  dib.header.biBitCount = colourType == PNG_COLOR_TYPE_RGB ? 24 : 32;
+  dib.header.biSizeImage = static_cast<uint32_t>(size);
+
+  std::free(dib.pixels);
+  dib.pixels = nullptr;
+  decode.rows.reset(new (std::nothrow) png_bytep[height > 0 ? height : 1]);
+  decode.pixels.reset(static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)));
+  if (!decode.rows || !decode.pixels) {
+    decode.cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+  /* PNG row 0 is the top; BMP rows run bottom-up. */
+  for (png_uint_32 i = 0; i < height; ++i) {
+    decode.rows[i] = decode.pixels.get() + uint64_t{height - 1 - i} * static_cast<uint64_t>(dib.stride);
+  }
+  png_set_bgr(decode.png);
+  png_read_image(decode.png, decode.rows.get());
+  png_read_end(decode.png, decode.endInfo);
+  for (png_uint_32 i = 0; i < height; ++i) {
+    std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(dib.stride) - rowBytes);
+  }
+  dib.pixels = decode.pixels.release();
+  return kResultOk;
+}
+
+uint64_t fileLengthOf(FILE* stream) {
+  struct stat status {};
+  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+int readPngImage(DibImage& dib, const char* path) {
+  FilePtr stream(std::fopen(path, "rb"));
+  if (!stream) {
+    reportCause(path, std::strerror(errno));
+    return kResultFileError;
+  }
+  int result = kResultRefused;
+  {
+    PngDecode decode;
+    decode.stream = stream.get();
+    decode.fileLength = fileLengthOf(stream.get());
+    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, recordError, ignoreWarning);
+    if (decode.png != nullptr) decode.info = png_create_info_struct(decode.png);
+    if (decode.info != nullptr) decode.endInfo = png_create_info_struct(decode.png);
+    if (decode.endInfo == nullptr) {
+      decode.cause = "libpng structures could not be created";
+    } else {
+      result = decodePng(decode, dib);
+    }
+    if (result != kResultOk) reportCause(path, decode.cause.c_str());
+  }
+  if (result != kResultOk) {
+    dib.header.biWidth = 0;
+    dib.header.biHeight = 0;
+    std::free(dib.pixels);
+    dib.pixels = nullptr;
+  }
+  return result;
+}
+
+int convertPngToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
+  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readPngImage);
+}

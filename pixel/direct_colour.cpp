@@ -1,0 +1,367 @@
+/* Direct-colour conversion: one pass over the bottom-up rows, one table row
+   per output format. */
+#include "direct_colour.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "format_codes.h"
+#include "messages.h"
+#include "pixel_support.h"
+
+namespace {
+
+using pixel_support::checkedProduct;
+
+struct Channels {
+  uint32_t red;
+  uint32_t green;
+  uint32_t blue;
+  uint32_t alpha;        /* the pixel's own alpha, never premultiplied */
+  uint32_t packedAlpha;  /* alpha of a 32-bit source, 255 for any other source */
+};
+
+/* Which alpha scales the colour when premultiplying. */
+enum class Factor : uint8_t {
+  kAlpha,        /* A */
+  kOpaque,       /* 255: the format shows no alpha */
+  kAlphaBit,     /* 255 or 0, as the format's 1-bit alpha */
+  kAlphaNibble,  /* the alpha's high nibble repeated, as a 4-bit alpha shows it */
+};
+
+enum class Store : uint8_t { kUnit16, kUnitPair, kByte, kYuvPair };
+
+using PackFn = uint32_t (*)(const Channels&);
+
+struct DirectFormat {
+  bool supported;
+  Store store;
+  Factor factor;
+  bool dithered;
+  bool alphaPlane;      /* the alpha also goes to the separate plane */
+  bool alphaMeaningful; /* false: formats without alpha drop a varying alpha */
+  PackFn pack;
+};
+
+constexpr uint32_t pack565(const Channels& c) {
+  return ((c.red & 0xF8) << 8) | ((c.green & 0xFC) << 3) | (c.blue >> 3);
+}
+constexpr uint32_t pack555(const Channels& c) {
+  return ((c.red & 0xF8) << 7) | ((c.green & 0xF8) << 2) | (c.blue >> 3);
+}
+constexpr uint32_t pack1555(const Channels& c) {
+  return pack555(c) | (c.packedAlpha < 128 ? 0u : 0x8000u);
+}
+constexpr uint32_t pack4444(const Channels& c) {
+  /* rounds, unlike RGBA4444 below */
+  return (((c.packedAlpha * 15 + 128) / 255) << 12) | ((c.red & 0xF0) << 4) | (c.green & 0xF0) |
+         (c.blue >> 4);
+}
+constexpr uint32_t pack888(const Channels& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
+constexpr uint32_t pack8888(const Channels& c) { return (c.packedAlpha << 24) | pack888(c); }
+constexpr uint32_t pack5551(const Channels& c) {
+  return ((c.red & 0xF8) << 8) | ((c.green & 0xF8) << 3) | ((c.blue >> 3) << 1) | 1;
+}
+constexpr uint32_t pack444A4(const Channels& c) {
+  return ((c.red & 0xF0) << 8) | ((c.green & 0xF0) << 4) | (c.blue & 0xF0) | (c.packedAlpha / 17);
+}
+constexpr uint32_t pack666(const Channels& c) {
+  return ((c.red >> 2) << 16) | ((c.green >> 2) << 8) | (c.blue >> 2);
+}
+constexpr uint32_t pack6666(const Channels& c) { return ((c.packedAlpha >> 2) << 24) | pack666(c); }
+constexpr uint32_t pack888A8(const Channels& c) {
+  return (c.red << 24) | (c.green << 16) | (c.blue << 8) | c.packedAlpha;
+}
+constexpr uint32_t packAlphaByte(const Channels& c) { return c.alpha; }
+
+constexpr DirectFormat kUnsupported = {false, Store::kByte, Factor::kAlpha, false, false, false, nullptr};
+
+/* Indexed by OutputFormat code; palette formats and the packed planes
+   ("-A4", "-A1") belong to other converters. */
+constexpr DirectFormat kDirectFormats[kFormatCount] = {
+    /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565},
+    /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555},
+    /* 2  -1555   */ {true, Store::kUnit16, Factor::kAlphaBit, true, false, true, pack1555},
+    /* 3  -4444   */ {true, Store::kUnit16, Factor::kAlphaNibble, true, false, true, pack4444},
+    /* 4  -8565   */ {true, Store::kUnit16, Factor::kAlpha, true, true, true, pack565},
+    /* 5  -8      */ {true, Store::kUnit16, Factor::kAlpha, false, true, true, pack565},
+    /* 6  */ kUnsupported,
+    /* 7  */ kUnsupported,
+    /* 8  */ kUnsupported,
+    /* 9  -888    */ {true, Store::kUnitPair, Factor::kOpaque, false, false, false, pack888},
+    /* 10 -8888   */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack8888},
+    /* 11 -422    */ {true, Store::kYuvPair, Factor::kAlpha, false, false, false, nullptr},
+    /* 12 */ kUnsupported,
+    /* 13 -5551   */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack5551},
+    /* 14 -444A4  */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack444A4},
+    /* 15 -666    */ {true, Store::kUnitPair, Factor::kAlpha, true, false, false, pack666},
+    /* 16 -6666   */ {true, Store::kUnitPair, Factor::kAlpha, true, false, true, pack6666},
+    /* 17 -888A8  */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack888A8},
+    /* 18 -888_A  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
+    /* 19 -888_C  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
+    /* 20 -A8     */ {true, Store::kByte, Factor::kAlpha, false, false, true, packAlphaByte},
+    /* 21 */ kUnsupported,
+    /* 22 */ kUnsupported,
+};
+
+/* Offset added after scaling; row = output row & 3, column = column & 3. */
+constexpr uint8_t kDitherMatrix4x4[4][4] = {
+    {0, 4, 1, 5},
+    {6, 2, 7, 3},
+    {1, 5, 0, 4},
+    {7, 3, 6, 2},
+};
+
+/* Output bytes per source pixel (a YUV pair writes 4 bytes for 2 pixels). */
+constexpr int64_t storedBytesPerPixel(Store store) {
+  return store == Store::kByte ? 1 : store == Store::kUnitPair ? 4 : 2;
+}
+
+int32_t sourcePixelSize(int32_t bitCount) {
+  switch (bitCount) {
+    case 32: return 4;
+    case 24: return 3;
+    case 8: return 1;
+    default: return 0;
+  }
+}
+
+const DirectFormat* directFormatOf(int32_t code) {
+  if (code < 0 || code >= kFormatCount || !kDirectFormats[code].supported) return nullptr;
+  return &kDirectFormats[code];
+}
+
+/* 24-bit: blue, green, red; 32-bit: blue, green, red, alpha; an 8-bit byte is
+   the alpha of a white pixel. */
+Channels readPixel(const uint8_t* p, int32_t pixelSize) {
+  if (pixelSize == 4) return {p[2], p[1], p[0], p[3], p[3]};
+  if (pixelSize == 3) return {p[2], p[1], p[0], 255, 255};
+  return {255, 255, 255, p[0], 255};
+}
+
+uint32_t premultiplyFactor(Factor factor, uint32_t alpha) {
+  switch (factor) {
+    case Factor::kOpaque: return 255;
+    case Factor::kAlphaBit: return alpha >= 128 ? 255 : 0;
+    case Factor::kAlphaNibble: return (alpha & 0xF0) | (alpha >> 4);
+    case Factor::kAlpha: break;
+  }
+  return alpha;
+}
+
+void premultiply(Channels& c, uint32_t factor) {
+  c.red = (c.red * factor + 128) / 255;
+  c.green = (c.green * factor + 128) / 255;
+  c.blue = (c.blue * factor + 128) / 255;
+}
+
+/* Scaling by 249/256 leaves room for the largest offset, 7, within 255. */
+void dither(Channels& c, uint32_t offset) {
+  c.red = c.red * 249 / 256 + offset;
+  c.green = c.green * 249 / 256 + offset;
+  c.blue = c.blue * 249 / 256 + offset;
+}
+
+constexpr uint32_t rgbOf(const Channels& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
+
+uint8_t* storeValue(uint8_t* out, Store store, uint32_t value) {
+  switch (store) {
+    case Store::kUnit16: return pixel_support::storeUnit16(out, value);
+    case Store::kUnitPair: return pixel_support::storeUnitPair(out, value);
+    case Store::kYuvPair: return pixel_support::storeUnit32(out, value);
+    case Store::kByte: break;
+  }
+  *out = static_cast<uint8_t>(value);
+  return out + 1;
+}
+
+/* Tracks whether the alpha varies from one pixel to the next. */
+struct AlphaTracker {
+  bool seen = false;
+  uint32_t previous = 0;
+  int32_t used = 0;
+
+  void see(uint32_t alpha) {
+    if (seen && alpha != previous) used = 1;
+    seen = true;
+    previous = alpha;
+  }
+
+  /* A varying alpha means nothing in a format without alpha; a uniform alpha
+     that is neither transparent nor opaque (or no pixel at all) still counts. */
+  int32_t verdict(bool alphaMeaningful) const {
+    int32_t result = (used == 1 && !alphaMeaningful) ? 0 : used;
+    if (result == 0 && (!seen || (previous != 0 && previous != 255))) result = 1;
+    return result;
+  }
+};
+
+/* Everything one conversion needs after the checks have passed. */
+struct DirectJob {
+  const uint8_t* pixelData;
+  int32_t width;
+  int32_t height;
+  int32_t stride;
+  int32_t rowUnits;
+  int32_t pixelUnit;
+  bool premultiply;
+  bool dither;
+  uint8_t* out;
+  uint8_t* alphaOut;
+};
+
+/* The rows of one format and source pixel size: a separate instance for
+   each, so that the packing is inlined into the pixel loop. Returns the bytes
+   written, or -1 after printing 520 for padding in a unit other than 2 or 4. */
+template <int32_t Code, int32_t PixelSize>
+int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
+  constexpr DirectFormat format = kDirectFormats[Code];
+  if constexpr (!format.supported) {
+    return -1;
+  } else {
+    /* Locals throughout: byte stores may alias anything reached by reference. */
+    const int32_t width = job.width;
+    const int32_t height = job.height;
+    const int32_t rowUnits = job.rowUnits;
+    const int32_t pixelUnit = job.pixelUnit;
+    const bool premultiplyOn = job.premultiply;
+    const bool ditherOn = job.dither && format.dithered;
+    AlphaTracker tracker = trackerOut;
+    uint8_t* cursor = job.out;
+    uint8_t* alphaCursor = job.alphaOut;
+    for (int32_t i = 0; i < height; ++i) {
+      const uint8_t* src =
+          width > 0 ? job.pixelData + static_cast<int64_t>(height - 1 - i) * job.stride : nullptr;
+      const uint8_t* offsets = kDitherMatrix4x4[i & 3];
+      int32_t j = 0;
+      while (j < width) {
+        Channels c = readPixel(src, PixelSize);
+        src += PixelSize;
+        if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+        tracker.see(c.alpha);
+        if constexpr (format.store == Store::kYuvPair) {
+          /* The second pixel of a pair is taken as stored. */
+          const Channels second = readPixel(src, PixelSize);
+          src += PixelSize;
+          cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
+          j += 2;
+        } else {
+          if (ditherOn) dither(c, offsets[j & 3]);
+          if constexpr (format.alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
+          cursor = storeValue(cursor, format.store, format.pack(c));
+          ++j;
+        }
+      }
+      for (; j < rowUnits; ++j) {
+        if (pixelUnit == 2) {
+          cursor = pixel_support::storeUnit16(cursor, 0);
+        } else if (pixelUnit == 4) {
+          cursor = pixel_support::storeUnitPair(cursor, 0);
+        } else {
+          printMessage(kMsgUnsupportedConvertFormat);
+          return -1;
+        }
+      }
+    }
+    trackerOut = tracker;
+    return static_cast<int32_t>(cursor - job.out);
+  }
+}
+
+using RowConverter = int32_t (*)(const DirectJob&, AlphaTracker&);
+
+/* Source pixel sizes 1, 3 and 4 bytes. */
+constexpr int32_t kPixelSizes[] = {1, 3, 4};
+constexpr size_t sizeIndexOf(int32_t pixelSize) { return pixelSize == 1 ? 0 : pixelSize == 3 ? 1 : 2; }
+
+template <size_t Code>
+constexpr std::array<RowConverter, 3> rowConvertersOf() {
+  return {&convertRows<Code, kPixelSizes[0]>, &convertRows<Code, kPixelSizes[1]>,
+          &convertRows<Code, kPixelSizes[2]>};
+}
+
+template <size_t... Codes>
+constexpr std::array<std::array<RowConverter, 3>, sizeof...(Codes)> rowConvertersFor(
+    std::index_sequence<Codes...>) {
+  return {rowConvertersOf<Codes>()...};
+}
+
+constexpr auto kRowConverters = rowConvertersFor(std::make_index_sequence<kFormatCount>());
+
+}  // namespace
+
+int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
+                            const DirectColourOptions& options, const uint8_t* pixelData,
+                            const uint8_t* dataEnd, uint8_t* out, size_t outSize,
+                            uint8_t* alphaOut, int32_t& alphaUsed) {
+  const int32_t pixelSize = sourcePixelSize(source.bitCount);
+  if (pixelSize == 0) {
+    printMessage(kMsgUnsupportedColorFormat);
+    return -1;
+  }
+
+  const int32_t width = source.width;
+  const int32_t height = source.height;
+  if (width < 0 || height < 0) return -1;
+
+  /* The rows must fit as the geometry states them and as this format really
+     writes them, so that an inconsistent geometry cannot run past out. */
+  const DirectFormat* format = directFormatOf(geometry.format);
+  const int64_t padUnits = std::max<int64_t>(0, static_cast<int64_t>(geometry.rowUnits) - width);
+  const int64_t rowWritten = (format ? width * storedBytesPerPixel(format->store) : 0) +
+                             padUnits * std::max(geometry.pixelUnit, 0);
+  const int64_t stated = checkedProduct(geometry.pixelUnit, height, geometry.rowUnits);
+  const int64_t written = checkedProduct(height, rowWritten);
+  const int64_t needed = std::max(stated, written);
+  if (stated < 0 || written < 0 || static_cast<uint64_t>(needed) > outSize || needed > INT32_MAX ||
+      (needed > 0 && out == nullptr)) {
+    return -1;
+  }
+
+  if (format == nullptr) {
+    printMessage(kMsgUnsupportedConvertFormat);
+    return -1;
+  }
+  const bool hasPixels = width > 0 && height > 0;
+  if (format->alphaPlane && hasPixels && alphaOut == nullptr) return -1;
+  if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) {
+    printMessage(kMsgYuvOddWidth);
+    return -1;
+  }
+  /* The first row converted is the last one stored: it decides at once
+     whether the pixel data reaches far enough. */
+  const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
+                                                     static_cast<int64_t>(width) * pixelSize, false);
+  if (hasPixels && (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd))) {
+    printMessage(kMsgFileSizeSmall);
+    return -1;
+  }
+
+  DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits, geometry.pixelUnit,
+                   options.premultiply, options.dither, out, alphaOut};
+  AlphaTracker tracker;
+  const int32_t result = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
+  if (result >= 0) alphaUsed = tracker.verdict(format->alphaMeaningful);
+  return result;
+}
+
+uint32_t packYuv422Pair(uint32_t first, uint32_t second) {
+  constexpr double kUGreen = static_cast<double>(0.3312f);
+  constexpr double kURed = static_cast<double>(0.1687f);
+  constexpr double kVGreen = static_cast<double>(0.4183f);
+  constexpr double kVBlue = static_cast<double>(0.0816f);
+  const int32_t r1 = (first >> 16) & 0xFF, g1 = (first >> 8) & 0xFF, b1 = first & 0xFF;
+  const int32_t r2 = (second >> 16) & 0xFF, g2 = (second >> 8) & 0xFF, b2 = second & 0xFF;
+
+  const double y1 = pixel_support::weightedLuma(r1, g1, b1);
+  const double y2 = pixel_support::weightedLuma(r2, g2, b2);
+  const double u = ((0.5 * b1 - kUGreen * g1 - kURed * r1) + (0.5 * b2 - kUGreen * g2 - kURed * r2)) *
+                       0.5 + 128;
+  const double v = ((0.5 * r1 - kVGreen * g1 - kVBlue * b1) + (0.5 * r2 - kVGreen * g2 - kVBlue * b2)) *
+                       0.5 + 128;
+  /* truncation toward zero, low 8 bits kept */
+  auto byteOf = [](double x) { return static_cast<uint32_t>(static_cast<int64_t>(x)) & 0xFF; };
+  return (byteOf(y2) << 24) | (byteOf(v) << 16) | (byteOf(y1) << 8) | byteOf(u);
+}

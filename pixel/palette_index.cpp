@@ -1,0 +1,139 @@
+/* Palette index conversion: nearest-entry search behind a memo of exact
+   colours, indices packed most significant bits first. */
+#include "palette_index.h"
+
+#include <array>
+#include <climits>
+
+#include "format_codes.h"
+#include "messages.h"
+#include "pixel_support.h"
+
+namespace {
+
+struct PaletteFormat {
+  int32_t code;
+  int32_t entries;      /* palette entries searched */
+  int32_t indexBits;    /* 8, 4 or 1 */
+};
+
+constexpr PaletteFormat kPaletteFormats[] = {
+    {kFormat32Pal256, 256, 8},
+    {kFormat16Pal256, 256, 8},
+    {kFormat32Pal16, 16, 4},
+    {kFormat32Pal2, 2, 1},
+};
+
+const PaletteFormat* paletteFormatOf(int32_t code) {
+  for (const PaletteFormat& format : kPaletteFormats) {
+    if (format.code == code) return &format;
+  }
+  return nullptr;
+}
+
+/* Pictures repeat colours: a memo of recent colours spares most of the linear
+   searches. Two ways per set keep two colours whose hashes meet from evicting
+   each other. The search is pure, so a hit gives the answer the search would. */
+class NearestEntryMemo {
+ public:
+  NearestEntryMemo(const RasterColor* entries, int32_t count) : entries_(entries), count_(count) {
+    for (Set& set : sets_) set = {{kEmpty, kEmpty}, {0, 0}, 0};
+  }
+
+  int32_t lookup(uint32_t rgb) {
+    Set& set = sets_[(rgb * 2654435761u) >> (32 - kSetBits)];
+    if (set.keys[0] == rgb) return set.indices[0];
+    if (set.keys[1] == rgb) return set.indices[1];
+    const RasterColor color = {static_cast<int32_t>(rgb >> 16), static_cast<int32_t>((rgb >> 8) & 0xFF),
+                               static_cast<int32_t>(rgb & 0xFF), 0};
+    const int32_t index = findNearestPaletteEntry(color, 24, entries_, count_);
+    set.keys[set.next] = rgb;
+    set.indices[set.next] = static_cast<uint8_t>(index);
+    set.next ^= 1;
+    return index;
+  }
+
+ private:
+  static constexpr int kSetBits = 11;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  /* no 24-bit colour */
+  struct Set {
+    uint32_t keys[2];
+    uint8_t indices[2];
+    uint8_t next;  /* the way replaced on the next miss */
+  };
+  const RasterColor* entries_;
+  int32_t count_;
+  std::array<Set, 1u << kSetBits> sets_;
+};
+
+int32_t sourcePixelSize(int32_t bitCount) {
+  return bitCount == 32 ? 4 : bitCount == 24 ? 3 : 0;
+}
+
+}  // namespace
+
+int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const RasterColor* entries,
+                                int32_t count) {
+  /* 64-bit distances: entries are plain integers, not necessarily 8-bit. */
+  auto square = [](int64_t d) { return d * d; };
+  int64_t best = INT32_MAX;
+  int32_t result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const RasterColor& entry = entries[i];
+    int64_t d = square(int64_t{color.red} - entry.red) + square(int64_t{color.green} - entry.green) +
+                square(int64_t{color.blue} - entry.blue);
+    if (bitCount != 24) d += square(int64_t{color.alpha} - entry.alpha);
+    if (d < best) {
+      result = i;
+      best = d;
+      if (d == 0) break;  /* nothing later can be strictly nearer */
+    }
+  }
+  return result;
+}
+
+int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
+                             const uint8_t* pixelData, const uint8_t* dataEnd, uint8_t* out,
+                             const RasterImage& image) {
+  const int32_t pixelSize = sourcePixelSize(source.bitCount);
+  if (pixelSize == 0) {
+    printMessage(kMsgUnsupportedColorFormat);
+    return -1;
+  }
+  const PaletteFormat* palette = paletteFormatOf(format);
+  if (palette == nullptr) {
+    printMessage(kMsgUnsupportedConvertFormat);
+    return -1;
+  }
+  const int32_t width = source.width;
+  const int32_t height = source.height;
+  if (width <= 0 || height <= 0) return 0;
+  if (pixel_support::checkedProduct(width, height) > INT32_MAX) return -1;
+  const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
+                                                     static_cast<int64_t>(width) * pixelSize, true);
+  if (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd) || out == nullptr) {
+    printMessage(kMsgFileSizeSmall);
+    return -1;
+  }
+
+  NearestEntryMemo memo(image.palette, palette->entries);
+  const int32_t perByte = 8 / palette->indexBits;
+  uint8_t* cursor = out;
+  for (int32_t i = 0; i < height; ++i) {
+    const uint8_t* src = pixelData + static_cast<int64_t>(height - 1 - i) * source.stride;
+    uint32_t packed = 0;
+    int32_t pending = 0;
+    for (int32_t j = 0; j < width; ++j, src += pixelSize) {
+      const uint32_t rgb = (uint32_t{src[2]} << 16) | (uint32_t{src[1]} << 8) | src[0];
+      packed = (packed << palette->indexBits) | static_cast<uint32_t>(memo.lookup(rgb));
+      if (++pending == perByte) {
+        *cursor++ = static_cast<uint8_t>(packed);
+        packed = 0;
+        pending = 0;
+      }
+    }
+    /* a partly filled byte is completed with zero bits on the right */
+    if (pending != 0) *cursor++ = static_cast<uint8_t>(packed << (8 - pending * palette->indexBits));
+  }
+  return static_cast<int32_t>(cursor - out);
+}

@@ -1,0 +1,180 @@
+/* BMP reader: every result code, header layouts, palettes, padding and sizes
+   that cannot be in the file. */
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "bmp_bytes.h"
+#include "bmp_reader.h"
+#include "support/fixtures.h"
+
+namespace {
+
+uint32_t colourAt(int x, int y) { return 0xFF000000u | (uint32_t(x * 30 + 1) << 16) | (uint32_t(y * 40 + 2) << 8) | uint32_t(x + y); }
+
+std::vector<uint8_t> eightBit(uint32_t clrUsed = 0) {
+  std::vector<uint32_t> palette(clrUsed != 0 ? clrUsed : 256);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint32_t(i * 0x010203u);
+  return makeIndexedBmp(5, 3, 8, palette, [](int x, int y) { return uint8_t(x + 5 * y); }, clrUsed);
+}
+
+struct ReadCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int result;
+  bool imageHandedBack;
+};
+
+class BmpReader : public ::testing::Test {
+ protected:
+  int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image) {
+    writeBytes(dir.file("in.bmp"), bytes);
+    return readBmpImage(dir.file("in.bmp").c_str(), image);
+  }
+  TempDir dir;
+};
+
+TEST_F(BmpReader, ResultCodes) {
+  const auto valid24 = makeTrueColourBmp(3, 2, 24, colourAt);
+  auto withField = [](std::vector<uint8_t> bytes, size_t offset, uint32_t value, bool wide = true) {
+    if (wide) putLe32(bytes, offset, value); else putLe16(bytes, offset, value);
+    return bytes;
+  };
+  auto huge = withField(withField(valid24, kOffWidth, 60000), kOffHeight, 60000);
+  const std::vector<ReadCase> cases = {
+      {"valid", valid24, kBmpOk, true},
+      {"empty", {}, kBmpNoSignature, false},
+      {"one byte", {'B'}, kBmpNoSignature, false},
+      {"BA signature", withField(valid24, 0, 'B' | ('A' << 8), false), kBmpBadHeader, false},
+      {"file header cut", truncated(valid24, 12), kBmpBadHeader, false},
+      {"info header cut", truncated(valid24, 40), kBmpBadHeader, false},
+      {"biSize 56", withField(valid24, kOffInfoSize, 56), kBmpBadHeader, false},
+      {"V4 header", withField(valid24, kOffInfoSize, 108), kBmpBadHeader, false},
+      {"V5 header", withField(valid24, kOffInfoSize, 124), kBmpBadHeader, false},
+      {"16 bits", withField(valid24, kOffBitCount, 16, false), kBmpBadBitCount, false},
+      {"16 bits compressed", withField(withField(valid24, kOffBitCount, 16, false), kOffCompression, 3),
+       kBmpBadBitCount, false},
+      {"RLE8", withField(eightBit(), kOffCompression, 1), kBmpBadPixelData, false},
+      {"biClrUsed 257", withField(eightBit(), kOffClrUsed, 257), kBmpBadHeader, false},
+      {"colour table cut", truncated(eightBit(), 54 + 100 * 4 + 2), kBmpBadHeader, true},
+      {"last row cut", truncated(valid24, valid24.size() - 5), kBmpBadPixelData, true},
+      {"padding of last row cut", truncated(valid24, valid24.size() - 1), kBmpBadPixelData, true},
+      {"offset past the end", withField(valid24, kOffOffBits, 5000), kBmpBadPixelData, true},
+      {"top-down", makeTrueColourBmp(3, 2, 24, colourAt, true), kBmpUnusableSize, false},
+      {"negative width", withField(valid24, kOffWidth, uint32_t(-3)), kBmpUnusableSize, false},
+      {"60000 x 60000 in a small file", huge, kBmpUnusableSize, false},
+      {"rows longer than the file", withField(valid24, kOffHeight, 9), kBmpUnusableSize, false},
+      {"32 bits, nothing decoded", makeTrueColourBmp(2, 2, 32, colourAt), kBmpOk, true},
+  };
+  for (const ReadCase& c : cases) {
+    RasterImagePtr image;
+    EXPECT_EQ(read(c.bytes, image), c.result) << c.name;
+    EXPECT_EQ(image != nullptr, c.imageHandedBack) << c.name;
+  }
+}
+
+TEST_F(BmpReader, MissingFileAndUntouchedOutParameter) {
+  RasterImagePtr image(createRasterImage(1, 1, 8));
+  RasterImage* const before = image.get();
+  EXPECT_EQ(readBmpImage(dir.file("missing.bmp").c_str(), image), kBmpCannotOpen);
+  EXPECT_EQ(read({'B', 'A', 0, 0}, image), kBmpBadHeader);
+  EXPECT_EQ(image.get(), before);
+}
+
+TEST_F(BmpReader, HugeDeclaredSizeFailsFast) {
+  auto bytes = makeTrueColourBmp(4, 4, 32, colourAt);
+  putLe32(bytes, kOffWidth, 0x7FFFFFFF);
+  putLe32(bytes, kOffHeight, 0x7FFFFFFF);
+  const auto start = std::chrono::steady_clock::now();
+  RasterImagePtr image;
+  EXPECT_EQ(read(bytes, image), kBmpUnusableSize);
+  EXPECT_FALSE(image);
+  /* A width with no rows allocates nothing and reads nothing. */
+  putLe32(bytes, kOffHeight, 0);
+  EXPECT_EQ(read(bytes, image), kBmpOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(BmpReader, TrueColourPixelsTopRowFirst) {
+  RasterImagePtr image;
+  ASSERT_EQ(read(makeTrueColourBmp(3, 2, 24, colourAt), image), kBmpOk);  /* 3 padding bytes per row */
+  EXPECT_EQ(image->paletteCount, 0);
+  EXPECT_EQ(image->bitsPerPixel, 24u);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const uint8_t* p = image->pixels + 3 * (y * 3 + x);
+      const uint32_t c = colourAt(x, y);
+      EXPECT_EQ(p[0], uint8_t(c >> 16));
+      EXPECT_EQ(p[1], uint8_t(c >> 8));
+      EXPECT_EQ(p[2], uint8_t(c));
+    }
+  }
+}
+
+TEST_F(BmpReader, PalettesAndIndexBytes) {
+  RasterImagePtr image;
+  ASSERT_EQ(read(eightBit(16), image), kBmpOk);
+  EXPECT_EQ(image->paletteCount, 16);
+  EXPECT_EQ(image->palette[15].red, 15 * 1);
+  EXPECT_EQ(image->palette[15].green, 15 * 2);
+  EXPECT_EQ(image->palette[15].blue, 15 * 3);
+  EXPECT_EQ(image->pixels[0], 0);      /* (0, 0) */
+  EXPECT_EQ(image->pixels[5 * 2 + 4], 14);
+
+  /* Core header: 256 three-byte entries, 16-bit size fields. */
+  std::vector<uint32_t> palette(256);
+  for (size_t i = 0; i < 256; ++i) palette[i] = uint32_t(0xFF - i) << 8;
+  ASSERT_EQ(read(makeIndexedBmp(4, 2, 8, palette, [](int x, int y) { return uint8_t(x * 2 + y); }, 0, true), image),
+            kBmpOk);
+  EXPECT_EQ(image->paletteCount, 256);
+  EXPECT_EQ(image->palette[255].green, 0);
+  EXPECT_EQ(image->palette[1].green, 0xFE);
+  EXPECT_EQ(image->pixels[4 + 3], 7);
+
+  /* 1 bit, width 10: one row stores its two bytes at pixel numbers 0 and 8. */
+  ASSERT_EQ(read(makeIndexedBmp(10, 1, 1, {0, 0xFFFFFF}, [](int x, int) { return uint8_t(x == 1 || x == 9); }), image),
+            kBmpOk);
+  EXPECT_EQ(image->paletteCount, 2);
+  EXPECT_EQ(image->pixels[0], 0x40);
+  EXPECT_EQ(image->pixels[1], 0x40);
+
+  /* 4 bits: the packed pair is stored unchanged. */
+  ASSERT_EQ(read(makeIndexedBmp(4, 2, 4, std::vector<uint32_t>(16), [](int x, int y) { return uint8_t(x + 4 * y); }),
+                 image),
+            kBmpOk);
+  EXPECT_EQ(image->paletteCount, 16);
+  EXPECT_EQ(image->pixels[0], 0x01);
+  EXPECT_EQ(image->pixels[3], 0x67);
+
+  /* A true-colour file with biClrUsed gets a palette too. */
+  auto withTable = makeTrueColourBmp(3, 2, 24, colourAt);
+  putLe32(withTable, kOffClrUsed, 2);
+  ASSERT_EQ(read(withTable, image), kBmpOk);
+  EXPECT_EQ(image->paletteCount, 2);
+}
+
+TEST(BmpReaderHelpers, StrideAndDefaultPalette) {
+  struct Row { int32_t width; uint32_t bits; uint64_t stride; };
+  const Row rows[] = {{10, 1, 4}, {33, 1, 8}, {3, 4, 4}, {9, 4, 8}, {5, 8, 8}, {3, 24, 12}, {5, 24, 16},
+                      {3, 32, 12}, {0x7FFFFFFF, 24, 6442450944u}, {0x7FFFFFFF, 1, 268435456u}};
+  for (const Row& row : rows) EXPECT_EQ(bmpFileStride(row.width, row.bits), row.stride) << row.width << "@" << row.bits;
+  EXPECT_EQ(defaultPaletteSize(1), 2);
+  EXPECT_EQ(defaultPaletteSize(4), 16);
+  EXPECT_EQ(defaultPaletteSize(8), 256);
+  EXPECT_EQ(defaultPaletteSize(24), 0);
+}
+
+TEST(BmpReaderHelpers, LittleEndianReads) {
+  TempDir dir;
+  writeBytes(dir.file("x"), {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xAA});
+  FILE* stream = std::fopen(dir.file("x").c_str(), "rb");
+  uint32_t value = 0;
+  EXPECT_EQ(readLe16(stream, value), 1);
+  EXPECT_EQ(value, 0x1234u);
+  EXPECT_EQ(readLe32(stream, value), 1);
+  EXPECT_EQ(value, 0x12345678u);
+  EXPECT_EQ(readLe16(stream, value), 0);
+  std::fclose(stream);
+}
+
+}  // namespace

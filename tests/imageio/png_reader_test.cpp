@@ -1,0 +1,219 @@
+/* PNG input: accepted kinds checked against libpng's own decoding, refused
+   kinds, corrupt and cut-short files, huge declared sizes, derived names. */
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "messages.h"
+#include "normalise.h"
+#include "png_reader.h"
+#include "support/fixtures.h"
+
+namespace {
+
+uint32_t pattern(int x, int y) {
+  return (uint32_t((x * 37 + y * 11) & 0xFF) << 24) | (uint32_t(x * 50) << 16) | (uint32_t(y * 60 + 3) << 8) |
+         uint32_t((x ^ y) * 9);
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+/* libpng's simplified API as the second decoder: BGR(A) rows, top row first. */
+std::vector<uint8_t> referenceBgr(const std::vector<uint8_t>& png, bool alpha, png_uint_32& width, png_uint_32& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  width = image.width;
+  height = image.height;
+  return pixels;
+}
+
+/* PNG chunk CRC, so that patched headers stay valid. */
+uint32_t crc32Of(const uint8_t* data, size_t length) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = uint8_t(value >> (24 - 8 * i));
+}
+
+std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+  putBe32(png, 16, width);   /* IHDR data starts at 16 */
+  putBe32(png, 20, height);
+  putBe32(png, 29, crc32Of(png.data() + 12, 17));
+  return png;
+}
+
+class PngReader : public ::testing::Test {
+ protected:
+  std::string put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    writeBytes(dir.file(name), bytes);
+    return dir.file(name);
+  }
+  TempDir dir;
+};
+
+TEST_F(PngReader, AcceptedKindsMatchLibpng) {
+  struct Row { const char* name; int colourType; int width, height; int bits; uint32_t stride; };
+  const Row rows[] = {
+      {"RGB width 5", PNG_COLOR_TYPE_RGB, 5, 4, 24, 16},
+      {"RGBA width 5", PNG_COLOR_TYPE_RGB_ALPHA, 5, 4, 32, 20},
+      {"RGB width 1", PNG_COLOR_TYPE_RGB, 1, 3, 24, 4},
+      {"RGB 33 x 17", PNG_COLOR_TYPE_RGB, 33, 17, 24, 100},
+  };
+  for (const Row& row : rows) {
+    const auto png = makePng(row.width, row.height, row.colourType, 8, pattern);
+    char output[520];
+    ASSERT_EQ(convertPngToBmp(put("a.png", png).c_str(), output, sizeof output), 0) << row.name;
+    EXPECT_EQ(std::string(output), dir.file("a.bmp"));
+    const auto bmp = readBytes(output);
+    ASSERT_EQ(bmp.size(), 54u + row.stride * row.height) << row.name;
+    EXPECT_EQ(le32(bmp, 2), bmp.size());
+    EXPECT_EQ(le32(bmp, 10), 54u);
+    EXPECT_EQ(le32(bmp, 14), 40u);
+    EXPECT_EQ(le32(bmp, 18), uint32_t(row.width));
+    EXPECT_EQ(le32(bmp, 22), uint32_t(row.height));
+    EXPECT_EQ(le16(bmp, 26), 1u);
+    EXPECT_EQ(le16(bmp, 28), uint32_t(row.bits));
+    EXPECT_EQ(le32(bmp, 34), row.stride * row.height);
+    for (size_t field = 38; field < 54; field += 4) EXPECT_EQ(le32(bmp, field), 0u) << field;
+
+    png_uint_32 width = 0, height = 0;
+    const auto reference = referenceBgr(png, row.bits == 32, width, height);
+    const size_t rowBytes = size_t(row.width) * row.bits / 8;
+    for (int y = 0; y < row.height; ++y) {
+      const uint8_t* stored = bmp.data() + 54 + size_t(row.height - 1 - y) * row.stride;
+      EXPECT_EQ(std::memcmp(stored, reference.data() + y * rowBytes, rowBytes), 0) << row.name << " row " << y;
+      for (size_t pad = rowBytes; pad < row.stride; ++pad) EXPECT_EQ(stored[pad], 0) << row.name;
+    }
+  }
+}
+
+TEST_F(PngReader, AlphaIsNotPremultiplied) {
+  const auto png = makePng(3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, [](int x, int) {
+    const uint32_t alphas[] = {0x00, 0x80, 0xFF};
+    return (alphas[x] << 24) | 0xC0A060u;
+  });
+  DibImage dib;
+  ASSERT_EQ(readPngImage(dib, put("a.png", png).c_str()), 0);
+  const uint8_t expected[12] = {0x60, 0xA0, 0xC0, 0x00, 0x60, 0xA0, 0xC0, 0x80, 0x60, 0xA0, 0xC0, 0xFF};
+  EXPECT_EQ(std::memcmp(dib.pixels, expected, 12), 0);
+  EXPECT_EQ(dib.stride, 12);
+  EXPECT_EQ(dib.palette, nullptr);
+  EXPECT_EQ(dib.offsetAlign, 1u);
+}
+
+TEST_F(PngReader, InterlacedDecodesLikeItsTwin) {
+  for (int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+    char output[520];
+    ASSERT_EQ(convertPngToBmp(put("plain.png", makePng(13, 11, colourType, 8, pattern)).c_str(), output, sizeof output), 0);
+    const auto plain = readBytes(output);
+    ASSERT_EQ(convertPngToBmp(put("laced.png", makePng(13, 11, colourType, 8, pattern, true)).c_str(), output, sizeof output),
+              0);
+    EXPECT_EQ(readBytes(output), plain);
+  }
+}
+
+TEST_F(PngReader, RefusedKindsWriteNothing) {
+  struct Row { const char* name; int colourType; int bitDepth; bool plte; };
+  const Row rows[] = {
+      {"16-bit RGB", PNG_COLOR_TYPE_RGB, 16, false},
+      {"16-bit RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+      {"grey", PNG_COLOR_TYPE_GRAY, 8, false},
+      {"grey + alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+      {"palette", PNG_COLOR_TYPE_PALETTE, 8, false},
+      {"RGB with PLTE", PNG_COLOR_TYPE_RGB, 8, true},
+      {"RGBA with PLTE", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+  };
+  for (const Row& row : rows) {
+    const std::string input = put("r.png", makePng(4, 4, row.colourType, row.bitDepth, pattern, false, row.plte));
+    DibImage dib;
+    EXPECT_EQ(readPngImage(dib, input.c_str()), kResultRefused) << row.name;
+    EXPECT_EQ(dib.pixels, nullptr);
+    EXPECT_EQ(dib.header.biWidth, 0);
+    EXPECT_EQ(dib.header.biHeight, 0);
+    char output[520];
+    EXPECT_EQ(convertPngToBmp(input.c_str(), output, sizeof output), kResultRefused) << row.name;
+    EXPECT_FALSE(exists(dir.file("r.bmp"))) << row.name;
+  }
+}
+
+TEST_F(PngReader, CorruptAndCutShortFiles) {
+  const auto png = makePng(40, 30, PNG_COLOR_TYPE_RGB, 8, pattern);
+  const auto idat = std::search(png.begin(), png.end(), "IDAT", "IDAT" + 4) - png.begin();
+  auto flipped = png;
+  flipped[idat + 20] ^= 0x55;  /* CRC of IDAT no longer matches */
+  auto badData = png;
+  for (size_t i = idat + 6; i < idat + 30; ++i) badData[i] = 0xFF;
+  /* bad deflate data with a correct CRC */
+  const uint32_t idatLength = uint32_t(png[idat - 4]) << 24 | uint32_t(png[idat - 3]) << 16 |
+                              uint32_t(png[idat - 2]) << 8 | png[idat - 1];
+  putBe32(badData, idat + 4 + idatLength, crc32Of(badData.data() + idat, 4 + idatLength));
+
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"empty", {}},
+      {"not a PNG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+      {"signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8)},
+      {"cut in IHDR", std::vector<uint8_t>(png.begin(), png.begin() + 20)},
+      {"cut in IDAT", std::vector<uint8_t>(png.begin(), png.begin() + idat + 40)},
+      {"no IEND", std::vector<uint8_t>(png.begin(), png.end() - 12)},
+      {"IDAT CRC", flipped},
+      {"bad deflate data", badData},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const std::string input = put("c.png", bytes);
+    char output[520];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(convertPngToBmp(input.c_str(), output, sizeof output), kResultRefused) << name;
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exists(dir.file("c.bmp"))) << name;
+    EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
+    EXPECT_NE(stderrText.find(input), std::string::npos) << name;
+  }
+  DibImage dib;
+  EXPECT_EQ(readPngImage(dib, dir.file("missing.png").c_str()), kResultFileError);
+}
+
+TEST_F(PngReader, HugeDeclaredSizesFailFast) {
+  const auto png = makePng(8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 8, pattern);
+  const auto start = std::chrono::steady_clock::now();
+  /* past the decoded-size limit, and far past what the file could hold */
+  for (auto [width, height] : {std::pair{60000u, 60000u}, std::pair{8000u, 8000u}, std::pair{1000000u, 1u}}) {
+    DibImage dib;
+    EXPECT_EQ(readPngImage(dib, put("h.png", withDeclaredSize(png, width, height)).c_str()), kResultRefused) << width;
+    EXPECT_EQ(dib.pixels, nullptr);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(PngReader, DerivedNames) {
+  const auto png = makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, pattern);
+  char output[520];
+  ASSERT_EQ(convertPngToBmp(put("photo.PNG", png).c_str(), output, sizeof output), 0);
+  EXPECT_EQ(std::string(output), dir.file("photo.bmp"));
+  /* an existing file of that name is replaced */
+  writeBytes(dir.file("old.bmp"), std::vector<uint8_t>(5000, 7));
+  ASSERT_EQ(convertPngToBmp(put("old.png", png).c_str(), output, sizeof output), 0);
+  EXPECT_EQ(readBytes(output).size(), 54u + 16u);
+  const std::string input = put("x.png", png);
+  EXPECT_EQ(convertPngToBmp(input.c_str(), output, input.size()), kResultTextTooLong);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+/* Direct-colour conversion: packing of every format, dither, premultiplication,
+   padding, the row flip, YUV pairs, alpha tracking and the refusals. */
+#include "direct_colour.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "format_codes.h"
+#include "pixel_area.h"
+#include "pixel_support.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+
+struct DirectRun {
+  int32_t result = 0;
+  std::vector<uint8_t> out;    /* the whole output buffer */
+  std::vector<uint8_t> alpha;  /* the whole alpha plane */
+  int32_t alphaUsed = -1;
+  std::string printed;
+};
+
+struct RunSetup {
+  DirectColourOptions options = {false, false};
+  int32_t rowUnits = -1;         /* -1: the width */
+  int64_t outSize = -1;          /* -1: pixelUnit x rowUnits x height */
+  size_t fileCut = 0;            /* bytes dropped from the end of the file */
+};
+
+DirectRun runDirect(const PixelArea& area, int32_t format, const RunSetup& setup = {}) {
+  RowGeometry geometry = {};
+  geometry.format = format;
+  geometry.strideAlign = 1;
+  geometry.pixelUnit = pixelUnitOf(format);
+  geometry.outputWidth = area.source.width;
+  geometry.rowUnits = setup.rowUnits < 0 ? area.source.width : setup.rowUnits;
+  geometry.rowBytes = geometry.rowUnits * geometry.pixelUnit;
+  const size_t outSize = setup.outSize < 0
+                             ? static_cast<size_t>(geometry.rowBytes * area.source.height)
+                             : static_cast<size_t>(setup.outSize);
+  DirectRun run;
+  run.out.assign(outSize + 8, kUntouched);
+  run.alpha.assign(static_cast<size_t>(area.source.width * area.source.height), kUntouched);
+  run.printed = stdoutOf([&] {
+    run.result = convertDirectPixels(area.source, geometry, setup.options, area.pixels(),
+                                     area.end() - setup.fileCut, run.out.data(), outSize,
+                                     run.alpha.data(), run.alphaUsed);
+  });
+  return run;
+}
+
+std::vector<uint8_t> written(const DirectRun& run) {
+  return {run.out.begin(), run.out.begin() + std::max(run.result, 0)};
+}
+
+using Bytes = std::vector<uint8_t>;
+
+/* ---- one pixel of every format ---- */
+
+struct OnePixelCase {
+  int16_t bitCount;
+  uint32_t pixel;   /* 0xAARRGGBB */
+  int32_t format;
+  Bytes expected;   /* stored bytes */
+  int alphaPlane;   /* the alpha plane byte, -1 when the format has none */
+};
+
+/* 0xC86432 is red 200, green 100, blue 50. */
+const OnePixelCase kOnePixelCases[] = {
+    {32, 0x80C86432, kFormat565, {0x26, 0xCB}, -1},
+    {32, 0x80C86432, kFormat555, {0x86, 0x65}, -1},
+    {32, 0x80C86432, kFormat1555, {0x86, 0xE5}, -1},
+    {32, 0x80C86432, kFormat4444, {0x63, 0x8C}, -1},
+    {32, 0x80C86432, kFormat8565, {0x26, 0xCB}, 0x80},
+    {32, 0x80C86432, kFormat8, {0x26, 0xCB}, 0x80},
+    {32, 0x80C86432, kFormat888, {0xC8, 0x00, 0x32, 0x64}, -1},
+    {32, 0x80C86432, kFormat8888, {0xC8, 0x80, 0x32, 0x64}, -1},
+    {32, 0x80C86432, kFormat5551, {0x0D, 0xCB}, -1},
+    {32, 0x80C86432, kFormat444A4, {0x37, 0xC6}, -1},
+    {32, 0x80C86432, kFormat666, {0x32, 0x00, 0x0C, 0x19}, -1},
+    {32, 0x80C86432, kFormat6666, {0x32, 0x20, 0x0C, 0x19}, -1},
+    {32, 0x80C86432, kFormat888A8, {0x64, 0xC8, 0x80, 0x32}, -1},
+    {32, 0x80C86432, kFormat888A, {0xC8, 0x00, 0x32, 0x64}, 0x80},
+    {32, 0x80C86432, kFormat888C, {0xC8, 0x00, 0x32, 0x64}, 0x80},
+    {32, 0x80C86432, kFormatA8, {0x80}, -1},
+    /* a 24-bit source counts as opaque wherever the format shows alpha */
+    {24, 0x00C86432, kFormat1555, {0x86, 0xE5}, -1},
+    {24, 0x00C86432, kFormat4444, {0x63, 0xFC}, -1},
+    {24, 0x00C86432, kFormat8565, {0x26, 0xCB}, 0xFF},
+    {24, 0x00C86432, kFormat8888, {0xC8, 0xFF, 0x32, 0x64}, -1},
+    {24, 0x00C86432, kFormat444A4, {0x3F, 0xC6}, -1},
+    {24, 0x00C86432, kFormat6666, {0x32, 0x3F, 0x0C, 0x19}, -1},
+    {24, 0x00C86432, kFormat888A8, {0x64, 0xC8, 0xFF, 0x32}, -1},
+    {24, 0x00C86432, kFormatA8, {0xFF}, -1},
+    /* an 8-bit byte is the alpha of a white pixel; only the alpha outputs show it */
+    {8, 0x40000000, kFormat565, {0xFF, 0xFF}, -1},
+    {8, 0x40000000, kFormat1555, {0xFF, 0xFF}, -1},
+    {8, 0x40000000, kFormat8888, {0xFF, 0xFF, 0xFF, 0xFF}, -1},
+    {8, 0x40000000, kFormat8565, {0xFF, 0xFF}, 0x40},
+    {8, 0x40000000, kFormatA8, {0x40}, -1},
+};
+
+TEST(DirectColour, EveryFormatPacksOneKnownPixel) {
+  for (const OnePixelCase& c : kOnePixelCases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.bitCount << "-bit");
+    const DirectRun run = runDirect(makePixelArea(c.bitCount, {{c.pixel}}), c.format);
+    EXPECT_EQ(written(run), c.expected);
+    EXPECT_EQ(run.out[c.expected.size()], kUntouched);
+    EXPECT_EQ(run.alpha[0], c.alphaPlane < 0 ? kUntouched : c.alphaPlane);
+    EXPECT_EQ(run.printed, "");
+  }
+}
+
+uint32_t unit16At(const DirectRun& run, size_t index) {
+  return run.out[2 * index] | (run.out[2 * index + 1] << 8);
+}
+
+TEST(DirectColour, Rgb565WhiteAndRed) {
+  for (bool ditherOn : {false, true}) {
+    const DirectRun white =
+        runDirect(makePixelArea(24, {{0xFFFFFF}}), kFormat565, {{false, ditherOn}});
+    const DirectRun red = runDirect(makePixelArea(24, {{0xFF0000}}), kFormat565);
+    /* with dither, column 0 of row 0 has offset 0: 255 * 249 / 256 = 248 keeps green at 62 */
+    EXPECT_EQ(unit16At(white, 0), ditherOn ? 0xFFDFu : 0xFFFFu);
+    EXPECT_EQ(unit16At(red, 0), 0xF800u);
+  }
+}
+
+TEST(DirectColour, DitherFollowsTheMatrixOnEveryRowAndColumn) {
+  constexpr int kOffsets[4][4] = {{0, 4, 1, 5}, {6, 2, 7, 3}, {1, 5, 0, 4}, {7, 3, 6, 2}};
+  const DirectRun white = runDirect(makePixelArea(24, uniformRows(5, 5, 0xFFFFFF)), kFormat565,
+                                    {{false, true}});
+  const DirectRun black = runDirect(makePixelArea(24, uniformRows(5, 5, 0x000000)), kFormat565,
+                                    {{false, true}});
+  for (size_t row = 0; row < 5; ++row) {
+    for (size_t col = 0; col < 5; ++col) {
+      const int offset = kOffsets[row & 3][col & 3];
+      SCOPED_TRACE(testing::Message() << "row " << row << ", column " << col);
+      /* white: 248 + offset, green keeps its low bits only from 252 on */
+      EXPECT_EQ(unit16At(white, row * 5 + col), offset >= 4 ? 0xFFFFu : 0xFFDFu);
+      /* black becomes (offset, offset, offset): only green's bit 2 survives */
+      EXPECT_EQ(unit16At(black, row * 5 + col), offset >= 4 ? 0x0020u : 0x0000u);
+    }
+  }
+}
+
+TEST(DirectColour, DitherTouchesOnlyItsFormats) {
+  struct Case {
+    int32_t format;
+    Bytes withDither;
+  };
+  /* 0xFF -> 248 at offset 0 */
+  const Case cases[] = {
+      {kFormat555, {0xFF, 0x7F}},                /* 248 keeps every 5-bit field */
+      {kFormat666, {0x3E, 0x00, 0x3E, 0x3E}},    /* 248 >> 2 = 62 */
+      {kFormat6666, {0x3E, 0x3F, 0x3E, 0x3E}},
+      {kFormat8, {0xFF, 0xFF}},                  /* "-8" is not dithered */
+      {kFormat888, {0xFF, 0x00, 0xFF, 0xFF}},
+      {kFormat5551, {0xFF, 0xFF}},
+      {kFormat444A4, {0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format);
+    const DirectRun run = runDirect(makePixelArea(24, {{0xFFFFFF}}), c.format, {{false, true}});
+    EXPECT_EQ(written(run), c.withDither);
+  }
+}
+
+TEST(DirectColour, Argb1555BitFifteenAndTheTwoAlphaNibbles) {
+  struct Case {
+    int16_t bitCount;
+    uint32_t pixel;
+    int32_t format;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {24, 0x000000, kFormat1555, 0x8000},
+      {32, 0x7F000000, kFormat1555, 0x0000},
+      {32, 0x80000000, kFormat1555, 0x8000},
+      {32, 0xFF000000, kFormat4444, 0xF000},
+      {32, 0x08000000, kFormat4444, 0x0000},     /* (8 * 15 + 128) / 255 = 0 */
+      {32, 0x09000000, kFormat4444, 0x1000},     /* rounds: 263 / 255 = 1 */
+      {32, 0x10000000, kFormat444A4, 0x0000},    /* truncates: 16 / 17 = 0 */
+      {32, 0x11000000, kFormat444A4, 0x0001},
+      {32, 0xFF000000, kFormat444A4, 0x000F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pixel " << std::hex << c.pixel << " format " << std::dec << c.format);
+    EXPECT_EQ(unit16At(runDirect(makePixelArea(c.bitCount, {{c.pixel}}), c.format), 0), c.expected);
+  }
+}
+
+TEST(DirectColour, PremultiplicationFactorsByFormat) {
+  struct Case {
+    uint32_t pixel;
+    int32_t format;
+    Bytes expected;
+    int alphaPlane;
+  };
+  const Case cases[] = {
+      /* alpha 0 clears the colour, except where the format shows no alpha */
+      {0x00C86432, kFormat565, {0x26, 0xCB}, -1},
+      {0x00C86432, kFormat888, {0xC8, 0x00, 0x32, 0x64}, -1},
+      {0x00C86432, kFormat555, {0x00, 0x00}, -1},
+      {0x00C86432, kFormat8888, {0x00, 0x00, 0x00, 0x00}, -1},
+      /* the plane keeps the pixel's own alpha */
+      {0x00C86432, kFormat8565, {0x00, 0x00}, 0x00},
+      /* ARGB1555: all or nothing around 128 */
+      {0x7FC86432, kFormat1555, {0x00, 0x00}, -1},
+      {0x80C86432, kFormat1555, {0x86, 0xE5}, -1},
+      /* ARGB4444: factor 0x88 = 136 gives 107, 53, 27 */
+      {0x80C86432, kFormat4444, {0x31, 0x86}, -1},
+      /* factor 128 gives 100, 50, 25; the alpha itself is never scaled */
+      {0x80C86432, kFormat8888, {0x64, 0x80, 0x19, 0x32}, -1},
+      {0x80C86432, kFormat8565, {0x83, 0x61}, 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pixel " << std::hex << c.pixel << " format " << std::dec << c.format);
+    const DirectRun run = runDirect(makePixelArea(32, {{c.pixel}}), c.format, {{true, false}});
+    EXPECT_EQ(written(run), c.expected);
+    EXPECT_EQ(run.alpha[0], c.alphaPlane < 0 ? kUntouched : c.alphaPlane);
+  }
+}
+
+TEST(DirectColour, RowsArePaddedWithZeroUnits) {
+  /* width 3, rowUnits 4: three units and one zero unit per row */
+  const DirectRun rgb565 = runDirect(makePixelArea(24, uniformRows(3, 2, 0xFFFFFF)), kFormat565,
+                                     {.rowUnits = 4});
+  EXPECT_EQ(rgb565.result, 16);
+  EXPECT_EQ(written(rgb565), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
+                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+  const DirectRun rgb888 = runDirect(makePixelArea(24, uniformRows(1, 1, 0x123456)), kFormat888,
+                                     {.rowUnits = 2});
+  EXPECT_EQ(written(rgb888), (Bytes{0x12, 0x00, 0x56, 0x34, 0, 0, 0, 0}));
+  /* YUV pads in 16-bit units: one pair (4 bytes) and two zero units */
+  const DirectRun yuv = runDirect(makePixelArea(24, uniformRows(2, 1, 0xFFFFFF)), kFormat422,
+                                  {.rowUnits = 4});
+  EXPECT_EQ(written(yuv), (Bytes{0x80, 0xFF, 0x80, 0xFF, 0, 0, 0, 0}));
+}
+
+TEST(DirectColour, PaddingInByteUnitsIsRefused) {
+  const DirectRun run = runDirect(makePixelArea(32, uniformRows(3, 1, 0x80000000)), kFormatA8,
+                                  {.rowUnits = 4});
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(run.printed, "Error: Not supported convert format\n");
+}
+
+TEST(DirectColour, BottomUpRowsComeOutTopFirst) {
+  const DirectRun run =
+      runDirect(makePixelArea(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}), kFormat565);
+  EXPECT_EQ(written(run), (Bytes{0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
+}
+
+TEST(DirectColour, AlphaPlaneGetsOneBytePerPixelWithoutPadding) {
+  const DirectRun run = runDirect(makePixelArea(32, {{0x10000000, 0x20000000}, {0x30000000, 0x40000000}}),
+                                  kFormat888A, {.rowUnits = 3});
+  EXPECT_EQ(run.result, 2 * 3 * 4);
+  EXPECT_EQ(run.alpha, (Bytes{0x10, 0x20, 0x30, 0x40}));
+}
+
+/* ---- YUV 4:2:2 ---- */
+
+TEST(DirectColour, YuvWeightsAreWidenedSinglePrecisionValues) {
+  EXPECT_EQ(pixel_support::kLumaGreen, 0.5866000056266785);
+  EXPECT_EQ(pixel_support::kLumaRed, 0.2989000082015991);
+  EXPECT_EQ(pixel_support::kLumaBlue, 0.1145000010728836);
+  EXPECT_EQ(static_cast<double>(0.1687f), 0.16869999468326569);
+  EXPECT_EQ(static_cast<double>(0.3312f), 0.3312000036239624);
+  EXPECT_EQ(static_cast<double>(0.4183f), 0.41830000281333923);
+  EXPECT_EQ(static_cast<double>(0.0816f), 0.08160000294446945);
+}
+
+TEST(DirectColour, YuvPairs) {
+  struct Case {
+    uint32_t first;
+    uint32_t second;
+    uint32_t expected;  /* (Y2 << 24) | (V << 16) | (Y1 << 8) | U */
+  };
+  const Case cases[] = {
+      {0xFFFFFF, 0xFFFFFF, 0xFF80FF80},
+      {0x000000, 0x000000, 0x00800080},
+      {0xFF0000, 0x0000FF, 0x1DB54CAA},
+      /* each of these truncates differently with double-precision decimals */
+      {0x02D0C4, 0x000000, 0x004C918E},  /* V */
+      {0x07BB3F, 0x000000, 0x00587770},  /* Y1 */
+      {0x08F207, 0x000000, 0x004F9158},  /* U */
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << ", " << c.second);
+    EXPECT_EQ(packYuv422Pair(c.first, c.second), c.expected);
+  }
+}
+
+TEST(DirectColour, YuvStoresBytesUY1VY2) {
+  const DirectRun run = runDirect(makePixelArea(24, {{0xFF0000, 0x0000FF}}), kFormat422);
+  EXPECT_EQ(written(run), (Bytes{0xAA, 0x4C, 0xB5, 0x1D}));
+}
+
+TEST(DirectColour, YuvOddWidthFailsBeforeWritingAnyPair) {
+  const DirectRun run = runDirect(makePixelArea(24, uniformRows(3, 2, 0xFFFFFF)), kFormat422,
+                                  {.rowUnits = 4});
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(run.printed, "Error: YUV must even X and Width\n");
+  EXPECT_EQ(run.out, Bytes(run.out.size(), kUntouched));
+}
+
+TEST(DirectColour, YuvTakesTheSecondPixelAsStored) {
+  /* premultiplied alpha 0 blackens the first pixel only; the second's alpha
+     is not tracked, so the last alpha seen is the first pixel's 255 */
+  const DirectRun premultiplied =
+      runDirect(makePixelArea(32, {{0x00FFFFFF, 0x00FFFFFF}}), kFormat422, {{true, false}});
+  EXPECT_EQ(written(premultiplied), (Bytes{0x80, 0x00, 0x80, 0xFF}));
+  const DirectRun tracked = runDirect(makePixelArea(32, {{0xFFFFFFFF, 0x07FFFFFF}}), kFormat422);
+  EXPECT_EQ(tracked.alphaUsed, 0);
+}
+
+/* ---- alpha tracking ---- */
+
+TEST(DirectColour, AlphaUsedRules) {
+  struct Case {
+    const char* what;
+    int16_t bitCount;
+    PixelRows rows;
+    int32_t format;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"opaque 32-bit", 32, uniformRows(3, 2, 0xFF123456), kFormat565, 0},
+      {"transparent everywhere", 32, uniformRows(3, 2, 0x00123456), kFormat8888, 0},
+      {"alpha 128 everywhere, even in RGB565", 32, uniformRows(3, 2, 0x80123456), kFormat565, 1},
+      {"varying alpha in ARGB8888", 32, {{0xFF000000, 0x00000000}}, kFormat8888, 1},
+      {"varying alpha in RGB565", 32, {{0xFF000000, 0x00000000}}, kFormat565, 0},
+      {"varying alpha in RGB888", 32, {{0xFF000000, 0x00000000}}, kFormat888, 0},
+      {"varying alpha in RGB666", 32, {{0xFF000000, 0x00000000}}, kFormat666, 0},
+      {"varying alpha in RGB555", 32, {{0xFF000000, 0x00000000}}, kFormat555, 0},
+      {"varying alpha in -8565", 32, {{0xFF000000, 0x00000000}}, kFormat8565, 1},
+      {"varying alpha ending at 100 in RGB565", 32, {{0xFF000000, 0x64000000}}, kFormat565, 1},
+      {"a change in a later row", 32, {{0xFF000000, 0xFF000000}, {0xFF000000, 0x00000000}}, kFormat8888, 1},
+      {"24-bit", 24, uniformRows(2, 2, 0x123456), kFormat8888, 0},
+      {"8-bit uniform 10", 8, uniformRows(2, 1, 0x0A000000), kFormatA8, 1},
+      {"no pixel at all", 24, {}, kFormat565, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DirectRun run = runDirect(makePixelArea(c.bitCount, c.rows), c.format);
+    EXPECT_GE(run.result, 0);
+    EXPECT_EQ(run.alphaUsed, c.expected);
+  }
+}
+
+/* ---- refusals ---- */
+
+TEST(DirectColour, TruncatedPixelDataFailsAtOnce) {
+  const PixelArea area = makePixelArea(24, uniformRows(3, 4, 0x123456));
+  /* the first row converted is the last one stored: one byte short is enough */
+  const DirectRun run = runDirect(area, kFormat565, {.fileCut = static_cast<size_t>(area.source.stride - 8)});
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(run.printed, "Error: BITMAPFILEHEADER::bfSize is small\n");
+  EXPECT_EQ(run.out, Bytes(run.out.size(), kUntouched));
+  /* the padding after the last pixel is never read */
+  const DirectRun unpadded = runDirect(area, kFormat565, {.fileCut = static_cast<size_t>(area.source.stride - 9)});
+  EXPECT_EQ(unpadded.result, 3 * 4 * 2);
+}
+
+TEST(DirectColour, PixelDataBeyondTheFileIsRefused) {
+  PixelArea area = makePixelArea(32, uniformRows(2, 2, 0xFF000000));
+  area.source.pixelOffset = static_cast<uint32_t>(area.file.size());
+  EXPECT_EQ(runDirect(area, kFormat8888).printed, "Error: BITMAPFILEHEADER::bfSize is small\n");
+}
+
+TEST(DirectColour, RefusedSourcesAndFormatsPrintTheirMessage) {
+  struct Case {
+    int16_t bitCount;
+    int32_t format;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {16, kFormat565, "Error: Unsupport color format\n"},
+      {4, kFormat565, "Error: Unsupport color format\n"},
+      {24, kFormat32Pal256, "Error: Not supported convert format\n"},
+      {24, kFormat16Pal256, "Error: Not supported convert format\n"},
+      {24, kFormatA4, "Error: Not supported convert format\n"},
+      {24, kFormatCount, "Error: Not supported convert format\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bitCount << "-bit, format " << c.format);
+    PixelArea area = makePixelArea(24, {{0x123456}});
+    area.source.bitCount = c.bitCount;
+    const DirectRun run = runDirect(area, c.format, {.outSize = 4096});
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.printed, c.printed);
+  }
+}
+
+TEST(DirectColour, OutputThatDoesNotFitFailsSilently) {
+  const PixelArea area = makePixelArea(24, uniformRows(3, 2, 0x123456));
+  const DirectRun shortBy1 = runDirect(area, kFormat565, {.rowUnits = 4, .outSize = 15});
+  EXPECT_EQ(shortBy1.result, -1);
+  EXPECT_EQ(shortBy1.printed, "");
+  EXPECT_EQ(shortBy1.out, Bytes(shortBy1.out.size(), kUntouched));
+  EXPECT_EQ(runDirect(area, kFormat565, {.rowUnits = 4, .outSize = 16}).result, 16);
+  /* a geometry narrower than the picture cannot make the converter run past out */
+  const DirectRun narrow = runDirect(area, kFormat888, {.rowUnits = 1, .outSize = 8});
+  EXPECT_EQ(narrow.result, -1);
+  EXPECT_EQ(narrow.out, Bytes(narrow.out.size(), kUntouched));
+}
+
+TEST(DirectColour, MissingAlphaPlaneOrNegativeSizesAreRefused) {
+  const PixelArea area = makePixelArea(32, uniformRows(2, 2, 0x80123456));
+  RowGeometry geometry = {kFormat8565, 0, 1, 2, 2, 4, 2};
+  uint8_t out[8] = {};
+  int32_t alphaUsed = 0;
+  EXPECT_EQ(convertDirectPixels(area.source, geometry, {false, false}, area.pixels(), area.end(), out,
+                                sizeof out, nullptr, alphaUsed),
+            -1);
+  SourceBitmapInfo negative = area.source;
+  negative.width = -2;
+  EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, area.pixels(), area.end(), out,
+                                sizeof out, out, alphaUsed),
+            -1);
+}
+
+}  // namespace

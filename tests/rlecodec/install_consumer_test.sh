@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the vantrel component of a build into a scratch prefix and builds
+# the plain-C round trip against that copy twice: with pkg-config and with
+# find_package(Vantrel). Extra arguments are C flags for both (the sanitizer
+# flags when the library is instrumented).
+# usage: install_consumer_test.sh <build dir> <work dir> <cmake> <c compiler> <version> [cflags...]
+set -euo pipefail
+build=$1 work=$2 cmake=$3 cc=$4 version=$5
+shift 5
+extra=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --component vantrel --prefix "$prefix"
+
+pcfile=$(find "$prefix" -name vantrel.pc)
+[ -n "$pcfile" ] || { echo "vantrel.pc not installed" >&2; exit 1; }
+export PKG_CONFIG_PATH=${pcfile%/*}
+libdir=$(pkg-config --variable=libdir vantrel)
+includedir=$(pkg-config --variable=includedir vantrel)
+for installed in "$includedir/vantrel.h" "$libdir/libvantrel.so" "$libdir/libvantrel.so.${version%%.*}" \
+                 "$libdir/libvantrel.so.$version" "$libdir/cmake/Vantrel/VantrelConfig.cmake" \
+                 "$libdir/cmake/Vantrel/VantrelConfigVersion.cmake"; do
+  [ -e "$installed" ] || { echo "missing after install: $installed" >&2; exit 1; }
+done
+[ "$(pkg-config --modversion vantrel)" = "$version" ] || { echo "vantrel.pc has the wrong version" >&2; exit 1; }
+
+# pkg-config consumer, run against the installed library only.
+# shellcheck disable=SC2046
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror "${extra[@]}" "$here/c_abi_test.c" \
+      $(pkg-config --cflags --libs vantrel) -o "$work/pkgconfig_consumer"
+loaded=$(LD_LIBRARY_PATH=$libdir ldd "$work/pkgconfig_consumer")
+grep -q "=> $libdir/libvantrel.so" <<<"$loaded" ||
+  { echo "pkg-config consumer does not load the installed library:" >&2; echo "$loaded" >&2; exit 1; }
+LD_LIBRARY_PATH=$libdir "$work/pkgconfig_consumer"
+
+# find_package consumer.
+"$cmake" -S "$here/consumer" -B "$work/cmake_consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+         -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="${extra[*]}" -DVANTREL_EXPECTED_VERSION="$version" >/dev/null
+"$cmake" --build "$work/cmake_consumer" >/dev/null
+LD_LIBRARY_PATH=$libdir "$work/cmake_consumer/vantrel_consumer"

@@ -1,0 +1,315 @@
+/* Fixture builders: bytes of small image files made from colour functions. */
+#include "fixtures.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace {
+
+void putLe16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void putLe32(std::vector<uint8_t>& out, uint32_t value) {
+  putLe16(out, value & 0xFFFFu);
+  putLe16(out, value >> 16);
+}
+
+uint8_t redOf(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
+uint8_t greenOf(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
+uint8_t blueOf(uint32_t c) { return static_cast<uint8_t>(c); }
+uint8_t alphaOf(uint32_t c) { return static_cast<uint8_t>(c >> 24); }
+uint8_t greyOf(uint32_t c) { return static_cast<uint8_t>((redOf(c) + greenOf(c) + blueOf(c)) / 3); }
+
+uint32_t paddedRow(int width, int bits) {
+  return static_cast<uint32_t>(((static_cast<int64_t>(width) * bits + 31) / 32) * 4);
+}
+
+/* 14-byte file header plus a 40-byte (or 12-byte core) info header. */
+void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t tableBytes,
+                uint32_t imageBytes, uint32_t clrUsed, bool core) {
+  const uint32_t infoSize = core ? 12 : 40;
+  const uint32_t offBits = 14 + infoSize + tableBytes;
+  out.push_back('B');
+  out.push_back('M');
+  putLe32(out, offBits + imageBytes);
+  putLe32(out, 0);
+  putLe32(out, offBits);
+  putLe32(out, infoSize);
+  if (core) {
+    putLe16(out, static_cast<uint32_t>(width));
+    putLe16(out, static_cast<uint32_t>(height));
+    putLe16(out, 1);
+    putLe16(out, static_cast<uint32_t>(bits));
+    return;
+  }
+  putLe32(out, static_cast<uint32_t>(width));
+  putLe32(out, static_cast<uint32_t>(height));
+  putLe16(out, 1);
+  putLe16(out, static_cast<uint32_t>(bits));
+  putLe32(out, 0);
+  putLe32(out, imageBytes);
+  putLe32(out, 2835);
+  putLe32(out, 2835);
+  putLe32(out, clrUsed);
+  putLe32(out, 0);
+}
+
+/* Rows with y = 0 the top row, in BMP file order. */
+template <typename RowWriter>
+void putRows(std::vector<uint8_t>& out, int height, bool topDown, uint32_t stride, RowWriter writeRow) {
+  for (int k = 0; k < height; ++k) {
+    const int y = topDown ? k : height - 1 - k;
+    const size_t start = out.size();
+    writeRow(y);
+    out.resize(start + stride, 0);
+  }
+}
+
+void pngWriteToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngWriter() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) throw std::runtime_error("png_create_write_struct failed");
+  }
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+/* libjpeg's default error exit ends the process; a fixture error should fail the test. */
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+int channelsOf(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: throw std::invalid_argument("makePng: colour type");
+  }
+}
+
+/* Samples of one pixel in PNG order, before widening to the bit depth. */
+void pixelSamples(uint32_t c, int colourType, std::vector<uint8_t>& samples) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: samples = {greyOf(c)}; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: samples = {greyOf(c), alphaOf(c)}; break;
+    case PNG_COLOR_TYPE_RGB: samples = {redOf(c), greenOf(c), blueOf(c)}; break;
+    default: samples = {redOf(c), greenOf(c), blueOf(c), alphaOf(c)}; break;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> makeTrueColourBmp(int width, int height, int bitCount,
+                                       const std::function<uint32_t(int x, int y)>& colourAt, bool topDown) {
+  if (bitCount != 24 && bitCount != 32) throw std::invalid_argument("makeTrueColourBmp: bit count");
+  const uint32_t stride = paddedRow(width, bitCount);
+  std::vector<uint8_t> out;
+  putHeaders(out, width, topDown ? -height : height, bitCount, 0, stride * static_cast<uint32_t>(height), 0,
+             false);
+  putRows(out, height, topDown, stride, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colourAt(x, y);
+      out.push_back(blueOf(c));
+      out.push_back(greenOf(c));
+      out.push_back(redOf(c));
+      if (bitCount == 32) out.push_back(alphaOf(c));
+    }
+  });
+  return out;
+}
+
+std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount, const std::vector<uint32_t>& paletteRgb,
+                                    const std::function<uint8_t(int x, int y)>& indexAt, uint32_t clrUsed,
+                                    bool coreHeader) {
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8) throw std::invalid_argument("makeIndexedBmp: bit count");
+  const uint32_t entryBytes = coreHeader ? 3 : 4;
+  const uint32_t stride = paddedRow(width, bitCount);
+  std::vector<uint8_t> out;
+  putHeaders(out, width, height, bitCount, static_cast<uint32_t>(paletteRgb.size()) * entryBytes,
+             stride * static_cast<uint32_t>(height), clrUsed, coreHeader);
+  for (uint32_t c : paletteRgb) {
+    out.push_back(blueOf(c));
+    out.push_back(greenOf(c));
+    out.push_back(redOf(c));
+    if (!coreHeader) out.push_back(0);
+  }
+  putRows(out, height, false, stride, [&](int y) {
+    uint32_t packed = 0;
+    int filled = 0;
+    for (int x = 0; x < width; ++x) {
+      packed = (packed << bitCount) | (indexAt(x, y) & ((1u << bitCount) - 1));
+      filled += bitCount;
+      if (filled == 8) {
+        out.push_back(static_cast<uint8_t>(packed));
+        packed = 0;
+        filled = 0;
+      }
+    }
+    if (filled > 0) out.push_back(static_cast<uint8_t>(packed << (8 - filled)));
+  });
+  return out;
+}
+
+std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth,
+                             const std::function<uint32_t(int x, int y)>& colourAt, bool interlaced,
+                             bool withPlte) {
+  if (bitDepth != 8 && bitDepth != 16) throw std::invalid_argument("makePng: bit depth");
+  if (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth != 8) throw std::invalid_argument("makePng: palette depth");
+  const int channels = channelsOf(colourType);
+  const int sampleBytes = bitDepth / 8;
+
+  std::vector<png_color> palette;
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+  std::vector<uint8_t> samples;
+  for (int y = 0; y < height; ++y) {
+    auto& row = rows[static_cast<size_t>(y)];
+    row.reserve(static_cast<size_t>(width) * channels * sampleBytes);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colourAt(x, y);
+      if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        size_t index = 0;
+        while (index < palette.size() && !(palette[index].red == redOf(c) && palette[index].green == greenOf(c) &&
+                                           palette[index].blue == blueOf(c))) {
+          ++index;
+        }
+        if (index == palette.size()) {
+          if (palette.size() == 256) throw std::invalid_argument("makePng: more than 256 colours");
+          palette.push_back({redOf(c), greenOf(c), blueOf(c)});
+        }
+        row.push_back(static_cast<uint8_t>(index));
+        continue;
+      }
+      pixelSamples(c, colourType, samples);
+      for (uint8_t s : samples) {
+        row.push_back(s);
+        if (sampleBytes == 2) row.push_back(s);  /* big-endian s x 257 */
+      }
+    }
+  }
+
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  std::vector<uint8_t> out;
+  PngWriter writer;
+  /* Everything the png calls touch lives before the recovery point. */
+  if (setjmp(png_jmpbuf(writer.png))) throw std::runtime_error("makePng: libpng refused the image");
+  png_set_write_fn(writer.png, &out, pngWriteToVector, nullptr);
+  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
+               colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(writer.png, writer.info, palette.data(), static_cast<int>(palette.size()));
+  } else if (withPlte) {
+    static const png_color kSuggested[] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+    png_set_PLTE(writer.png, writer.info, kSuggested, 4);
+  }
+  png_write_info(writer.png, writer.info);
+  png_write_image(writer.png, pointers.data());
+  png_write_end(writer.png, nullptr);
+  return out;
+}
+
+std::vector<uint8_t> makeJpeg(int width, int height, int components,
+                              const std::function<uint32_t(int x, int y)>& colourAt, int quality) {
+  if (components != 1 && components != 3) throw std::invalid_argument("makeJpeg: components");
+  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+  jpeg_compress_struct info{};
+  JpegFailure failure{};
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jpegFail;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    throw std::runtime_error("makeJpeg: libjpeg refused the image");
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colourAt(x, y);
+      if (components == 1) {
+        row[static_cast<size_t>(x)] = greyOf(c);
+      } else {
+        row[static_cast<size_t>(x) * 3] = redOf(c);
+        row[static_cast<size_t>(x) * 3 + 1] = greenOf(c);
+        row[static_cast<size_t>(x) * 3 + 2] = blueOf(c);
+      }
+    }
+    JSAMPROW rowPointer = row.data();
+    jpeg_write_scanlines(&info, &rowPointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("writeBytes: cannot write " + path);
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/pixorant-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("TempDir: mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const { return path + "/" + name; }
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<uint32_t>(le16(bytes, offset)) | (static_cast<uint32_t>(le16(bytes, offset + 2)) << 16);
+}
+
+uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset) {
+  if (offset + 2 > bytes.size()) throw std::out_of_range("le16: offset past the end");
+  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}

@@ -1,0 +1,51 @@
+/* Test fixtures shared by every module's tests: BMP, PNG and JPEG files built
+   in memory from a colour function (PNG and JPEG written by libpng/libjpeg),
+   byte-file helpers, a self-removing temporary directory and little-endian
+   field readers. Colours are 0xAARRGGBB; (x, y) with y = 0 the top row.
+   Every function returns owned values; nothing here is shared between calls. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+/* A BITMAPINFOHEADER file, bottom-up unless topDown (negative biHeight);
+   rows padded to 4 bytes with zeros; 32-bit pixels keep the colour's alpha. */
+std::vector<uint8_t> makeTrueColourBmp(int width, int height, int bitCount /*24 or 32*/,
+    const std::function<uint32_t(int x, int y)>& colourAt, bool topDown = false);
+
+/* Indices packed most significant bits first. Every entry of paletteRgb is
+   written (4 bytes each, or 3 with the 12-byte core header); biClrUsed is
+   clrUsed exactly as given, so a test can make it disagree with the table. */
+std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount /*1,4,8*/,
+    const std::vector<uint32_t>& paletteRgb, const std::function<uint8_t(int x, int y)>& indexAt,
+    uint32_t clrUsed = 0, bool coreHeader = false);
+
+/* colourType 2 (RGB) or 6 (RGBA) or 0/4/3 for refused kinds; bitDepth 8 or 16.
+   Grey is the mean of red, green and blue; a palette file (3, 8 bits) holds the
+   distinct colours in order of first appearance (at most 256). withPlte adds a
+   suggested palette to an RGB/RGBA file. 16-bit samples are value x 257. */
+std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth,
+    const std::function<uint32_t(int x, int y)>& colourAt, bool interlaced = false, bool withPlte = false);
+
+/* Baseline JPEG; components 1 writes grey (mean of red, green, blue). */
+std::vector<uint8_t> makeJpeg(int width, int height, int components /*1 or 3*/,
+    const std::function<uint32_t(int x, int y)>& colourAt, int quality = 95);
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readBytes(const std::string& path);   // empty when missing
+
+struct TempDir {          // a fresh directory under /tmp, removed recursively on destruction
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string file(const std::string& name) const;   // path + "/" + name
+};
+
+// Little-endian field access for asserting on written files.
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
+uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset);
