@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (SetEndianness(0) != 0) return 1;
 
-  constexpr double kMinSeconds = 0.25;  // keeps a whole run well under a minute
+  constexpr double kMinSeconds = 0.2;  // CPU seconds; a whole run takes about 25 s on an idle machine
   for (const Kind kind : kKinds) {
     for (const uint32_t sampleSize : {1u, 2u, 3u, 4u}) {
       benchmark::RegisterBenchmark(("memcpy/" + imageKey(sampleSize, kind)).c_str(), benchMemcpy,

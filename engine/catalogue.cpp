@@ -1,12 +1,11 @@
 /* Format catalogue, compression code table and their lookups. */
 #include "catalogue.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
+#include "command_line.h"
 #include "conversion_job.h"
 
 namespace {
@@ -95,10 +94,7 @@ constexpr NormalisationRule kNormalisation[] = {
     {"RLE_L16", nullptr, "13"}, {"RLE_L24", "-A8", "24"}, {"RLE_L24", nullptr, "14"},
 };
 
-/* Letter case ignored with the C locale's single-byte rules. */
-bool equalIgnoringCase(const char* a, const char* b) {
-  return strcasecmp(a, b) == 0;
-}
+bool equalIgnoringCase(const char* a, const char* b) { return compareIgnoringCase(a, b) == 0; }
 
 }  // namespace
 

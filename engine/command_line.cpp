@@ -2,7 +2,6 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,25 +28,21 @@ const char* skipToBlank(const char* p) {
 }
 
 bool namesEqual(const char* a, const char* b, size_t length, bool caseSensitive) {
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (!caseSensitive) {
-      x = static_cast<unsigned char>(std::tolower(x));
-      y = static_cast<unsigned char>(std::tolower(y));
-    }
-    if (x != y) return false;
-  }
-  return true;
+  return caseSensitive ? std::memcmp(a, b, length) == 0 : compareIgnoringCase(a, b, length) == 0;
+}
+
+int hexDigitOf(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = lowerCaseOf(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 /* Hexadecimal digits up to the first other character; saturates at
    0xFFFFFFFF as a 32-bit unsigned reader does. */
 uint32_t parseHex32(const char* text) {
   uint64_t value = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text) {
-    const int c = std::tolower(static_cast<unsigned char>(*text));
-    value = value * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  for (int digit; (digit = hexDigitOf(*text)) >= 0; ++text) {
+    value = value * 16 + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
   }
   return static_cast<uint32_t>(value);
@@ -176,7 +171,7 @@ int findIntSwitch(const char* name, bool caseSensitive, int32_t& value) {
 }
 
 int32_t parseDecimal32(const char* text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   int64_t value = 0;
@@ -190,9 +185,17 @@ int32_t parseDecimal32(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-char* lowerCaseInPlace(char* text) {
-  for (char* p = text; *p != '\0'; ++p) {
-    *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+int compareIgnoringCase(const char* a, const char* b, size_t limit) {
+  for (size_t i = 0; i < limit; ++i) {
+    const unsigned char x = static_cast<unsigned char>(lowerCaseOf(a[i]));
+    const unsigned char y = static_cast<unsigned char>(lowerCaseOf(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == '\0') break;
   }
+  return 0;
+}
+
+char* lowerCaseInPlace(char* text) {
+  for (char* p = text; *p != '\0'; ++p) *p = lowerCaseOf(*p);
   return text;
 }

@@ -36,7 +36,13 @@ int findIntSwitch(const char* name, bool caseSensitive, int32_t& value);
    character; no digits reads as 0. Saturates at the int32 limits. */
 int32_t parseDecimal32(const char* text);
 
-/* Lower-cases every byte (C locale) in place and returns text. */
+/* Letter case by the C locale's single-byte rules (A-Z only), whatever
+   locale the process has set: the dialog front end sets the user's. */
+inline char lowerCaseOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+/* strncmp with letters folded to lower case: <0, 0 or >0. */
+int compareIgnoringCase(const char* a, const char* b, size_t limit = SIZE_MAX);
+
+/* Lower-cases every byte in place and returns text. */
 char* lowerCaseInPlace(char* text);
 
 /* The raw command line that findSwitch scans. */

@@ -120,7 +120,7 @@ int checkCompression(const ConversionJob& job, const char* option) {
 int readRunArguments(int count, char** vector, ConversionJob& job) {
   std::printf("Pixorant\n");
   if (count < kPositionalCount) {
-    std::printf("\n\nUsage: %s arg1 arg2 arg3\n", vector[0]);
+    std::printf("\n\nUsage: %s arg1 arg2 arg3\n", count > 0 ? vector[0] : "");
     std::fputs(kUsageLines, stdout);
     return kResultRefused;
   }

@@ -2,7 +2,6 @@
 #include "walk.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -79,7 +78,7 @@ int listDirectory(const char* directory, std::vector<Entry>& entries) {
     return kMsgCannotOpenInput;
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    const int folded = strcasecmp(a.name.c_str(), b.name.c_str());
+    const int folded = compareIgnoringCase(a.name.c_str(), b.name.c_str());
     return folded != 0 ? folded < 0 : std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
   });
   return kResultOk;
@@ -167,7 +166,7 @@ bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLengt
   char extension[5] = {};
   std::strncpy(extension, dot, 4);
   lowerCaseInPlace(extension);
-  if (strncasecmp(extension, wanted, 4) != 0) return false;
+  if (compareIgnoringCase(extension, wanted, 4) != 0) return false;
   baseNameLength = static_cast<int32_t>(dot - name);
   return true;
 }

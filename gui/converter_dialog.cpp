@@ -176,6 +176,13 @@ bool parseColourText(const std::string& text, uint32_t maximum, uint32_t& value)
 
 char digitElement(int32_t value) { return static_cast<char>('0' + (value & 0xFF)); }
 
+/* A new text shows from its start, as the window system's edit boxes do:
+   "0x0000" is wider than its box in the dialog font. */
+void setEditText(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  box->setCursorPosition(0);
+}
+
 std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
 QString textOf(const char* bytes) { return QFile::decodeName(QByteArray(bytes)); }
 
@@ -324,7 +331,7 @@ void ConverterDialog::OnCbnSelchangeFormat() {
     GetDlgItem(kIdColourBox)->show();
     char text[16];
     std::snprintf(text, sizeof text, colour->display, dialogState.colourValue);
-    static_cast<QLineEdit*>(GetDlgItem(kIdColourBox))->setText(QString::fromLatin1(text));
+    setEditText(static_cast<QLineEdit*>(GetDlgItem(kIdColourBox)), QString::fromLatin1(text));
   }
 }
 
@@ -387,7 +394,7 @@ void ConverterDialog::OnBnClickedDirectorySet() {
   GetDlgItem(kIdDirectoryBox)->setEnabled(true);
   convertStartButton_->setEnabled(true);
   setStatus(kBlankStatus);
-  static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox))->setText(textOf(dialogState.selectedDirectory));
+  setEditText(static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox)), textOf(dialogState.selectedDirectory));
 }
 
 void ConverterDialog::browseForDirectory() {
@@ -400,7 +407,7 @@ void ConverterDialog::browseForDirectory() {
   }
   std::memset(dialogState.selectedDirectory, 0, sizeof dialogState.selectedDirectory);
   std::memcpy(dialogState.selectedDirectory, chosen.data(), chosen.size());
-  directoryBox->setText(textOf(dialogState.selectedDirectory));
+  setEditText(directoryBox, textOf(dialogState.selectedDirectory));
 }
 
 void ConverterDialog::OnBnClickedConvertStart() {

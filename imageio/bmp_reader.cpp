@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -62,11 +63,23 @@ int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
   for (int32_t k = 0; k < image.height; ++k) {
     const int32_t y = image.height - 1 - k;
     const size_t got = std::fread(row.data(), 1, row.size(), stream);
-    size_t i = 0;
-    for (int64_t x = 0; x < image.width && i + unitBytes <= got; x += step, i += unitBytes) {
-      const RasterColor color = bits == 24 ? RasterColor{row[i + 2], row[i + 1], row[i], 255}
-                                           : RasterColor{row[i], 0, 0, 0};
-      setRasterPixel(&image, static_cast<int32_t>(x), y, color);
+    const size_t whole = std::min<uint64_t>(got / unitBytes, static_cast<uint64_t>(image.width));
+    uint8_t* target = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
+    if (bits == 24) {
+      /* Stored blue, green, red; the image holds red, green, blue. */
+      for (size_t x = 0; x < whole; ++x) {
+        target[3 * x] = row[3 * x + 2];
+        target[3 * x + 1] = row[3 * x + 1];
+        target[3 * x + 2] = row[3 * x];
+      }
+    } else if (bits == 8) {
+      std::memcpy(target, row.data(), whole);
+    } else {
+      /* Packed rows share bytes across row ends; the pixel setter addresses them. */
+      size_t i = 0;
+      for (int64_t x = 0; x < image.width && i < got; x += step, ++i) {
+        setRasterPixel(&image, static_cast<int32_t>(x), y, RasterColor{row[i], 0, 0, 0});
+      }
     }
     if (got < row.size()) return kBmpBadPixelData;
   }

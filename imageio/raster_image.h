@@ -3,7 +3,8 @@
    in memory (40-byte info header, masks, bottom-up padded rows, 4-byte colour
    table) and is what the PNG/JPEG readers and the bitmap loader fill and
    saveBmpFile writes. Both own their heap buffers: RasterImagePtr frees a
-   RasterImage, DibImage frees its buffers when it goes out of scope. */
+   RasterImage, DibImage frees its buffers when it goes out of scope. DibImage
+   buffers are malloc'd blocks (freed with free, resized with realloc). */
 #pragma once
 
 #include <cstdint>

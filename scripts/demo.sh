@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target pixorant pixorant_make_samples
+cmake --build build -j "$(nproc)" --target pixorant pixorant_make_samples >/dev/null
 
 root=$PWD
 rm -rf demo-output

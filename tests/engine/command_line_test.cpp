@@ -167,6 +167,12 @@ TEST(ParseDecimal, LeadingBlanksAndSign) {
 TEST(LowerCase, CLocaleBytes) {
   char text[] = "LITTLE\xC4z";
   EXPECT_STREQ(lowerCaseInPlace(text), "little\xC4z");
+  EXPECT_EQ(compareIgnoringCase("A.bmp", "a.BMP"), 0);
+  EXPECT_LT(compareIgnoringCase("a.bmp", "B.bmp"), 0);
+  EXPECT_LT(compareIgnoringCase("\xC4", "\xE4"), 0); /* bytes above 127 are not folded */
+  EXPECT_EQ(compareIgnoringCase(".JPEG", ".jpg", 3), 0);
+  EXPECT_NE(compareIgnoringCase(".JPEG", ".jpg", 4), 0);
+  EXPECT_LT(compareIgnoringCase("ab", "abc"), 0);
 }
 
 }  // namespace

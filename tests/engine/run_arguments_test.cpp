@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion_job.h"
@@ -15,6 +16,7 @@ namespace {
 struct Read {
   int result;
   std::string out;
+  std::vector<std::string> vector; /* the job points into it */
 };
 
 /* Reads a run's arguments (and switches from the same vector) into job. */
@@ -26,7 +28,7 @@ Read readArguments(std::vector<std::string> args, ConversionJob& job) {
   testing::internal::CaptureStdout();
   const int result = readRunArguments(static_cast<int>(argv.size()), argv.data(), job);
   std::fflush(stdout);
-  return {result, testing::internal::GetCapturedStdout()};
+  return {result, testing::internal::GetCapturedStdout(), std::move(args)};
 }
 
 std::vector<std::string> positional(const char* format, const char* compression,
