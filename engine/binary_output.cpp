@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
@@ -53,7 +52,7 @@ template <typename Writers>
 int writeRawPlane(ConversionJob& job, Writers writers) {
   TextOut out(job.outputStream.get(), TextOut::Mode::kBinary);
   int code = writers(out);
-  if (!out.flush() && code == kResultOk) code = writeFailed(job.fileName);
+  if (!out.flush() && code == kResultOk) code = writeFailed(job.outputPath);
   return code;
 }
 
