@@ -290,10 +290,30 @@ TEST(Pipeline, OutputThatCannotBeCreated) {
             "Error: Couldn't create image output file\n");
   EXPECT_EQ(run.status, 522 & 0xFF);
 
+  /* A header that cannot be created is reported; the source and the run go on. */
+  ASSERT_EQ(rmdir((w.out + "/a.bmp.c").c_str()), 0);
+  makeDirectory(w.out + "/a.bmp.h");
+  run = w.run("-565", "0", "1");
+  EXPECT_EQ(run.out,
+            "Pixorant\nError: Couldn't create image output file\na.bmp is done\nError: 0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fileExists(w.out + "/a.bmp.c"));
+
   makeDirectory(w.out + "/a.bmp.info.bin");
   run = w.run("-565", "2", "1");
   EXPECT_EQ(run.out, "Pixorant\na.bmp is error\nError: 1\n");
   EXPECT_NE(run.err.find("a.bmp.info.bin"), std::string::npos) << run.err;
+}
+
+TEST(Pipeline, SixteenBitBmpIsRefusedByTheReader) {
+  Workspace w;
+  std::vector<uint8_t> bmp = makeTrueColourBmp(2, 2, 24, kGradient);
+  bmp[28] = 16; /* biBitCount; rows of 2 pixels still fit the 8 bytes per row */
+  writeBytes(w.in + "/a.bmp", bmp);
+  const ProgramRun run = w.run("-565", "0", "1");
+  EXPECT_EQ(run.out, "Pixorant\n<ERROR msg=\"Cannot read image.\"/>\na.bmp is error\nError: 1\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(run.err.empty());
 }
 
 TEST(Pipeline, DeclaredSizesAreCheckedAgainstTheFile) {
