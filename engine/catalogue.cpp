@@ -87,11 +87,11 @@ struct NormalisationRule {
 };
 
 constexpr NormalisationRule kNormalisation[] = {
-    {"0", "-8565", "3"},     {"0", "-888_A", "3"},   {"0", "-8", "2"},
-    {"0", "-888_C", "2"},    {"0", nullptr, "1"},    {"SRLE", nullptr, "11"},
-    {"RLE_L8", "-A8", "22"}, {"RLE_L8", "-8", "22"}, {"RLE_L8", "-888_C", "22"},
-    {"RLE_L8", "-8565", "32"}, {"RLE_L8", "-888_A", "32"}, {"RLE_L8", nullptr, nullptr},
-    {"RLE_L16", nullptr, "13"}, {"RLE_L24", "-A8", "24"}, {"RLE_L24", nullptr, "14"},
+    {"0", "-8565", "3"},        {"0", "-888_A", "3"},       {"0", "-8", "2"},
+    {"0", "-888_C", "2"},       {"0", nullptr, "1"},        {"SRLE", nullptr, "11"},
+    {"RLE_L8", "-A8", "22"},    {"RLE_L8", "-8", "22"},     {"RLE_L8", "-888_C", "22"},
+    {"RLE_L8", "-8565", "32"},  {"RLE_L8", "-888_A", "32"}, {"RLE_L8", nullptr, nullptr},
+    {"RLE_L16", nullptr, "13"}, {"RLE_L24", "-A8", "24"},   {"RLE_L24", nullptr, "14"},
 };
 
 bool equalIgnoringCase(const char* a, const char* b) { return compareIgnoringCase(a, b) == 0; }

@@ -9,15 +9,15 @@
 #include "format_codes.h"
 
 enum FormatGroup : uint8_t {
-  kGroup16Bit,       /* 0, 1, 2, 3, 4, 13, 14 */
-  kGroup32BitUnit,   /* 9, 10, 11, 15, 16, 17, 18 */
-  kGroupPalette,     /* 6, 7, 8, 12 */
-  kGroupPacked,      /* 20, 21, 22 */
-  kGroupColourOnly,  /* 5, 19: one colour, no image plane */
+  kGroup16Bit,      /* 0, 1, 2, 3, 4, 13, 14 */
+  kGroup32BitUnit,  /* 9, 10, 11, 15, 16, 17, 18 */
+  kGroupPalette,    /* 6, 7, 8, 12 */
+  kGroupPacked,     /* 20, 21, 22 */
+  kGroupColourOnly, /* 5, 19: one colour, no image plane */
 };
 
 struct FormatInfo {
-  const char* option;        /* first command-line argument, matched case-sensitively */
+  const char* option; /* first command-line argument, matched case-sensitively */
   FormatGroup group;
   bool alphaBuffer;          /* the converter fills a separate alpha plane (4, 5, 18, 19) */
   int32_t paletteEntries;    /* 256, 16 or 2 for palette formats, else 0 */
@@ -27,7 +27,7 @@ struct FormatInfo {
 
 struct CompressionCode {
   const char* text;
-  uint32_t flags;            /* CompressionFlag bits */
+  uint32_t flags; /* CompressionFlag bits */
 };
 
 /* The format's entry, or null for a code outside 0..22. */

@@ -99,8 +99,8 @@ int copyValue(char* bufferStart, size_t capacity, char* writePosition, char** en
   char* const limit = bufferStart + capacity;
   if (writePosition >= limit) return kResultTextTooLong; /* no room even for the NUL */
   const size_t room = static_cast<size_t>(limit - writePosition);
-  const size_t length = valueEnd != nullptr ? static_cast<size_t>(valueEnd - valueStart)
-                                            : std::strlen(valueStart);
+  const size_t length =
+      valueEnd != nullptr ? static_cast<size_t>(valueEnd - valueStart) : std::strlen(valueStart);
   const bool fits = length < room;
   const size_t copied = fits ? length : room - 1;
   std::memcpy(writePosition, valueStart, copied);

@@ -38,7 +38,9 @@ int32_t parseDecimal32(const char* text);
 
 /* Letter case by the C locale's single-byte rules (A-Z only), whatever
    locale the process has set: the dialog front end sets the user's. */
-inline char lowerCaseOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char lowerCaseOf(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 /* strncmp with letters folded to lower case: <0, 0 or >0. */
 int compareIgnoringCase(const char* a, const char* b, size_t limit = SIZE_MAX);
 

@@ -34,8 +34,10 @@ struct StepResult {
 };
 
 constexpr StepResult ok() { return {kResultOk, true}; }
-constexpr StepResult fail(int code) { return {code, true}; }
-constexpr StepResult failQuietly(int code) { return {code, false}; }
+/* code, 0 included, with the status line on failure */
+constexpr StepResult fileResult(int code) { return {code, true}; }
+/* the early exits that print no status line */
+constexpr StepResult earlyExit(int code) { return {code, false}; }
 
 void resetFile(ConversionJob& job) {
   job.compressionRatio = 0.0f;
@@ -63,7 +65,7 @@ bool fitsInt32(uint64_t size) { return size <= static_cast<uint64_t>(INT32_MAX);
 
 StepResult refuseTooLarge(const ConversionJob& job) {
   reportCause(job.inputPath, "the converted image would exceed 2 GiB");
-  return fail(kResultRefused);
+  return fileResult(kResultRefused);
 }
 
 /* A zero-filled buffer; 518 printed on failure. */
@@ -85,23 +87,24 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
        inputs have none. */
     if (format.paletteEntries != 0) {
       std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
-      return fail(kResultRefused);
+      return fileResult(kResultRefused);
     }
     const int code = png ? convertPngToBmp(job.inputPath, job.convertedPath, kPathCapacity)
                          : convertJpegToBmp(job.inputPath, job.convertedPath, kPathCapacity);
-    return fail(code);
+    return fileResult(code);
   }
   if (readBmpImage(job.inputPath, job.rasterImage) < 0) {
     std::printf("<ERROR msg=\"Cannot read image.\"/>\n");
-    return fail(kResultRefused);
+    return fileResult(kResultRefused);
   }
   const int32_t paletteCount = job.rasterImage->paletteCount;
   if (format.paletteEntries != 0 && format.paletteEntries != paletteCount) {
     std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
-    return fail(kResultRefused);
+    return fileResult(kResultRefused);
   }
-  if (paletteCount == 0) return fail(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
-  return fail(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
+  if (paletteCount == 0)
+    return fileResult(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
+  return fileResult(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
 }
 
 /* Steps 6 to 9: the normalised BMP's header and its whole bytes. */
@@ -110,12 +113,12 @@ StepResult readConvertedFile(ConversionJob& job) {
   if (!job.sourceStream) {
     reportCause(job.convertedPath, std::strerror(errno));
     printMessage(kMsgCannotOpenInput);
-    return failQuietly(kMsgCannotOpenInput);
+    return earlyExit(kMsgCannotOpenInput);
   }
   FILE* stream = job.sourceStream.get();
   std::rewind(stream);
   int code = readSourceBitmapHeader(job.geometry, stream, job.source);
-  if (code != kResultOk) return fail(code);
+  if (code != kResultOk) return fileResult(code);
 
   /* A declared size beyond the real file is a short read; finding it out
      first keeps a 100-byte file from allocating gigabytes. */
@@ -124,23 +127,23 @@ StepResult readConvertedFile(ConversionJob& job) {
   if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) < fileSize) {
     reportCause(job.convertedPath, "the file is shorter than its header's bfSize");
     printMessage(kMsgCannotReadStream);
-    return failQuietly(kMsgCannotReadStream);
+    return earlyExit(kMsgCannotReadStream);
   }
   if (allocateBuffer(job.fileBytes, fileSize) != kResultOk) {
     printMessage(kMsgAllocationFailed);
-    return failQuietly(kMsgAllocationFailed);
+    return earlyExit(kMsgAllocationFailed);
   }
   std::rewind(stream);
   if (std::fread(job.fileBytes.get(), 1, fileSize, stream) != fileSize) {
     reportCause(job.convertedPath, std::ferror(stream) ? std::strerror(errno) : "file ended early");
     printMessage(kMsgCannotReadStream);
-    return failQuietly(kMsgCannotReadStream);
+    return earlyExit(kMsgCannotReadStream);
   }
 
   const int16_t bits = job.source.bitCount;
   if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
     std::printf("imageColorDepth = %d\n", bits);
-    return fail(kResultBadBitCount);
+    return fileResult(kResultBadBitCount);
   }
   return ok();
 }
@@ -150,13 +153,13 @@ StepResult checkPixelArea(const ConversionJob& job) {
   const SourceBitmapInfo& source = job.source;
   if (source.width < 1 || source.height < 1 || source.stride < 1) {
     reportCause(job.convertedPath, "the image has no pixels");
-    return fail(kResultRefused);
+    return fileResult(kResultRefused);
   }
   const uint64_t end = uint64_t{source.pixelOffset} +
                        static_cast<uint64_t>(source.height) * static_cast<uint64_t>(source.stride);
   if (end > source.fileSize) {
     printMessage(kMsgFileSizeSmall);
-    return fail(kResultRefused);
+    return fileResult(kResultRefused);
   }
   return ok();
 }
@@ -187,15 +190,14 @@ StepResult convertPalette(ConversionJob& job, const FormatInfo& format) {
   const uint64_t size = static_cast<uint64_t>(job.source.width) * job.source.height +
                         static_cast<uint64_t>(format.paletteEntries) * 4;
   if (!fitsInt32(size)) return refuseTooLarge(job);
-  if (allocateZeroed(job.pixelBuffer, size) != kResultOk) return failQuietly(kMsgAllocationFailed);
+  if (allocateZeroed(job.pixelBuffer, size) != kResultOk) return earlyExit(kMsgAllocationFailed);
   job.pixelBufferSize = static_cast<int32_t>(size);
   writePaletteTable(job, format, job.pixelBuffer.get());
   const uint8_t* pixels = job.fileBytes.get() + job.source.pixelOffset;
-  const int32_t written = convertPalettePixels(job.source, job.geometry.format, pixels,
-                                               job.fileBytes.get() + job.source.fileSize,
-                                               job.pixelBuffer.get() + format.paletteTableBytes,
-                                               *job.rasterImage);
-  if (written < 0) return fail(kResultRefused);
+  const int32_t written = convertPalettePixels(
+      job.source, job.geometry.format, pixels, job.fileBytes.get() + job.source.fileSize,
+      job.pixelBuffer.get() + format.paletteTableBytes, *job.rasterImage);
+  if (written < 0) return fileResult(kResultRefused);
   job.convertedSize = written;
   return ok();
 }
@@ -208,17 +210,17 @@ StepResult convertPacked(ConversionJob& job) {
                         static_cast<uint64_t>(job.source.height);
   if (!fitsInt32(size)) return refuseTooLarge(job);
   const int code = allocateZeroed(job.pixelBuffer, size);
-  if (code != kResultOk) return fail(code);
+  if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
   const bool littleBitOrder = std::strcmp(job.bitFieldEndian, "little") == 0;
-  const int result = convertWithImageClass(job.source, job.geometry, littleBitOrder,
-                                           job.fileBytes.get(), job.source.fileSize,
-                                           job.pixelBuffer.get(), size, job.convertedSize);
+  const int result =
+      convertWithImageClass(job.source, job.geometry, littleBitOrder, job.fileBytes.get(),
+                            job.source.fileSize, job.pixelBuffer.get(), size, job.convertedSize);
   if (result != kResultOk) {
     char cause[64];
     std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
     reportCause(job.inputPath, cause);
-    return fail(result);
+    return fileResult(result);
   }
   job.alphaUsed = 1;
   return ok();
@@ -232,20 +234,20 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
   const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
   if (!fitsInt32(size) || !fitsInt32(alphaSize)) return refuseTooLarge(job);
   int code = allocateZeroed(job.pixelBuffer, size);
-  if (code != kResultOk) return fail(code);
+  if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
   if (format.alphaBuffer) {
     code = allocateZeroed(job.alphaBuffer, alphaSize);
-    if (code != kResultOk) return fail(code);
+    if (code != kResultOk) return fileResult(code);
     job.alphaBufferSize = static_cast<int32_t>(alphaSize);
   }
   const DirectColourOptions options = {std::strcmp(job.premultipliedAlpha, "yes") == 0,
                                        engineState.ditheringOn != 0};
   const int32_t written = convertDirectPixels(
       job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
-      job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size,
-      job.alphaBuffer.get(), job.alphaUsed);
-  if (written < 0) return fail(kResultRefused);
+      job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
+      job.alphaUsed);
+  if (written < 0) return fileResult(kResultRefused);
   job.convertedSize = written;
   return ok();
 }
@@ -275,19 +277,19 @@ StepResult openOutputs(ConversionJob& job) {
   } else {
     code = formatBounded(job.outputPath, kPathCapacity, "%s.bmp.c", job.baseName);
   }
-  if (code != kResultOk) return fail(code);
+  if (code != kResultOk) return fileResult(code);
 
   job.outputStream.reset(std::fopen(job.outputPath, "wb"));
   if (!job.outputStream) {
     reportCause(job.outputPath, std::strerror(errno));
     printMessage(kMsgCannotCreateImageFile);
-    return fail(kMsgCannotCreateImageFile);
+    return fileResult(kMsgCannotCreateImageFile);
   }
   if (job.infoPath[0] != '\0') {
     job.infoStream.reset(std::fopen(job.infoPath, "wb"));
     if (!job.infoStream) {
       reportCause(job.infoPath, std::strerror(errno));
-      return fail(kResultRefused);
+      return fileResult(kResultRefused);
     }
   }
   return ok();
@@ -323,7 +325,8 @@ int writeSourceFile(ConversionJob& job, const FormatInfo& format, uint32_t flags
   const bool imagePlane = format.group != kGroupColourOnly;
   auto out = std::make_unique<TextOut>(job.outputStream.get(), TextOut::Mode::kText);
   int result = writeSourcePreamble(job, *out);
-  if (result == kResultOk && (flags & kPlainImage) && imagePlane) result = writePlainImage(job, *out);
+  if (result == kResultOk && (flags & kPlainImage) && imagePlane)
+    result = writePlainImage(job, *out);
   if (result == kResultOk && (flags & kRleImage) && imagePlane && code != kFormatA8) {
     result = writeCompressedImage(job, flags, *out);
   }
@@ -358,27 +361,28 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   resetFile(job);
   if (job.outputKind == 1 && format.group != kGroup16Bit) {
     reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
-    return fail(kResultRefused);
+    return fileResult(kResultRefused);
   }
 
   const bool single = job.searchPattern[0] == '\0';
   int code = copyBounded(outputDirectory, kPathCapacity, job.searchPattern);
-  if (code != kResultOk) return fail(code);
+  if (code != kResultOk) return fileResult(code);
   if (makeOutputDirectory(outputDirectory, kPathCapacity) != 0) {
     copyBounded(outputDirectory, kPathCapacity, ".");
   }
 
   const char* name = lastComponent(job.fileName);
   if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof job.baseName) {
-    return fail(kResultTextTooLong);
+    return fileResult(kResultTextTooLong);
   }
   std::memcpy(job.baseName, name, static_cast<size_t>(job.baseNameLength));
   job.baseName[job.baseNameLength] = '\0';
   job.identifierLength = job.baseNameLength;
 
-  code = single ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
-                : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
-  if (code != kResultOk) return fail(code);
+  code = single
+             ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
+             : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
+  if (code != kResultOk) return fileResult(code);
 
   StepResult step = normaliseInput(job, format);
   if (step.code == kResultOk) step = readConvertedFile(job);
@@ -386,12 +390,12 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   if (step.code == kResultOk) step = openOutputs(job);
   if (step.code != kResultOk) return step;
 
-  if (job.outputKind == 1) return fail(writeConvertedBitmap(job));
+  if (job.outputKind == 1) return fileResult(writeConvertedBitmap(job));
   const CompressionCode* compression = findCompressionCode(job.compressionText);
-  if (compression == nullptr) return fail(kResultRefused); /* the run entry refuses these */
+  if (compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
   computeChecksum(job, format, compression->flags);
-  if (job.outputKind == 2) return fail(writeBinaryFiles(job, format, compression->flags));
-  return fail(writeSourceFile(job, format, compression->flags));
+  if (job.outputKind == 2) return fileResult(writeBinaryFiles(job, format, compression->flags));
+  return fileResult(writeSourceFile(job, format, compression->flags));
 }
 
 /* Closes an output, naming it on stderr when the close fails. */

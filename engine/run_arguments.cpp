@@ -83,8 +83,8 @@ int readSwitches(ConversionJob& job) {
   int result = readTextSwitch("PremultipliedAlpha", job.premultipliedAlpha,
                               sizeof job.premultipliedAlpha, "no");
   if (result == kResultOk) {
-    result = readTextSwitch("HeaderType", job.headerType, sizeof job.headerType,
-                            "GraphicsImageClass");
+    result =
+        readTextSwitch("HeaderType", job.headerType, sizeof job.headerType, "GraphicsImageClass");
   }
   if (result == kResultOk) result = readIntSwitch("StrideAlign", job.geometry.strideAlign, 1);
   if (result == kResultOk && job.geometry.strideAlign < 1) {
@@ -145,9 +145,9 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
     printMessage(kMsgIllegalFormatOption);
     return kResultRefused;
   }
-  const int32_t colour = parseDecimal32(vector[6]);
-  if (job.geometry.format == kFormat8) engineState.runColour = static_cast<uint32_t>(colour) & 0xFFFFu;
-  if (job.geometry.format == kFormat888C) engineState.runColour = static_cast<uint32_t>(colour);
+  const uint32_t colour = static_cast<uint32_t>(parseDecimal32(vector[6]));
+  if (job.geometry.format == kFormat8) engineState.runColour = colour & 0xFFFFu;
+  if (job.geometry.format == kFormat888C) engineState.runColour = colour;
   if (const int result = checkCompression(job, vector[1]); result != kResultOk) return result;
 
   const KindText* inputKind = nullptr;
@@ -155,7 +155,8 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
     if (std::strcmp(vector[5], kind.text) == 0) inputKind = &kind;
   }
   if (inputKind == nullptr) return kResultRefused;
-  copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension, inputKind->extension);
+  copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension,
+              inputKind->extension);
   job.inputKindText = vector[5];
 
   engineState.ditheringOn = std::strcmp(vector[7], "0") != 0 ? 1 : 0;

@@ -141,7 +141,8 @@ int walkLevel(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome
     copyBounded(engineState.currentDirectory, sizeof engineState.currentDirectory,
                 engineState.inputRoot);
     job.searchPattern[0] = '\0';
-    if (!single) result = joinPath(job.searchPattern, kPatternCapacity, engineState.inputRoot, "*.*");
+    if (!single)
+      result = joinPath(job.searchPattern, kPatternCapacity, engineState.inputRoot, "*.*");
   } else {
     result = copyBounded(job.searchPattern, kPatternCapacity, engineState.childPattern);
   }

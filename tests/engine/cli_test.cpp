@@ -1,7 +1,6 @@
 /* The program as users run it: banner, usage, refusals and exit statuses. */
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -38,24 +37,33 @@ TEST(Cli, RefusalsBeforeAnythingIsWritten) {
   const Case cases[] = {
       {{"-565", "in", "3", "0", "0", "0", "0", "0"}, banner, 1},
       {{"-a8", "in", "0", "0", "0", "0", "0", "0"},
-       banner + "Error: Illegal option selected: converted format\n", 1},
+       banner + "Error: Illegal option selected: converted format\n",
+       1},
       {{"-565", "in", "0", "0", "3", "0", "0", "0"}, banner, 1},
       {{"-565", "in", "0", "12345678901", "0", "0", "0", "0"},
-       banner + "Error: compression argument is longer than 10 characters\n", 1},
+       banner + "Error: compression argument is longer than 10 characters\n",
+       1},
       {{"-565", "in", "1", "99", "0", "0", "0", "0"},
-       banner + "Error: compression code \"99\" is not supported\n", 1},
+       banner + "Error: compression code \"99\" is not supported\n",
+       1},
       {{"-565", "in", "0", "RLE_L8", "0", "0", "0", "0"},
-       banner + "Error: compression code \"RLE_L8\" is not supported\n", 1},
+       banner + "Error: compression code \"RLE_L8\" is not supported\n",
+       1},
       {{"-565", "in", "0", "22", "0", "0", "0", "0"},
-       banner + "Error: compression code \"22\" cannot be used with format -565\n", 1},
+       banner + "Error: compression code \"22\" cannot be used with format -565\n",
+       1},
       {{"-888", "in", "2", "13", "0", "0", "0", "0"},
-       banner + "Error: compression code \"13\" cannot be used with format -888\n", 1},
+       banner + "Error: compression code \"13\" cannot be used with format -888\n",
+       1},
       {{"-565", std::string(260, 'p'), "0", "0", "0", "0", "0", "0"},
-       banner + "Error: input path is longer than 259 characters\n", 1},
+       banner + "Error: input path is longer than 259 characters\n",
+       1},
       {{"-565", "in", "0", "0", "0", "0", "0", "0", "/PremultipliedAlpha:1234567890123456"},
-       banner, 1041 & 0xFF},
+       banner,
+       1041 & 0xFF},
       {{"-565", "in", "0", "0", "0", "0", "0", "0", "/stridealign:0"},
-       banner + "Error: StrideAlign 0 is below 1\n", 1},
+       banner + "Error: StrideAlign 0 is below 1\n",
+       1},
   };
   for (const Case& c : cases) {
     TempDir work;

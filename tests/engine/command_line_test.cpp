@@ -1,4 +1,6 @@
 /* Bounded texts, the raw command line and the switch finder. */
+#include "command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "command_line.h"
 #include "messages.h"
 #include "run_entry.h"
 
@@ -60,7 +61,8 @@ TEST(CopyValue, CopiesRangeWithinRoomLeft) {
   EXPECT_EQ(copyValue(buffer, sizeof buffer, buffer + 5, &end, value, nullptr), kResultTextTooLong);
   EXPECT_STREQ(buffer, "xy12312");
   EXPECT_EQ(end, buffer + 7);
-  EXPECT_EQ(copyValue(buffer, sizeof buffer, buffer + 8, nullptr, value, nullptr), kResultTextTooLong);
+  EXPECT_EQ(copyValue(buffer, sizeof buffer, buffer + 8, nullptr, value, nullptr),
+            kResultTextTooLong);
 }
 
 TEST(ProcessCommandLine, JoinsWithBlanksAndQuotesBlanks) {
@@ -79,21 +81,35 @@ TEST(FindSwitch, TableOfCommandLines) {
   };
   const Case cases[] = {
       {{"p", "/HeaderType:T_IMAGE_INF"}, "HeaderType", 32, kResultOk, "T_IMAGE_INF"},
-      {{"p", "/headertype:abc"}, "HeaderType", 32, kResultOk, "abc"},              /* names ignore case */
-      {{"p", "/HeaderType"}, "HeaderType", 32, kResultNotFound, ""},               /* no colon */
-      {{"p", "/HeaderType:"}, "HeaderType", 32, kResultOk, ""},                    /* empty value */
-      {{"p", "x"}, "HeaderType", 32, kResultNotFound, ""},                         /* absent */
+      {{"p", "/headertype:abc"}, "HeaderType", 32, kResultOk, "abc"}, /* names ignore case */
+      {{"p", "/HeaderType"}, "HeaderType", 32, kResultNotFound, ""},  /* no colon */
+      {{"p", "/HeaderType:"}, "HeaderType", 32, kResultOk, ""},       /* empty value */
+      {{"p", "x"}, "HeaderType", 32, kResultNotFound, ""},            /* absent */
       {{"p", "/StrideAlign:4", "/StrideAlign:8"}, "StrideAlign", 20, kResultOk, "4"},
-      {{"p", "/Header:1", "/HeaderType:2"}, "HeaderType", 32, kResultOk, "2"},     /* prefix is no match */
+      {{"p", "/Header:1", "/HeaderType:2"},
+       "HeaderType",
+       32,
+       kResultOk,
+       "2"}, /* prefix is no match */
       {{"p", "/HeaderTypeX:1"}, "HeaderType", 32, kResultNotFound, ""},
-      {{"p", "a/HeaderType:1"}, "HeaderType", 32, kResultNotFound, ""},            /* "/" inside a token */
-      {{"p", "\"/HeaderType:1\""}, "HeaderType", 32, kResultNotFound, ""},         /* quoted token */
-      {{"p", "/HeaderType:a b"}, "HeaderType", 32, kResultOk, "a b"},              /* quoted by the joiner */
+      {{"p", "a/HeaderType:1"}, "HeaderType", 32, kResultNotFound, ""},    /* "/" inside a token */
+      {{"p", "\"/HeaderType:1\""}, "HeaderType", 32, kResultNotFound, ""}, /* quoted token */
+      {{"p", "/HeaderType:a b"}, "HeaderType", 32, kResultOk, "a b"}, /* quoted by the joiner */
       {{"p", "/W:\"/HeaderType:x\"", "/HeaderType:y"}, "HeaderType", 32, kResultOk, "y"},
-      {{"p", "/HeaderType", "/HeaderType:z"}, "HeaderType", 32, kResultNotFound, ""}, /* first wins */
-      {{"p", "/PremultipliedAlpha:123456789012345"}, "PremultipliedAlpha", 16, kResultOk,
+      {{"p", "/HeaderType", "/HeaderType:z"},
+       "HeaderType",
+       32,
+       kResultNotFound,
+       ""}, /* first wins */
+      {{"p", "/PremultipliedAlpha:123456789012345"},
+       "PremultipliedAlpha",
+       16,
+       kResultOk,
        "123456789012345"},
-      {{"p", "/PremultipliedAlpha:1234567890123456"}, "PremultipliedAlpha", 16, kResultTextTooLong,
+      {{"p", "/PremultipliedAlpha:1234567890123456"},
+       "PremultipliedAlpha",
+       16,
+       kResultTextTooLong,
        "123456789012345"},
   };
   for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct ProgramRun {
-  int status;        /* exit status, or -1 when the program did not exit normally */
-  std::string out;   /* stdout */
-  std::string err;   /* stderr */
+  int status;      /* exit status, or -1 when the program did not exit normally */
+  std::string out; /* stdout */
+  std::string err; /* stderr */
 };
 
 /* Runs pixorant with args (program name excluded) in directory cwd. */

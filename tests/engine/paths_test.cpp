@@ -1,4 +1,6 @@
 /* Path texts and the output directory beside an input directory. */
+#include "paths.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,6 @@
 #include "engine_support.h"
 #include "fixtures.h"
 #include "messages.h"
-#include "paths.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
    formats, the checksum and colour in the information record, refusals and
    failed writes. */
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +40,8 @@ struct Workspace {
   ProgramRun run(const char* format, const char* outputKind, const char* compression,
                  const char* inputKind = "0", std::vector<std::string> extra = {},
                  const char* colour = "0", const char* byteOrder = "1") {
-    std::vector<std::string> args = {format, "../in", outputKind, compression, inputKind,
-                                     colour, "0", byteOrder};
+    std::vector<std::string> args = {format,    "../in", outputKind, compression,
+                                     inputKind, colour,  "0",        byteOrder};
     args.insert(args.end(), extra.begin(), extra.end());
     return runProgram(out, args);
   }
@@ -58,8 +57,9 @@ TEST(Pipeline, EveryInputKindEndToEnd) {
   Workspace w;
   writeGradientBmp(w.in + "/t24.bmp", 5, 3, 24);
   writeGradientBmp(w.in + "/t32.bmp", 4, 3, 32);
-  writeBytes(w.in + "/idx.bmp", makeIndexedBmp(3, 2, 4, {0x000000, 0xFF8000, 0x00FF00},
-                                               [](int x, int y) { return uint8_t((x + y) % 3); }, 3));
+  writeBytes(w.in + "/idx.bmp", makeIndexedBmp(
+                                    3, 2, 4, {0x000000, 0xFF8000, 0x00FF00},
+                                    [](int x, int y) { return uint8_t((x + y) % 3); }, 3));
   writeBytes(w.in + "/p.png", makePng(4, 2, 6, 8, kGradient));
   writeBytes(w.in + "/j.jpg", makeJpeg(8, 8, 3, kGradient));
 
@@ -107,8 +107,9 @@ TEST(Pipeline, PaletteTableAndChecksum) {
   EXPECT_EQ(le32(info, 36), byteSum(raw)); /* table and index bytes once each */
 
   ASSERT_EQ(unlink((w.in + "/pal_NP_.bmp").c_str()), 0); /* the first run's true-colour copy */
-  writeBytes(w.in + "/pal.bmp", makeIndexedBmp(2, 2, 8, std::vector<uint32_t>(256, 0xF8FC08),
-                                               [](int, int) { return uint8_t(0); }, 256));
+  writeBytes(w.in + "/pal.bmp", makeIndexedBmp(
+                                    2, 2, 8, std::vector<uint32_t>(256, 0xF8FC08),
+                                    [](int, int) { return uint8_t(0); }, 256));
   run = w.run("-16PAL256", "2", "1");
   ASSERT_EQ(run.out, "Pixorant\npal.bmp is done\nError: 0\n") << run.err;
   const std::vector<uint8_t> raw16 = w.output("pal.bmp.raw.bin");
@@ -118,8 +119,9 @@ TEST(Pipeline, PaletteTableAndChecksum) {
 
 TEST(Pipeline, PaletteCountMustMatchTheFormat) {
   Workspace w;
-  writeBytes(w.in + "/a.bmp", makeIndexedBmp(2, 2, 8, std::vector<uint32_t>(256, 0),
-                                             [](int, int) { return uint8_t(0); }, 256));
+  writeBytes(w.in + "/a.bmp",
+             makeIndexedBmp(
+                 2, 2, 8, std::vector<uint32_t>(256, 0), [](int, int) { return uint8_t(0); }, 256));
   const std::string refused = "<ERROR msg=\"Not same color bit count.\"/>\n";
   ProgramRun run = w.run("-32PAL16", "0", "1");
   EXPECT_EQ(run.out, "Pixorant\n" + refused + "a.bmp is error\nError: 1\n");
@@ -244,7 +246,8 @@ TEST(Pipeline, ListFileGathersTheRatiosOfARun) {
   Workspace w;
   makeDirectory(w.in + "/sub");
   writeBytes(w.in + "/a.bmp", makeTrueColourBmp(4, 2, 24, [](int, int) { return 0xFF0000u; }));
-  writeBytes(w.in + "/b.bmp", makeTrueColourBmp(4, 2, 24, [](int x, int) { return x < 2 ? 0u : 0xFFu; }));
+  writeBytes(w.in + "/b.bmp",
+             makeTrueColourBmp(4, 2, 24, [](int x, int) { return x < 2 ? 0u : 0xFFu; }));
   writeBytes(w.in + "/sub/c.bmp", makeTrueColourBmp(2, 2, 24, kGradient));
   ProgramRun run = w.run("-565", "0", "rle_l8"); /* unchanged for -565: refused */
   EXPECT_EQ(run.status, 1);
@@ -252,8 +255,7 @@ TEST(Pipeline, ListFileGathersTheRatiosOfARun) {
   ASSERT_EQ(run.status, 0) << run.out;
   /* 16 bytes of RGB565 each; records of 3 bytes restart at every row:
      a.bmp needs 2 (37.5%), b.bmp 4 (75.0%) */
-  EXPECT_EQ(readText(w.temp.file("converted_in/rle_compress.lst")),
-            "a.bmp,37.5%\nb.bmp,75.0%\n");
+  EXPECT_EQ(readText(w.temp.file("converted_in/rle_compress.lst")), "a.bmp,37.5%\nb.bmp,75.0%\n");
   EXPECT_EQ(readText(w.in + "/converted_sub/rle_compress.lst").rfind("c.bmp,", 0), 0u);
   /* uncompressed runs write no list */
   ASSERT_EQ(unlink(w.temp.file("converted_in/rle_compress.lst").c_str()), 0);
@@ -264,10 +266,10 @@ TEST(Pipeline, ListFileGathersTheRatiosOfARun) {
 TEST(Pipeline, FailedWritesAreNeverDone) {
   struct Case {
     const char* outputKind;
-    const char* blocked;  /* pre-created as a link to /dev/full */
+    const char* blocked; /* pre-created as a link to /dev/full */
   };
-  for (const Case& c : {Case{"0", "a.bmp.c"}, Case{"2", "a.bmp.raw.bin"}, Case{"2", "a.bmp.info.bin"},
-                        Case{"1", "a_converted.bmp"}}) {
+  for (const Case& c : {Case{"0", "a.bmp.c"}, Case{"2", "a.bmp.raw.bin"},
+                        Case{"2", "a.bmp.info.bin"}, Case{"1", "a_converted.bmp"}}) {
     Workspace w;
     writeGradientBmp(w.in + "/a.bmp", 64, 64);
     ASSERT_EQ(symlink("/dev/full", (w.out + "/" + c.blocked).c_str()), 0);
@@ -283,14 +285,35 @@ TEST(Pipeline, OutputThatCannotBeCreated) {
   writeGradientBmp(w.in + "/a.bmp", 2, 2);
   makeDirectory(w.out + "/a.bmp.c");
   ProgramRun run = w.run("-565", "0", "1");
-  EXPECT_EQ(run.out, "Pixorant\nError: Couldn't create image output file\na.bmp is error\n"
+  EXPECT_EQ(run.out,
+            "Pixorant\nError: Couldn't create image output file\na.bmp is error\n"
             "Error: Couldn't create image output file\n");
   EXPECT_EQ(run.status, 522 & 0xFF);
+
+  /* A header that cannot be created is reported; the source and the run go on. */
+  ASSERT_EQ(rmdir((w.out + "/a.bmp.c").c_str()), 0);
+  makeDirectory(w.out + "/a.bmp.h");
+  run = w.run("-565", "0", "1");
+  EXPECT_EQ(run.out,
+            "Pixorant\nError: Couldn't create image output file\na.bmp is done\nError: 0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fileExists(w.out + "/a.bmp.c"));
 
   makeDirectory(w.out + "/a.bmp.info.bin");
   run = w.run("-565", "2", "1");
   EXPECT_EQ(run.out, "Pixorant\na.bmp is error\nError: 1\n");
   EXPECT_NE(run.err.find("a.bmp.info.bin"), std::string::npos) << run.err;
+}
+
+TEST(Pipeline, SixteenBitBmpIsRefusedByTheReader) {
+  Workspace w;
+  std::vector<uint8_t> bmp = makeTrueColourBmp(2, 2, 24, kGradient);
+  bmp[28] = 16; /* biBitCount; rows of 2 pixels still fit the 8 bytes per row */
+  writeBytes(w.in + "/a.bmp", bmp);
+  const ProgramRun run = w.run("-565", "0", "1");
+  EXPECT_EQ(run.out, "Pixorant\n<ERROR msg=\"Cannot read image.\"/>\na.bmp is error\nError: 1\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(run.err.empty());
 }
 
 TEST(Pipeline, DeclaredSizesAreCheckedAgainstTheFile) {
@@ -313,7 +336,8 @@ TEST(Pipeline, DeclaredSizesAreCheckedAgainstTheFile) {
   setFileSize(60);
   writeBytes(w.in + "/a.bmp", bmp);
   const ProgramRun run = w.run("-565", "0", "1");
-  EXPECT_EQ(run.out, "Pixorant\nError: BITMAPFILEHEADER::bfSize is small\na.bmp is error\nError: 1\n");
+  EXPECT_EQ(run.out,
+            "Pixorant\nError: BITMAPFILEHEADER::bfSize is small\na.bmp is error\nError: 1\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fileExists(w.out + "/a.bmp.c"));
 }

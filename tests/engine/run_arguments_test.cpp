@@ -1,4 +1,6 @@
 /* The run entry's reading of positional arguments and switches into the job. */
+#include "run_arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "conversion_job.h"
 #include "engine_state.h"
 #include "messages.h"
-#include "run_arguments.h"
 #include "run_entry.h"
 
 namespace {
@@ -59,9 +60,9 @@ TEST(RunArguments, DefaultsWithoutSwitches) {
 TEST(RunArguments, SwitchesFillTheJob) {
   ConversionJob job;
   std::vector<std::string> args = positional("-A1", "0");
-  for (const char* element : {"/premultipliedalpha:yes", "/HeaderType:\"T_IMAGE_INF\"",
-                              "/StrideAlign:4", "/StrideAlign:8", "/BitFieldEndian:LITTLE",
-                              "/width:0x20"}) {
+  for (const char* element :
+       {"/premultipliedalpha:yes", "/HeaderType:\"T_IMAGE_INF\"", "/StrideAlign:4",
+        "/StrideAlign:8", "/BitFieldEndian:LITTLE", "/width:0x20"}) {
     args.push_back(element);
   }
   const Read read = readArguments(args, job);
@@ -90,9 +91,9 @@ TEST(RunArguments, ColourRules) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"-8", "0", "65535", 0xFFFF},    {"-8", "0", "70000", 0x1170},
+      {"-8", "0", "65535", 0xFFFF},      {"-8", "0", "70000", 0x1170},
       {"-888_C", "0", "70000", 0x11170}, {"-888_C", "0", " +12abc", 12},
-      {"-888_C", "0", "0x10", 0},      {"-888_C", "0", "-1", 0xFFFFFFFF},
+      {"-888_C", "0", "0x10", 0},        {"-888_C", "0", "-1", 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     ConversionJob job;
@@ -108,7 +109,8 @@ TEST(RunArguments, ColourRules) {
 }
 
 TEST(RunArguments, DitheringOffOnlyForExactZero) {
-  const std::pair<const char*, uint8_t> cases[] = {{"0", 0}, {"00", 1}, {"no", 1}, {"1", 1}, {"", 1}};
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"0", 0}, {"00", 1}, {"no", 1}, {"1", 1}, {"", 1}};
   for (const auto& [text, expected] : cases) {
     ConversionJob job;
     ASSERT_EQ(readArguments(positional("-565", "0", "0", text), job).result, kResultOk);
@@ -125,8 +127,10 @@ TEST(RunArguments, InputKindsAndOutputKinds) {
     EXPECT_EQ(job.outputKind, 2);
   }
   ConversionJob job;
-  EXPECT_EQ(readArguments({"-565", "in", "0", "0", "00", "0", "0", "0"}, job).result, kResultRefused);
-  EXPECT_EQ(readArguments({"-565", "in", " 1", "0", "0", "0", "0", "0"}, job).result, kResultRefused);
+  EXPECT_EQ(readArguments({"-565", "in", "0", "0", "00", "0", "0", "0"}, job).result,
+            kResultRefused);
+  EXPECT_EQ(readArguments({"-565", "in", " 1", "0", "0", "0", "0", "0"}, job).result,
+            kResultRefused);
 }
 
 TEST(RunArguments, CapacitiesOfTheSwitches) {
@@ -183,8 +187,8 @@ TEST(RunArguments, StrideAlignBelowOneIsRefused) {
 }
 
 TEST(RunArguments, ExitStatusOfResults) {
-  const std::pair<int, int> cases[] = {{0, 0},     {1, 1},     {515, 3},  {516, 4},   {1027, 3},
-                                       {1041, 17}, {256, 1},   {512, 1},  {-1, 255}};
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 1},   {515, 3}, {516, 4}, {1027, 3},
+                                       {1041, 17}, {256, 1}, {512, 1}, {-1, 255}};
   for (const auto& [result, status] : cases) EXPECT_EQ(exitStatusOf(result), status) << result;
 }
 

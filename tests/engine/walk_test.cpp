@@ -1,7 +1,8 @@
 /* The directory walk: extension rule, name order, depth, per-level results,
    output directories beside the input, single-file mode. */
-#include <gtest/gtest.h>
+#include "walk.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 
 #include "engine_support.h"
 #include "fixtures.h"
-#include "walk.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ TEST(Walk, ExtensionRule) {
     int32_t baseNameLength;
   };
   const Case cases[] = {
-      {"a.bmp", ".bmp", true, 1},         {"B.BMP", ".bmp", true, 1},
-      {"c.bmp.bak", ".bmp", true, 1},     {"photo.old.bmp", ".bmp", false, 0},
-      {"readme", ".bmp", false, 0},       {"d.png", ".bmp", false, 0},
-      {"x.jpeg", ".jpg", false, 0},       {"x.JPG", ".jpg", true, 1},
-      {"a.bm", ".bmp", false, 0},         {".bmp", ".bmp", true, 0},
+      {"a.bmp", ".bmp", true, 1},          {"B.BMP", ".bmp", true, 1},
+      {"c.bmp.bak", ".bmp", true, 1},      {"photo.old.bmp", ".bmp", false, 0},
+      {"readme", ".bmp", false, 0},        {"d.png", ".bmp", false, 0},
+      {"x.jpeg", ".jpg", false, 0},        {"x.JPG", ".jpg", true, 1},
+      {"a.bm", ".bmp", false, 0},          {".bmp", ".bmp", true, 0},
       {"long name.bmpx", ".bmp", true, 9}, {"a.png", ".png", true, 1},
   };
   for (const Case& c : cases) {
@@ -74,7 +74,8 @@ TEST(Walk, TreeInNameOrderWithEveryLevelReported) {
             "Error: 0\n"
             "Error: 0\n");
   EXPECT_EQ(run.status, 0);
-  for (const char* name : {"A.bmp.c", "A.bmp.h", "a.bmp.c", "b.bmp.c", "c.bmp.c", "x.bmp.c", "y.bmp.c"}) {
+  for (const char* name :
+       {"A.bmp.c", "A.bmp.h", "a.bmp.c", "b.bmp.c", "c.bmp.c", "x.bmp.c", "y.bmp.c"}) {
     EXPECT_TRUE(fileExists(work.file("out/") + name)) << name;
   }
   EXPECT_FALSE(fileExists(work.file("out/photo.bmp.c")));
@@ -157,7 +158,8 @@ TEST(Walk, FilesMadeByTheRunAreNotVisited) {
   TempDir work;
   writeGradientBmp(work.file("a.bmp"), 2, 2);
   writeBytes(work.file("idx.bmp"),
-             makeIndexedBmp(2, 2, 8, {0x000000, 0xFF0000}, [](int x, int) { return uint8_t(x); }, 2));
+             makeIndexedBmp(
+                 2, 2, 8, {0x000000, 0xFF0000}, [](int x, int) { return uint8_t(x); }, 2));
   const ProgramRun run = runProgram(work.path, bmpRun("."));
   /* a.bmp.c and idx_NP_.bmp take ".bmp" too, but appear after the listing */
   EXPECT_EQ(run.out, "Pixorant\na.bmp is done\nidx.bmp is done\nError: 0\n");
@@ -167,7 +169,7 @@ TEST(Walk, FilesMadeByTheRunAreNotVisited) {
 
 TEST(Walk, OutputDirectoryBesideTheInputDirectory) {
   struct Case {
-    const char* cwd;  /* below the temporary directory */
+    const char* cwd; /* below the temporary directory */
     const char* root;
   };
   const Case cases[] = {{"", "photos"}, {"", "photos/"}, {"photos", "."}, {"", "./photos/."}};
@@ -191,7 +193,8 @@ TEST(Walk, SingleFileModeReadsThePathAsGiven) {
   writeGradientBmp(work.file("photo.s/Pic.bmp"), 4, 2);
 
   /* The extension and the base name come from the last component. */
-  for (const std::string& path : {std::string("../photo.s/Pic.bmp"), work.file("photo.s/Pic.bmp")}) {
+  for (const std::string& path :
+       {std::string("../photo.s/Pic.bmp"), work.file("photo.s/Pic.bmp")}) {
     const ProgramRun run = runProgram(work.file("out"), bmpRun(path, "12"));
     EXPECT_EQ(run.out, "Pixorant\n" + path + " is done\nError: 0\n");
     EXPECT_EQ(run.status, 0);
@@ -224,7 +227,9 @@ TEST(Walk, JpegExtensionIsFourCharacters) {
   TempDir work;
   const std::string in = work.file("in");
   makeDirectory(in);
-  const auto colour = [](int x, int y) { return 0xFF000000u | uint32_t(x * 50) << 8 | uint32_t(y * 70); };
+  const auto colour = [](int x, int y) {
+    return 0xFF000000u | uint32_t(x * 50) << 8 | uint32_t(y * 70);
+  };
   writeBytes(in + "/x.jpeg", makeJpeg(4, 4, 3, colour));
   writeBytes(in + "/y.JPG", makeJpeg(4, 4, 3, colour));
   const ProgramRun run = runProgram(work.path, {"-565", "in", "0", "0", "2", "0", "0", "0"});
