@@ -38,14 +38,14 @@ bool platformUsable(std::string_view platform) {
 QtMessageHandler previousHandler = nullptr;
 std::vector<std::pair<QtMsgType, std::string>> heldMessages;
 
-void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
     heldMessages.emplace_back(type, message.toStdString());
     return;
   }
   std::string cause = heldMessages.empty() ? message.toStdString() : heldMessages.front().second;
+  cause = cause.substr(0, cause.find('\n'));
   std::fprintf(stderr, "pixorant: cannot open the dialog, no usable display (%s)\n", cause.c_str());
-  (void)context;
   std::fflush(stderr);
   _exit(1);
 }
