@@ -126,6 +126,9 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
   const BitmapInfoHeader& header = dib.header;
   const uint32_t bits = header.biBitCount;
   if (header.biWidth < 0) return fail(path, kResultRefused, "negative width");
+  /* A picture without pixels has nothing to convert, and its row count alone
+     would drive every later loop. */
+  if (header.biWidth == 0 || header.biHeight == 0) return fail(path, kResultRefused, "the image has no pixels");
   const uint64_t width = static_cast<uint64_t>(header.biWidth);
   const uint64_t stride = roundUp(bits < 8 ? (bits * width + 7) / 8 : ((bits + 7) / 8) * width, 4);
   if (stride > INT32_MAX) return fail(path, kResultRefused, "width " + std::to_string(width) + " is too large");
@@ -222,6 +225,7 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   if (dib.palette == nullptr || dib.header.biWidth < 0 || dib.stride < 0) {
     return refuse(cause, "inconsistent indexed record");
   }
+  if (dib.header.biWidth == 0 || dib.header.biHeight == 0) return refuse(cause, "the image has no pixels");
   const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
   const uint64_t rows = rowsOf(dib.header);
   const uint64_t stride = static_cast<uint64_t>(dib.stride);

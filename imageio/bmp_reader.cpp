@@ -56,7 +56,7 @@ uint64_t fileLengthOf(FILE* stream) {
    fileStride against the file's length. */
 int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
   const uint32_t bits = image.bitsPerPixel;
-  if (bits == 32 || fileStride == 0) return kBmpOk;
+  if (bits == 32 || fileStride == 0 || image.height == 0) return kBmpOk;
   const int64_t step = bits < 8 ? 8 / bits : 1;      /* pixels per stored unit */
   const size_t unitBytes = bits == 24 ? 3 : 1;
   std::vector<uint8_t> row(fileStride);
@@ -140,7 +140,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, std::string& cause) {
   /* Rows that could not fit in the file are refused before anything is allocated. */
   const uint64_t fileStride = bmpFileStride(width, bits);
   const uint64_t fileLength = fileLengthOf(stream);
-  if (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height)) {
+  if (fileStride > fileLength || (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height))) {
     cause = "declared size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in a file of " +
             std::to_string(fileLength) + " bytes";
     return kBmpUnusableSize;

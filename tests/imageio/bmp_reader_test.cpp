@@ -89,9 +89,10 @@ TEST_F(BmpReader, HugeDeclaredSizeFailsFast) {
   RasterImagePtr image;
   EXPECT_EQ(read(bytes, image), kBmpUnusableSize);
   EXPECT_FALSE(image);
-  /* A width with no rows allocates nothing and reads nothing. */
+  /* A stored row longer than the whole file cannot be in it, rows or not. */
   putLe32(bytes, kOffHeight, 0);
-  EXPECT_EQ(read(bytes, image), kBmpOk);
+  EXPECT_EQ(read(bytes, image), kBmpUnusableSize);
+  EXPECT_FALSE(image);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
