@@ -1,0 +1,104 @@
+/* Replays inputs through a fuzz target when libFuzzer is not linked: every
+   regular file of the directories and files given, in name order, once each.
+     <target> [--expect CODE] [--max-cpu-seconds S] PATH...
+   With --expect, every input must leave fuzzResult at CODE (the result code a
+   regression file must give); with --max-cpu-seconds, no input may take more
+   processor time than that (a hang is a finding too). Exit status 0 when all
+   inputs ran and met both. */
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> inputsOf(const fs::path& path) {
+  std::vector<fs::path> inputs;
+  if (fs::is_directory(path)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+  } else {
+    inputs.push_back(path);
+  }
+  return inputs;
+}
+
+bool readWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool expecting = false;
+  int expected = 0;
+  double maxSeconds = 0;
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--expect" && i + 1 < argc) {
+      expecting = true;
+      expected = std::atoi(argv[++i]);
+      continue;
+    }
+    if (argument == "--max-cpu-seconds" && i + 1 < argc) {
+      maxSeconds = std::atof(argv[++i]);
+      continue;
+    }
+    if (!fs::exists(argument)) {
+      std::fprintf(stderr, "replay: %s does not exist\n", argument.c_str());
+      return 2;
+    }
+    for (fs::path& input : inputsOf(argument)) inputs.push_back(std::move(input));
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "usage: %s [--expect CODE] [--max-cpu-seconds S] PATH...\n", argv[0]);
+    return 2;
+  }
+
+  int mismatches = 0;
+  for (const fs::path& input : inputs) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(input, bytes)) {
+      std::fprintf(stderr, "replay: cannot read %s\n", input.c_str());
+      return 2;
+    }
+    /* A copy of exactly the input's size, so that a read past its end is
+       caught by the sanitizers as it is under libFuzzer. */
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    fuzzResult = 0;
+    const std::clock_t start = std::clock();
+    LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    if (maxSeconds > 0 && seconds > maxSeconds) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "replay: %s took %.1f s of processor time, limit %.1f s\n", input.c_str(), seconds,
+                   maxSeconds);
+      ++mismatches;
+    }
+    if (expecting && fuzzResult != expected) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "replay: %s gave %d, expected %d\n", input.c_str(), fuzzResult, expected);
+      ++mismatches;
+    }
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "replay: %zu input(s), %d mismatch(es)\n", inputs.size(), mismatches);
+  return mismatches == 0 ? 0 : 1;
+}
