@@ -71,9 +71,19 @@ uint32_t FuzzInput::le32() {
   return low | (static_cast<uint32_t>(le16()) << 16);
 }
 
+/* Present in sanitizer builds; it writes where the sanitizers report, which
+   is still open when libFuzzer runs with stderr closed (-close_fd_mask). */
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 void fuzzFail(const char* what, long long got, long long expected) {
+  char message[512];
+  std::snprintf(message, sizeof message, "pixorant fuzz: invariant broken: %s (got %lld, expected %lld)", what,
+                got, expected);
   std::fflush(stdout);
-  std::fprintf(stderr, "pixorant fuzz: invariant broken: %s (got %lld, expected %lld)\n", what, got,
-               expected);
+  if (__sanitizer_report_error_summary != nullptr) {
+    __sanitizer_report_error_summary(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message);
+  }
   std::abort();
 }

@@ -5,8 +5,12 @@
    regression file must give); with --max-cpu-seconds, no input may take more
    processor time than that (a hang is a finding too). Exit status 0 when all
    inputs ran and met both. */
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <ctime>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +39,24 @@ std::vector<fs::path> inputsOf(const fs::path& path) {
   return inputs;
 }
 
+const char* currentInput = "";
+
+/* A hang ends the replay at the limit instead of running on. */
+void overTime(int) {
+  const char prefix[] = "replay: processor-time limit reached on ";
+  (void)!write(STDERR_FILENO, prefix, sizeof prefix - 1);
+  (void)!write(STDERR_FILENO, currentInput, std::strlen(currentInput));
+  (void)!write(STDERR_FILENO, "\n", 1);
+  _exit(3);
+}
+
+void armTimer(double seconds) {
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(seconds);
+  timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - double(timer.it_value.tv_sec)) * 1e6);
+  setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
 bool readWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -48,6 +70,7 @@ int main(int argc, char** argv) {
   bool expecting = false;
   int expected = 0;
   double maxSeconds = 0;
+  std::signal(SIGPROF, overTime);
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -83,15 +106,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
     std::copy(bytes.begin(), bytes.end(), exact.get());
     fuzzResult = 0;
-    const std::clock_t start = std::clock();
+    currentInput = input.c_str();
+    if (maxSeconds > 0) armTimer(maxSeconds);
     LLVMFuzzerTestOneInput(exact.get(), bytes.size());
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    if (maxSeconds > 0 && seconds > maxSeconds) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "replay: %s took %.1f s of processor time, limit %.1f s\n", input.c_str(), seconds,
-                   maxSeconds);
-      ++mismatches;
-    }
+    if (maxSeconds > 0) armTimer(0);
     if (expecting && fuzzResult != expected) {
       std::fflush(stdout);
       std::fprintf(stderr, "replay: %s gave %d, expected %d\n", input.c_str(), fuzzResult, expected);

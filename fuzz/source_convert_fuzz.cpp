@@ -74,11 +74,11 @@ void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) 
   const int32_t unit = geometry.pixelUnit;
   FUZZ_CHECK(geometry.rowBytes >= 0 && geometry.rowUnits >= 0 && geometry.outputWidth >= 0);
   FUZZ_CHECK(geometry.outputWidth <= geometry.rowUnits || geometry.outputWidth == 0);
-  if ((unit & 0xFF) != 0) {
-    FUZZ_CHECK_EQ(int64_t{geometry.rowBytes}, int64_t{unit & 0xFF} * geometry.rowUnits);
-  } else {
-    FUZZ_CHECK_EQ(int64_t{geometry.rowBytes} * 8, int64_t{unit >> 8} * geometry.rowUnits);
-  }
+  /* rowUnits is the padded row divided by the unit, rounded down: a
+     strideAlign that is no multiple of the unit leaves a partial unit. */
+  const int64_t unitBits = (unit & 0xFF) != 0 ? int64_t{unit & 0xFF} * 8 : int64_t{unit >> 8};
+  const int64_t slack = int64_t{geometry.rowBytes} * 8 - unitBits * geometry.rowUnits;
+  FUZZ_CHECK(slack >= 0 && slack < unitBits);
 }
 
 int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,

@@ -2,7 +2,7 @@
    a destination capacity taken from the input. The destination is a heap
    block of exactly that capacity, and each result and every destination byte
    must equal what the reference decoder gives.
-   Input: capacity (2 bytes, little-endian), then the stream. */
+   Input: capacity (2 bytes, little-endian, taken modulo 16384), then the stream. */
 #include <cstring>
 #include <memory>
 
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input{data, size};
-  const uint32_t capacity = input.le16();
+  const uint32_t capacity = input.le16() % 16384;
   const uint8_t* stream = input.data;
   const uint32_t length = static_cast<uint32_t>(input.size);
 

@@ -4,7 +4,8 @@
 # starting from its seed corpus plus what earlier runs kept.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Prints the executions and findings of every target; findings (crashing
-# inputs) are kept in build-fuzz/fuzz/findings/<target>/. Exit status 1 when
+# inputs) are kept in build-fuzz/fuzz/findings/<target>/ (PIXORANT_FUZZ_BUILD
+# names another build directory). Exit status 1 when
 # any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ esac
 
 bash scripts/install-deps.sh
 
-build=build-fuzz
+build=${PIXORANT_FUZZ_BUILD:-build-fuzz}   # another directory keeps a long run apart
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S . -B "$build" \
   -DPIXORANT_FUZZ=ON -DPIXORANT_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -60,7 +61,7 @@ for name in "${targets[@]}"; do
   after=$(find "$findings" -type f | wc -l)
   printf '%-20s %12s %10s %9s  %s\n' "$name" "${runs:-?}" "${rate:-?}" "$((after - before))" "$status"
   if [ "$status" != ok ]; then
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|pixorant fuzz: invariant)' "$log" | head -5 | sed 's/^/    /' || true
+    grep -E '^(==[0-9]+==ERROR|SUMMARY)' "$log" | head -5 | sed 's/^/    /' || true
   fi
 done
 exit $failed
