@@ -1,1 +1,4 @@
-/* placeholder until this file is written */
+/* The engine's process-wide values: zero at start, runColour 0 until a run sets it. */
+#include "engine_state.h"
+
+EngineState engineState = {};

@@ -1,1 +1,438 @@
-/* placeholder until this file is written */
+/* One input file from normalisation to written outputs. */
+#include "pipeline.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "binary_output.h"
+#include "bmp_reader.h"
+#include "c_source.h"
+#include "catalogue.h"
+#include "command_line.h"
+#include "direct_colour.h"
+#include "engine_state.h"
+#include "image_class.h"
+#include "messages.h"
+#include "normalise.h"
+#include "palette_index.h"
+#include "paths.h"
+#include "text_out.h"
+
+namespace {
+
+constexpr size_t kPathCapacity = 520;
+
+/* What a failing step asks of convertFile: its code, and whether the file's
+   "error" status line belongs to it (a few early exits print none). */
+struct StepResult {
+  int code;
+  bool statusLine;
+};
+
+constexpr StepResult ok() { return {kResultOk, true}; }
+constexpr StepResult fail(int code) { return {code, true}; }
+constexpr StepResult failQuietly(int code) { return {code, false}; }
+
+void resetFile(ConversionJob& job) {
+  job.compressionRatio = 0.0f;
+  job.rasterImage.reset();
+  job.sourceStream.reset();
+  job.fileBytes.reset();
+  job.outputPath[0] = '\0';
+  job.outputStream.reset();
+  job.infoPath[0] = '\0';
+  job.infoStream.reset();
+  job.pixelBuffer.reset();
+  job.alphaBuffer.reset();
+  job.alphaBufferSize = 0;
+  job.encodedBuffer.reset();
+  job.imageDataSize = 0;
+  job.alphaDataSize = 0;
+  job.alphaUsed = 0;
+  job.checksum = 0;
+  std::memset(job.identifier, 0, sizeof job.identifier);
+  presetSourceBitmapInfo(job.source);
+}
+
+/* Buffer sizes are held in 32-bit fields; larger products refuse the file. */
+bool fitsInt32(uint64_t size) { return size <= static_cast<uint64_t>(INT32_MAX); }
+
+StepResult refuseTooLarge(const ConversionJob& job) {
+  reportCause(job.inputPath, "the converted image would exceed 2 GiB");
+  return fail(kResultRefused);
+}
+
+/* A zero-filled buffer; 518 printed on failure. */
+int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
+  if (allocateBuffer(buffer, static_cast<size_t>(size)) != kResultOk) {
+    printMessage(kMsgAllocationFailed);
+    return kResultOutOfMemory;
+  }
+  std::memset(buffer.get(), 0, static_cast<size_t>(size));
+  return kResultOk;
+}
+
+StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
+  job.paletteSize = format.paletteEntries;
+  const bool png = std::strcmp(job.inputKindText, "1") == 0;
+  const bool jpeg = std::strcmp(job.inputKindText, "2") == 0;
+  if (png || jpeg) {
+    /* Palette formats take their table from a BMP's palette; PNG and JPEG
+       inputs have none. */
+    if (format.paletteEntries != 0) {
+      std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
+      return fail(kResultRefused);
+    }
+    const int code = png ? convertPngToBmp(job.inputPath, job.convertedPath, kPathCapacity)
+                         : convertJpegToBmp(job.inputPath, job.convertedPath, kPathCapacity);
+    return fail(code);
+  }
+  if (readBmpImage(job.inputPath, job.rasterImage) < 0) {
+    std::printf("<ERROR msg=\"Cannot read image.\"/>\n");
+    return fail(kResultRefused);
+  }
+  const int32_t paletteCount = job.rasterImage->paletteCount;
+  if (format.paletteEntries != 0 && format.paletteEntries != paletteCount) {
+    std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
+    return fail(kResultRefused);
+  }
+  if (paletteCount == 0) return fail(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
+  return fail(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
+}
+
+/* Steps 6 to 9: the normalised BMP's header and its whole bytes. */
+StepResult readConvertedFile(ConversionJob& job) {
+  job.sourceStream.reset(std::fopen(job.convertedPath, "rb"));
+  if (!job.sourceStream) {
+    reportCause(job.convertedPath, std::strerror(errno));
+    printMessage(kMsgCannotOpenInput);
+    return failQuietly(kMsgCannotOpenInput);
+  }
+  FILE* stream = job.sourceStream.get();
+  std::rewind(stream);
+  int code = readSourceBitmapHeader(job.geometry, stream, job.source);
+  if (code != kResultOk) return fail(code);
+
+  /* A declared size beyond the real file is a short read; finding it out
+     first keeps a 100-byte file from allocating gigabytes. */
+  struct stat status;
+  const uint32_t fileSize = job.source.fileSize;
+  if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) < fileSize) {
+    reportCause(job.convertedPath, "the file is shorter than its header's bfSize");
+    printMessage(kMsgCannotReadStream);
+    return failQuietly(kMsgCannotReadStream);
+  }
+  if (allocateBuffer(job.fileBytes, fileSize) != kResultOk) {
+    printMessage(kMsgAllocationFailed);
+    return failQuietly(kMsgAllocationFailed);
+  }
+  std::rewind(stream);
+  if (std::fread(job.fileBytes.get(), 1, fileSize, stream) != fileSize) {
+    reportCause(job.convertedPath, std::ferror(stream) ? std::strerror(errno) : "file ended early");
+    printMessage(kMsgCannotReadStream);
+    return failQuietly(kMsgCannotReadStream);
+  }
+
+  const int16_t bits = job.source.bitCount;
+  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
+    std::printf("imageColorDepth = %d\n", bits);
+    return fail(kResultBadBitCount);
+  }
+  return ok();
+}
+
+/* The pixel rows must lie inside the file before any converter reads them. */
+StepResult checkPixelArea(const ConversionJob& job) {
+  const SourceBitmapInfo& source = job.source;
+  if (source.width < 1 || source.height < 1 || source.stride < 1) {
+    reportCause(job.convertedPath, "the image has no pixels");
+    return fail(kResultRefused);
+  }
+  const uint64_t end = uint64_t{source.pixelOffset} +
+                       static_cast<uint64_t>(source.height) * static_cast<uint64_t>(source.stride);
+  if (end > source.fileSize) {
+    printMessage(kMsgFileSizeSmall);
+    return fail(kResultRefused);
+  }
+  return ok();
+}
+
+/* Palette table in front of the index bytes: RGB565 entries low byte first
+   for "-16PAL256", else 0xFF, red, green, blue. */
+void writePaletteTable(const ConversionJob& job, const FormatInfo& format, uint8_t* table) {
+  const RasterColor* entries = job.rasterImage->palette;
+  for (int32_t k = 0; k < format.paletteEntries; ++k) {
+    const uint32_t red = static_cast<uint32_t>(entries[k].red) & 0xFF;
+    const uint32_t green = static_cast<uint32_t>(entries[k].green) & 0xFF;
+    const uint32_t blue = static_cast<uint32_t>(entries[k].blue) & 0xFF;
+    if (job.geometry.format == kFormat16Pal256) {
+      const uint32_t value = ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
+      table[2 * k] = static_cast<uint8_t>(value);
+      table[2 * k + 1] = static_cast<uint8_t>(value >> 8);
+    } else {
+      uint8_t* entry = table + 4 * k;
+      entry[0] = 0xFF;
+      entry[1] = static_cast<uint8_t>(red);
+      entry[2] = static_cast<uint8_t>(green);
+      entry[3] = static_cast<uint8_t>(blue);
+    }
+  }
+}
+
+StepResult convertPalette(ConversionJob& job, const FormatInfo& format) {
+  const uint64_t size = static_cast<uint64_t>(job.source.width) * job.source.height +
+                        static_cast<uint64_t>(format.paletteEntries) * 4;
+  if (!fitsInt32(size)) return refuseTooLarge(job);
+  if (allocateZeroed(job.pixelBuffer, size) != kResultOk) return failQuietly(kMsgAllocationFailed);
+  job.pixelBufferSize = static_cast<int32_t>(size);
+  writePaletteTable(job, format, job.pixelBuffer.get());
+  const uint8_t* pixels = job.fileBytes.get() + job.source.pixelOffset;
+  const int32_t written = convertPalettePixels(job.source, job.geometry.format, pixels,
+                                               job.fileBytes.get() + job.source.fileSize,
+                                               job.pixelBuffer.get() + format.paletteTableBytes,
+                                               *job.rasterImage);
+  if (written < 0) return fail(kResultRefused);
+  job.convertedSize = written;
+  return ok();
+}
+
+StepResult convertPacked(ConversionJob& job) {
+  const int32_t unit = job.geometry.pixelUnit;
+  const uint64_t bits = (unit & 0xFF) != 0 ? uint64_t(unit & 0xFF) * 8 : uint64_t(unit >> 8) & 0xFF;
+  if (job.geometry.rowUnits < 1) return refuseTooLarge(job);
+  const uint64_t size = bits * static_cast<uint64_t>(job.geometry.rowUnits) / 8 *
+                        static_cast<uint64_t>(job.source.height);
+  if (!fitsInt32(size)) return refuseTooLarge(job);
+  const int code = allocateZeroed(job.pixelBuffer, size);
+  if (code != kResultOk) return fail(code);
+  job.pixelBufferSize = static_cast<int32_t>(size);
+  const bool littleBitOrder = std::strcmp(job.bitFieldEndian, "little") == 0;
+  const int result = convertWithImageClass(job.source, job.geometry, littleBitOrder,
+                                           job.fileBytes.get(), job.source.fileSize,
+                                           job.pixelBuffer.get(), size, job.convertedSize);
+  if (result != kResultOk) {
+    char cause[64];
+    std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
+    reportCause(job.inputPath, cause);
+    return fail(result);
+  }
+  job.alphaUsed = 1;
+  return ok();
+}
+
+StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
+  if (job.geometry.pixelUnit < 1 || job.geometry.rowUnits < 1) return refuseTooLarge(job);
+  const uint64_t size = static_cast<uint64_t>(job.geometry.pixelUnit) *
+                        static_cast<uint64_t>(job.geometry.rowUnits) *
+                        static_cast<uint64_t>(job.source.height);
+  const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
+  if (!fitsInt32(size) || !fitsInt32(alphaSize)) return refuseTooLarge(job);
+  int code = allocateZeroed(job.pixelBuffer, size);
+  if (code != kResultOk) return fail(code);
+  job.pixelBufferSize = static_cast<int32_t>(size);
+  if (format.alphaBuffer) {
+    code = allocateZeroed(job.alphaBuffer, alphaSize);
+    if (code != kResultOk) return fail(code);
+    job.alphaBufferSize = static_cast<int32_t>(alphaSize);
+  }
+  const DirectColourOptions options = {std::strcmp(job.premultipliedAlpha, "yes") == 0,
+                                       engineState.ditheringOn != 0};
+  const int32_t written = convertDirectPixels(
+      job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
+      job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size,
+      job.alphaBuffer.get(), job.alphaUsed);
+  if (written < 0) return fail(kResultRefused);
+  job.convertedSize = written;
+  return ok();
+}
+
+StepResult convertPixels(ConversionJob& job, const FormatInfo& format) {
+  if (const StepResult area = checkPixelArea(job); area.code != kResultOk) return area;
+  switch (format.group) {
+    case kGroupPalette:
+      return convertPalette(job, format);
+    case kGroupPacked:
+      return convertPacked(job);
+    default:
+      return convertDirect(job, format);
+  }
+}
+
+/* Steps 11 and 12: the output names (no directory part) and their streams. */
+StepResult openOutputs(ConversionJob& job) {
+  int code;
+  if (job.outputKind == 1) {
+    code = formatBounded(job.outputPath, kPathCapacity, "%s_converted.bmp", job.baseName);
+  } else if (job.outputKind == 2) {
+    code = formatBounded(job.infoPath, kPathCapacity, "%s.bmp.info.bin", job.baseName);
+    if (code == kResultOk) {
+      code = formatBounded(job.outputPath, kPathCapacity, "%s.bmp.raw.bin", job.baseName);
+    }
+  } else {
+    code = formatBounded(job.outputPath, kPathCapacity, "%s.bmp.c", job.baseName);
+  }
+  if (code != kResultOk) return fail(code);
+
+  job.outputStream.reset(std::fopen(job.outputPath, "wb"));
+  if (!job.outputStream) {
+    reportCause(job.outputPath, std::strerror(errno));
+    printMessage(kMsgCannotCreateImageFile);
+    return fail(kMsgCannotCreateImageFile);
+  }
+  if (job.infoPath[0] != '\0') {
+    job.infoStream.reset(std::fopen(job.infoPath, "wb"));
+    if (!job.infoStream) {
+      reportCause(job.infoPath, std::strerror(errno));
+      return fail(kResultRefused);
+    }
+  }
+  return ok();
+}
+
+void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) sum += bytes[i];
+}
+
+/* Byte sum over the converted data: the image buffer (palette table
+   included), the alpha plane, and for "-A8" with an alpha array its plane
+   once (the image buffer is not summed for that format). */
+void computeChecksum(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+  const int32_t code = job.geometry.format;
+  uint32_t sum = 0;
+  if (format.group != kGroupColourOnly && code != kFormatA8 && job.pixelBuffer) {
+    addBytes(sum, job.pixelBuffer.get(),
+             static_cast<uint64_t>(job.convertedSize) + format.paletteTableBytes);
+  }
+  if (job.alphaBuffer) addBytes(sum, job.alphaBuffer.get(), job.alphaBufferSize);
+  if (code == kFormatA8 && (flags & (kPlainAlpha | kRleAlpha)) != 0 && job.pixelBuffer) {
+    addBytes(sum, job.pixelBuffer.get(), job.convertedSize);
+  }
+  job.checksum = sum;
+}
+
+bool hasAlphaPlane(const FormatInfo& format, int32_t code) {
+  return format.alphaBuffer || code == kFormatA8;
+}
+
+int writeSourceFile(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+  const int32_t code = job.geometry.format;
+  const bool imagePlane = format.group != kGroupColourOnly;
+  auto out = std::make_unique<TextOut>(job.outputStream.get(), TextOut::Mode::kText);
+  int result = writeSourcePreamble(job, *out);
+  if (result == kResultOk && (flags & kPlainImage) && imagePlane) result = writePlainImage(job, *out);
+  if (result == kResultOk && (flags & kRleImage) && imagePlane && code != kFormatA8) {
+    result = writeCompressedImage(job, flags, *out);
+  }
+  if (result == kResultOk && (flags & kPlainAlpha) && hasAlphaPlane(format, code)) {
+    result = writePlainAlpha(job, *out);
+  }
+  if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, *out);
+  if (result == kResultOk) result = writeInfoRecord(job, flags, *out);
+  if (!out->flush() && result == kResultOk) {
+    reportCause(job.outputPath, std::strerror(errno));
+    result = kResultFileError;
+  }
+  return result;
+}
+
+int writeBinaryFiles(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+  int result = kResultOk;
+  if ((flags & (kPlainImage | kRleImage)) && format.group != kGroupColourOnly) {
+    result = writeRawImage(job, flags);
+  }
+  if (result == kResultOk && (flags & (kPlainAlpha | kRleAlpha)) &&
+      hasAlphaPlane(format, job.geometry.format)) {
+    result = writeRawAlpha(job, flags);
+  }
+  if (result == kResultOk) result = writeInfoFile(job);
+  return result;
+}
+
+/* Steps 1 to 15; outputDirectory receives where the list file goes. */
+StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
+  const FormatInfo& format = *formatInfo(job.geometry.format);
+  resetFile(job);
+  if (job.outputKind == 1 && format.group != kGroup16Bit) {
+    reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
+    return fail(kResultRefused);
+  }
+
+  const bool single = job.searchPattern[0] == '\0';
+  int code = copyBounded(outputDirectory, kPathCapacity, job.searchPattern);
+  if (code != kResultOk) return fail(code);
+  if (makeOutputDirectory(outputDirectory, kPathCapacity) != 0) {
+    copyBounded(outputDirectory, kPathCapacity, ".");
+  }
+
+  const char* name = lastComponent(job.fileName);
+  if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof job.baseName) {
+    return fail(kResultTextTooLong);
+  }
+  std::memcpy(job.baseName, name, static_cast<size_t>(job.baseNameLength));
+  job.baseName[job.baseNameLength] = '\0';
+  job.identifierLength = job.baseNameLength;
+
+  code = single ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
+                : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
+  if (code != kResultOk) return fail(code);
+
+  StepResult step = normaliseInput(job, format);
+  if (step.code == kResultOk) step = readConvertedFile(job);
+  if (step.code == kResultOk) step = convertPixels(job, format);
+  if (step.code == kResultOk) step = openOutputs(job);
+  if (step.code != kResultOk) return step;
+
+  if (job.outputKind == 1) return fail(writeConvertedBitmap(job));
+  const CompressionCode* compression = findCompressionCode(job.compressionText);
+  if (compression == nullptr) return fail(kResultRefused); /* the run entry refuses these */
+  computeChecksum(job, format, compression->flags);
+  if (job.outputKind == 2) return fail(writeBinaryFiles(job, format, compression->flags));
+  return fail(writeSourceFile(job, format, compression->flags));
+}
+
+/* Closes an output, naming it on stderr when the close fails. */
+int closeOutput(FilePtr& stream, const char* path, int code) {
+  if (!stream) return code;
+  errno = 0;
+  const int closed = closeFileKeepCode(stream, kResultOk);
+  if (closed != kResultOk) {
+    reportCause(path, errno != 0 ? std::strerror(errno) : "close failed");
+    return code != kResultOk ? code : closed;
+  }
+  return code;
+}
+
+/* Releases everything the file holds; a failed close turns 0 into 1027. */
+int releaseFile(ConversionJob& job, int code) {
+  job.rasterImage.reset();
+  code = closeFileKeepCode(job.sourceStream, code);
+  code = closeOutput(job.outputStream, job.outputPath, code);
+  code = closeOutput(job.infoStream, job.infoPath, code);
+  job.pixelBuffer.reset();
+  job.alphaBuffer.reset();
+  job.fileBytes.reset();
+  job.encodedBuffer.reset();
+  return code;
+}
+
+}  // namespace
+
+int convertFile(ConversionJob& job) {
+  char outputDirectory[kPathCapacity] = ".";
+  const StepResult step = produceOutputs(job, outputDirectory);
+  int code = releaseFile(job, step.code);
+  if (code == kResultOk && job.compressionRatio != 0.0f) {
+    code = appendListLine(job, outputDirectory);
+    if (code != kResultOk) return code; /* 523, printed by the list writer */
+  }
+  if (code == kResultOk) {
+    std::printf("%s is %s\n", job.fileName, "done");
+  } else if (step.statusLine || step.code == kResultOk) {
+    std::printf("%s is %s\n", job.fileName, "error");
+  }
+  return code;
+}

@@ -1,1 +1,185 @@
-/* placeholder until this file is written */
+/* Directory walk: listing, name order, extension test, recursion. */
+#include "walk.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "engine_state.h"
+#include "messages.h"
+#include "paths.h"
+#include "pipeline.h"
+#include "simple_rle.h"
+#include "vantrel.h"
+
+namespace {
+
+constexpr size_t kPatternCapacity = sizeof(ConversionJob::searchPattern);
+
+enum class EntryKind { kFile, kDirectory };
+
+struct Entry {
+  std::string name;
+  EntryKind kind;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+/* Symbolic links count as files only when they lead to a regular file;
+   linked directories are not descended into, so the walk cannot loop.
+   Devices, pipes and sockets are left alone. */
+bool classify(const std::string& directory, const dirent& entry, EntryKind& kind) {
+  if (entry.d_type == DT_DIR) {
+    kind = EntryKind::kDirectory;
+    return true;
+  }
+  if (entry.d_type == DT_REG) {
+    kind = EntryKind::kFile;
+    return true;
+  }
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  const std::string path = directory + "/" + entry.d_name;
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return false;
+  if (S_ISDIR(status.st_mode)) {
+    kind = EntryKind::kDirectory;
+    return true;
+  }
+  if (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) != 0) return false;
+  kind = EntryKind::kFile;
+  return S_ISREG(status.st_mode);
+}
+
+/* The whole listing, sorted by name ignoring letter case, ties by bytes. */
+int listDirectory(const char* directory, std::vector<Entry>& entries) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(directory));
+  if (!dir) {
+    reportCause(directory, std::strerror(errno));
+    return kMsgCannotOpenInput;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    EntryKind kind;
+    if (classify(directory, *entry, kind)) entries.push_back({entry->d_name, kind});
+    errno = 0;
+  }
+  if (errno != 0) {
+    reportCause(directory, std::strerror(errno));
+    return kMsgCannotOpenInput;
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int folded = strcasecmp(a.name.c_str(), b.name.c_str());
+    return folded != 0 ? folded < 0 : std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  return kResultOk;
+}
+
+/* Walks the subdirectory name of currentDirectory; currentDirectory and
+   searchPattern are this level's again when it returns. */
+int descend(ConversionJob& job, char** vector, int depth, const std::string& name,
+            WalkOutcome& outcome) {
+  char* current = engineState.currentDirectory;
+  std::string path = current;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  if (path.size() >= sizeof engineState.currentDirectory) return kResultTextTooLong;
+  copyBounded(current, sizeof engineState.currentDirectory, path.c_str());
+  int result = joinPath(engineState.childPattern, sizeof engineState.childPattern, current, "*.*");
+  if (result == kResultOk) {
+    const std::string pattern = job.searchPattern;
+    const int nested = walkDirectory(job, vector, depth + 1, outcome);
+    if (nested != kResultOk && outcome.firstNestedFailure == kResultOk) {
+      outcome.firstNestedFailure = nested;
+    }
+    copyBounded(job.searchPattern, kPatternCapacity, pattern.c_str());
+  }
+  dropLastComponent(current);
+  return result;
+}
+
+int handleEntries(ConversionJob& job, char** vector, int depth, const std::vector<Entry>& entries,
+                  WalkOutcome& outcome) {
+  for (const Entry& entry : entries) {
+    if (entry.kind == EntryKind::kDirectory) {
+      if (static_cast<uint32_t>(depth) >= engineState.nestLimit) continue;
+      const int result = descend(job, vector, depth, entry.name, outcome);
+      if (result != kResultOk) return result;
+      continue;
+    }
+    int32_t baseNameLength = 0;
+    if (!takesExtension(lastComponent(entry.name.c_str()), engineState.wantedExtension,
+                        baseNameLength)) {
+      continue;
+    }
+    job.fileName = entry.name.c_str();
+    job.baseNameLength = baseNameLength;
+    const int result = convertFile(job);
+    if (result != kResultOk) return result;
+  }
+  return kResultOk;
+}
+
+int walkLevel(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome) {
+  job.countBytes = 0;
+  job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
+  if (SetEndianness(job.byteOrder) != 0) return kMsgCannotSetEndianness;
+  resetArrayItemCounter();
+
+  const bool single = isPlainFile(engineState.inputRoot);
+  int result = kResultOk;
+  if (depth == 0) {
+    copyBounded(engineState.currentDirectory, sizeof engineState.currentDirectory,
+                engineState.inputRoot);
+    job.searchPattern[0] = '\0';
+    if (!single) result = joinPath(job.searchPattern, kPatternCapacity, engineState.inputRoot, "*.*");
+  } else {
+    result = copyBounded(job.searchPattern, kPatternCapacity, engineState.childPattern);
+  }
+  if (result != kResultOk) return result;
+
+  std::vector<Entry> entries;
+  if (single) {
+    copyBounded(engineState.currentDirectory, sizeof engineState.currentDirectory, ".");
+    entries.push_back({engineState.inputRoot, EntryKind::kFile});
+  } else {
+    result = listDirectory(engineState.currentDirectory, entries);
+    if (result != kResultOk) return result;
+  }
+  return handleEntries(job, vector, depth, entries, outcome);
+}
+
+}  // namespace
+
+bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLength) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  char extension[5] = {};
+  std::strncpy(extension, dot, 4);
+  lowerCaseInPlace(extension);
+  if (strncasecmp(extension, wanted, 4) != 0) return false;
+  baseNameLength = static_cast<int32_t>(dot - name);
+  return true;
+}
+
+int walkDirectory(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome) {
+  const int result = walkLevel(job, vector, depth, outcome);
+  printMessage(result);
+  return result;
+}
+
+int walkInput(ConversionJob& job, char** vector) {
+  WalkOutcome outcome;
+  const int result = walkDirectory(job, vector, 0, outcome);
+  return result != kResultOk ? result : outcome.firstNestedFailure;
+}

@@ -1,16 +1,13 @@
-/* Pixorant's entry point: with arguments one batch run whose result becomes
-   the exit status; without arguments the dialog. */
-#include "run_entry.h"
+/* Pixorant's entry point (ConverterApp): with arguments one batch run whose
+   result becomes the exit status, with no QApplication; without arguments
+   the dialog, and exit code 0 when it closes. */
+#include "converter_app.h"
 #include "engine_state.h"
-
-#include <cstdio>
+#include "run_entry.h"
 
 int main(int argc, char** argv) {
   setProcessCommandLine(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "pixorant: the dialog is not available in this build\n");
-    return 1;
-  }
+  if (argc < 2) return runDialogMode(argc, argv, runBatch);
   engineState.nestLimit = 999;
   return exitStatusOf(runBatch(argc, argv));
 }

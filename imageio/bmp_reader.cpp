@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "file_util.h"
 #include "messages.h"
@@ -49,32 +50,25 @@ uint64_t fileLengthOf(FILE* stream) {
   return static_cast<uint64_t>(status.st_size);
 }
 
-/* Stored pixel rows, bottom row first; 32-bit rows are not decoded. */
+/* Stored pixel rows, bottom row first; 32-bit rows are not decoded. A row
+   cut short still sets the pixels whose bytes arrived. The caller has checked
+   fileStride against the file's length. */
 int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
   const uint32_t bits = image.bitsPerPixel;
   if (bits == 32 || fileStride == 0) return kBmpOk;
-  const int64_t width = image.width;
-  const uint64_t padding = fileStride - static_cast<uint64_t>((bits * width + 7) / 8);
-  const int64_t step = bits < 8 ? 8 / bits : 1;
+  const int64_t step = bits < 8 ? 8 / bits : 1;      /* pixels per stored unit */
+  const size_t unitBytes = bits == 24 ? 3 : 1;
+  std::vector<uint8_t> row(fileStride);
   for (int32_t k = 0; k < image.height; ++k) {
     const int32_t y = image.height - 1 - k;
-    for (int64_t x = 0; x < width; x += step) {
-      RasterColor color{0, 0, 0, 0};
-      if (bits == 24) {
-        const int blue = std::getc(stream);
-        const int green = std::getc(stream);
-        const int red = std::getc(stream);
-        if (red == EOF) return kBmpBadPixelData;
-        color = {red, green, blue, 255};
-      } else {
-        color.red = std::getc(stream);
-        if (color.red == EOF) return kBmpBadPixelData;
-      }
+    const size_t got = std::fread(row.data(), 1, row.size(), stream);
+    size_t i = 0;
+    for (int64_t x = 0; x < image.width && i + unitBytes <= got; x += step, i += unitBytes) {
+      const RasterColor color = bits == 24 ? RasterColor{row[i + 2], row[i + 1], row[i], 255}
+                                           : RasterColor{row[i], 0, 0, 0};
       setRasterPixel(&image, static_cast<int32_t>(x), y, color);
     }
-    for (uint64_t i = 0; i < padding; ++i) {
-      if (std::getc(stream) == EOF) return kBmpBadPixelData;
-    }
+    if (got < row.size()) return kBmpBadPixelData;
   }
   return kBmpOk;
 }

@@ -19,10 +19,12 @@
 
 namespace {
 
-/* Warnings after which libjpeg goes on with invented data (grey blocks for a
-   cut-short file): the picture would be silently wrong, so they fail the file. */
-constexpr int kDamagingWarnings[] = {JWRN_ARITH_BAD_CODE, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_JPEG_EOF,
-                                     JWRN_MUST_RESYNC};
+/* Warnings after which libjpeg goes on with invented data (grey blocks where a
+   file was cut short): the picture would be silently wrong, so they fail the
+   file. "Premature end of JPEG file" alone is not among them: the entropy
+   decoder reads ahead, so a file that only lacks its end marker raises it too;
+   a cut that loses pixels also raises "premature end of data segment". */
+constexpr int kDamagingWarnings[] = {JWRN_ARITH_BAD_CODE, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_MUST_RESYNC};
 
 struct FreeDeleter {
   void operator()(uint8_t* block) const { std::free(block); }

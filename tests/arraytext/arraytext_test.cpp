@@ -3,56 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "arraytext/text_capture.h"
 #include "run_records.h"
 #include "simple_rle.h"
 #include "text_out.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-/* Everything a writer prints through a TextOut, read back from a temporary file. */
-std::string capture(const std::function<void(TextOut&)>& write,
-                    TextOut::Mode mode = TextOut::Mode::kText) {
-  FILE* file = std::tmpfile();
-  {
-    TextOut out(file, mode);
-    write(out);
-    EXPECT_TRUE(out.flush());
-  }
-  std::string text;
-  std::rewind(file);
-  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-  std::fclose(file);
-  return text;
-}
-
-std::string items(const Bytes& bytes) {
-  std::string text;
-  char item[8];
-  for (uint8_t b : bytes) {
-    std::snprintf(item, sizeof item, "0x%02x, ", b);
-    text += item;
-  }
-  return text;
-}
-
-/* 32-bit samples as the converters store them: V as two little-endian
-   halves, the upper half first. */
-Bytes samples32(const std::vector<uint32_t>& values) {
-  Bytes bytes;
-  for (uint32_t v : values) {
-    bytes.push_back(static_cast<uint8_t>(v >> 16));
-    bytes.push_back(static_cast<uint8_t>(v >> 24));
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  return bytes;
-}
+using namespace text_capture;
 
 std::string eol(int line) { return " /* end of line:" + std::to_string(line) + " */\n\t"; }
 

@@ -262,6 +262,7 @@ void fillRgb24(DibImage& dib, int32_t width, int32_t height) {
   dib.header.biBitCount = 24;
   dib.stride = (width * 3 + 3) / 4 * 4;
   dib.header.biSizeImage = static_cast<uint32_t>(dib.stride * height);
+  std::free(dib.pixels);
   dib.pixels = static_cast<uint8_t*>(std::calloc(dib.header.biSizeImage, 1));
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t i = 0; i < width * 3; ++i) dib.pixels[r * dib.stride + i] = uint8_t(r * 100 + i);

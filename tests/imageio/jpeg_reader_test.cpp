@@ -107,6 +107,15 @@ TEST_F(JpegReader, WrittenBitmapIs32BitOpaque) {
   }
 }
 
+TEST_F(JpegReader, MissingEndMarkerAloneStillDecodes) {
+  const auto jpeg = makeJpeg(21, 13, 3, pattern);
+  ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+  DibImage whole, cut;
+  ASSERT_EQ(readJpegImage(whole, put("whole.jpg", jpeg).c_str()), 0);
+  ASSERT_EQ(readJpegImage(cut, put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)).c_str()), 0);
+  EXPECT_EQ(std::memcmp(whole.pixels, cut.pixels, whole.header.biSizeImage), 0);
+}
+
 TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
   const auto jpeg = makeJpeg(32, 24, 3, pattern);
   const size_t sof = sofOffset(jpeg);
@@ -122,6 +131,7 @@ TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
       {"not a JPEG", {'h', 'e', 'l', 'l', 'o'}},
       {"cut in the header", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + sof + 4)},
       {"cut in the scan", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3)},
+      {"last 3 bytes cut", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 3)},
       {"precision 9", badPrecision},
       {"width 0", zeroWidth},
   };

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Conversion benchmark (not a test): converts COUNT generated WIDTHxHEIGHT BMPs
+# to RGB565 C source and times it, in the same run, beside `xxd -i` over raw
+# files of the same byte count and beside one `cp` of a file as large as all
+# the C output. Prints the times and the ratios.
+#   bench/convert_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+count=${2:-12}
+width=${3:-1920}
+height=${4:-1080}
+root=$PWD
+command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh installs it)"; exit 1; }
+cmake --build "$build" --target pixorant pixorant_make_samples -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/images" "$work/out" "$work/raw" "$work/xxd" "$work/cp"
+"$build/examples/pixorant_make_samples" "$work/images" "$count" "$width" "$height"
+
+# Raw files of the converted byte count (RGB565: 2 bytes a pixel) for xxd.
+for i in $(seq 1 "$count"); do head -c $((width * height * 2)) /dev/urandom > "$work/raw/r$i.bin"; done
+
+(cd "$work/out" && "$root/$build/gui/pixorant" -565 ../images 0 0 0 0 0 0 >/dev/null)
+total=$(cat "$work"/out/*.c | wc -c)
+head -c "$total" /dev/zero > "$work/plain.bin"
+
+hyperfine --warmup 1 --runs 5 --export-json "$work/times.json" \
+  -n pixorant "cd $work/out && $root/$build/gui/pixorant -565 ../images 0 0 0 0 0 0 >/dev/null" \
+  -n "xxd -i" "cd $work/xxd && for f in ../raw/*.bin; do xxd -i \$f > \$(basename \$f).c; done" \
+  -n cp "cp $work/plain.bin $work/cp/plain.bin"
+
+python3 - "$work/times.json" "$total" "$count" "$width" "$height" <<'PY'
+import json, sys
+times = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+total, count, width, height = map(int, sys.argv[2:])
+p, x, c = times["pixorant"], times["xxd -i"], times["cp"]
+print(f"\n{count} images of {width}x{height}, {total / 1e6:.1f} MB of C source")
+print(f"pixorant {p * 1000:.0f} ms ({total / p / 1e6:.0f} MB/s), xxd -i {x * 1000:.0f} ms, cp {c * 1000:.0f} ms")
+print(f"pixorant is {x / p:.1f}x faster than xxd -i and takes {p / c:.1f}x the time of a plain write")
+PY

@@ -1,0 +1,43 @@
+/* Bounded text routines and the switch finder. Texts live in fixed buffers
+   owned by the caller; a copy that does not fit is truncated, NUL-terminated
+   and reported as 1041. The switch finder reads the raw command line that
+   setProcessCommandLine (run_entry.h) remembered: "/Name:value" tokens,
+   first match wins; 1045 when a switch is absent or has no value. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/* 0, or 1041 when text and its NUL need more than capacity bytes (the first
+   capacity - 1 bytes are kept then). */
+int copyBounded(char* buffer, size_t capacity, const char* text);
+
+/* 0; 1041 when the text has exactly capacity characters (its last one is
+   replaced by NUL); 1045 when it has more. */
+int formatBounded(char* buffer, size_t capacity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+/* Copies [valueStart, valueEnd) (up to the NUL when valueEnd is null) to
+   writePosition, inside [bufferStart, bufferStart + capacity). 0, or 1041
+   when it does not fit (truncated, NUL in the last byte). end, when not
+   null, receives the position of the terminating NUL. */
+int copyValue(char* bufferStart, size_t capacity, char* writePosition, char** end,
+              const char* valueStart, const char* valueEnd);
+
+/* The value of switch name, copied into buffer: 0, 1041 (value of capacity
+   characters or more) or 1045 (absent, or present without ":"). */
+int findSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);
+int findTextSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);
+/* "0x..." reads as unsigned hexadecimal, anything else as signed decimal,
+   both held in 32 bits ("0xFFFFFFFF" is -1); value is stored only on 0. */
+int findIntSwitch(const char* name, bool caseSensitive, int32_t& value);
+
+/* Leading blanks, an optional sign, then decimal digits up to the first other
+   character; no digits reads as 0. Saturates at the int32 limits. */
+int32_t parseDecimal32(const char* text);
+
+/* Lower-cases every byte (C locale) in place and returns text. */
+char* lowerCaseInPlace(char* text);
+
+/* The raw command line that findSwitch scans. */
+const char* processCommandLine();

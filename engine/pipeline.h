@@ -1,0 +1,14 @@
+/* The per-file pipeline: normalises one input to a true-colour BMP on disk,
+   reads it whole, converts its pixels into buffers held by the job, writes
+   the outputs into the current directory and prints "<file> is done" only
+   after every output has been written and closed. Every buffer, stream and
+   image of the file is released before it returns, on every path. */
+#pragma once
+
+#include "conversion_job.h"
+
+/* 0, or the file's result code: 1 refusal, 7 bit count, 514-529, 1027 write
+   or close failure, 1040, 1041/1045. The walk has set fileName and
+   baseNameLength; an empty searchPattern means single-file mode (fileName
+   is then the path as given). */
+int convertFile(ConversionJob& job);

@@ -1,0 +1,172 @@
+/* The argument checks of a batch run, in the order users see their refusals. */
+#include "run_arguments.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue.h"
+#include "command_line.h"
+#include "engine_state.h"
+#include "messages.h"
+
+namespace {
+
+constexpr const char kUsageLines[] =
+    "       arg1[in]:  output format select\n"
+    "                    -555  :   RGB555\n"
+    "                    -565  :   RGB565\n"
+    "                    -1555 :   ARGB1555\n"
+    "                    -5551 :   RGBA5551\n"
+    "                    -4444 :   ARGB4444\n"
+    "                    -444A4 :  RGBA4444\n"
+    "                    -8565 :   RGB565 and 8bit-Alpha Channel\n"
+    "                    -8:       RGB565(Color) and 8bit-Alpha Channel\n"
+    "                    -888_A :  RGB888 and 8bit-Alpha Channel\n"
+    "                    -888_C :  RGB888(Color) and 8bit-Alpha Channel\n"
+    "                    -32PAL256:32Bit Palette(256 color)\n"
+    "                    -32PAL2  :32Bit Palette(  2 color)\n"
+    "                    -888  :   RGB888\n"
+    "                    -666  :   RGB666\n"
+    "                    -6666  :  ARGB6666\n"
+    "                    -8888 :   ARGB8888\n"
+    "                    -888A8 :  RGBA8888\n"
+    "                    -422:      YUV422\n"
+    "                    -16PAL256:16Bit Palette(256 color)\n"
+    "       arg2[in]:  input image directory(RGB888 or ARGB8888) directory\n"
+    "       arg3[in]:  output bitmap format or not(this function is testing now)\n"
+    "       arg4[in]:  compression info\n"
+    "                    0 : no compression\n"
+    "                    1 : image data only compression\n"
+    "                    2 : alpha data only compression\n"
+    "                    3 : both compression\n"
+    "       arg5[in]:  input file kind\n"
+    "                    0 : bmp file\n"
+    "                    1 : png file\n"
+    "       arg6[in]:  color\n"
+    "       arg7[in]:  Dithering convert switch\n"
+    "                    0 : OFF\n"
+    "                    1 : ON\n"
+    "       arg8[in]:  Big/Little Endian switch\n"
+    "                    0 : Big-Endian\n"
+    "                    1 : Little-Endian\n";
+
+constexpr int kPositionalCount = 9; /* program name and eight arguments */
+constexpr size_t kCompressionCapacity = sizeof(ConversionJob::compressionBuffer);
+
+struct KindText {
+  const char* text;
+  const char* extension;
+};
+constexpr KindText kInputKinds[] = {{"0", ".bmp"}, {"1", ".png"}, {"2", ".jpg"}};
+constexpr const char* kOutputKinds[] = {"0", "1", "2"};
+
+int refuse(const char* reason) {
+  std::printf("Error: %s\n", reason);
+  return kResultRefused;
+}
+
+/* Stores the default, then the switch's value when given; 1045 (absent or
+   without a value) keeps the default and is no failure. */
+int readTextSwitch(const char* name, char* buffer, size_t capacity, const char* fallback) {
+  copyBounded(buffer, capacity, fallback);
+  const int result = findTextSwitch(name, false, buffer, capacity);
+  return result == kResultNotFound ? kResultOk : result;
+}
+
+int readIntSwitch(const char* name, int32_t& value, int32_t fallback) {
+  value = fallback;
+  const int result = findIntSwitch(name, false, value);
+  return result == kResultNotFound ? kResultOk : result;
+}
+
+int readSwitches(ConversionJob& job) {
+  int result = readTextSwitch("PremultipliedAlpha", job.premultipliedAlpha,
+                              sizeof job.premultipliedAlpha, "no");
+  if (result == kResultOk) {
+    result = readTextSwitch("HeaderType", job.headerType, sizeof job.headerType,
+                            "GraphicsImageClass");
+  }
+  if (result == kResultOk) result = readIntSwitch("StrideAlign", job.geometry.strideAlign, 1);
+  if (result == kResultOk && job.geometry.strideAlign < 1) {
+    std::printf("Error: StrideAlign %d is below 1\n", job.geometry.strideAlign);
+    return kResultRefused;
+  }
+  if (result == kResultOk) {
+    result = readTextSwitch("BitFieldEndian", job.bitFieldEndian, sizeof job.bitFieldEndian, "Big");
+    if (result == kResultOk) lowerCaseInPlace(job.bitFieldEndian);
+  }
+  if (result == kResultOk) result = readIntSwitch("Width", job.geometry.forcedWidth, 0);
+  return result;
+}
+
+/* The code must be a row of the table; output kinds 0 and 2 also need a
+   pairing the writers complete (the converted bitmap ignores the code). */
+int checkCompression(const ConversionJob& job, const char* option) {
+  const CompressionCode* code = findCompressionCode(job.compressionBuffer);
+  if (code == nullptr) {
+    std::printf("Error: compression code \"%s\" is not supported\n", job.compressionBuffer);
+    return kResultRefused;
+  }
+  if (job.outputKind != 1 && !isPairingAccepted(job.geometry.format, *code)) {
+    std::printf("Error: compression code \"%s\" cannot be used with format %s\n",
+                job.compressionBuffer, option);
+    return kResultRefused;
+  }
+  return kResultOk;
+}
+
+}  // namespace
+
+int readRunArguments(int count, char** vector, ConversionJob& job) {
+  std::printf("Pixorant\n");
+  if (count < kPositionalCount) {
+    std::printf("\n\nUsage: %s arg1 arg2 arg3\n", vector[0]);
+    std::fputs(kUsageLines, stdout);
+    return kResultRefused;
+  }
+
+  job.outputKind = -1;
+  for (int kind = 0; kind < 3; ++kind) {
+    if (std::strcmp(vector[3], kOutputKinds[kind]) == 0) job.outputKind = kind;
+  }
+  if (job.outputKind < 0) return kResultRefused;
+
+  if (copyBounded(job.compressionBuffer, kCompressionCapacity, vector[4]) != kResultOk) {
+    return refuse("compression argument is longer than 10 characters");
+  }
+  const char* normalised = normaliseCompression(job.compressionBuffer, vector[1]);
+  if (normalised != job.compressionBuffer) {
+    copyBounded(job.compressionBuffer, kCompressionCapacity, normalised);
+  }
+  job.compressionText = job.compressionBuffer;
+
+  job.geometry.format = findFormatOption(vector[1]);
+  if (job.geometry.format < 0) {
+    printMessage(kMsgIllegalFormatOption);
+    return kResultRefused;
+  }
+  const int32_t colour = parseDecimal32(vector[6]);
+  if (job.geometry.format == kFormat8) engineState.runColour = static_cast<uint32_t>(colour) & 0xFFFFu;
+  if (job.geometry.format == kFormat888C) engineState.runColour = static_cast<uint32_t>(colour);
+  if (const int result = checkCompression(job, vector[1]); result != kResultOk) return result;
+
+  const KindText* inputKind = nullptr;
+  for (const KindText& kind : kInputKinds) {
+    if (std::strcmp(vector[5], kind.text) == 0) inputKind = &kind;
+  }
+  if (inputKind == nullptr) return kResultRefused;
+  copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension, inputKind->extension);
+  job.inputKindText = vector[5];
+
+  engineState.ditheringOn = std::strcmp(vector[7], "0") != 0 ? 1 : 0;
+
+  if (const int result = readSwitches(job); result != kResultOk) return result;
+
+  engineState.inputRoot[0] = '\0';
+  if (copyBounded(engineState.inputRoot, sizeof engineState.inputRoot, vector[2]) != kResultOk) {
+    engineState.inputRoot[0] = '\0';
+    return refuse("input path is longer than 259 characters");
+  }
+  engineState.listFileStarted = 0;
+  return kResultOk;
+}

@@ -1,0 +1,11 @@
+/* Reading one run's arguments into the ConversionJob: banner, usage text,
+   positional checks, compression normalisation, format and colour, input
+   kind, dithering, the five switches and the input root. Prints what the
+   refusals print; allocates nothing. */
+#pragma once
+
+#include "conversion_job.h"
+
+/* 0 when the job is ready for the walk; otherwise the run's result (1, 515
+   printed as its message, 1041, 1027). */
+int readRunArguments(int count, char** vector, ConversionJob& job);

@@ -1,0 +1,120 @@
+/* Format options, compression codes, normalisation and pairings. */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue.h"
+#include "conversion_job.h"
+
+namespace {
+
+TEST(Catalogue, FormatOptionsAreExactAndInCodeOrder) {
+  const char* options[] = {"-565",   "-555",   "-1555",  "-4444",  "-8565",     "-8",
+                           "-32PAL256", "-32PAL16", "-32PAL2", "-888", "-8888", "-422",
+                           "-16PAL256", "-5551", "-444A4", "-666", "-6666", "-888A8",
+                           "-888_A", "-888_C", "-A8", "-A4", "-A1"};
+  for (int32_t code = 0; code < kFormatCount; ++code) {
+    EXPECT_EQ(findFormatOption(options[code]), code) << options[code];
+    EXPECT_STREQ(formatInfo(code)->option, options[code]);
+  }
+  EXPECT_EQ(findFormatOption("-a8"), -1);
+  EXPECT_EQ(findFormatOption("-565 "), -1);
+  EXPECT_EQ(findFormatOption(""), -1);
+  EXPECT_EQ(formatInfo(23), nullptr);
+  EXPECT_EQ(formatInfo(-1), nullptr);
+}
+
+TEST(Catalogue, CompressionCodeFlags) {
+  struct Row {
+    const char* text;
+    uint32_t flags;
+  };
+  const Row rows[] = {{"1", 0x001},  {"2", 0x002},  {"3", 0x003},  {"11", 0x014}, {"12", 0x084},
+                      {"13", 0x104}, {"14", 0x204}, {"15", 0x404}, {"16", 0x024}, {"17", 0x044},
+                      {"22", 0x088}, {"24", 0x208}, {"32", 0x086}, {"42", 0x089}, {"52", 0x08C}};
+  for (const Row& row : rows) {
+    const CompressionCode* code = findCompressionCode(row.text);
+    ASSERT_NE(code, nullptr) << row.text;
+    EXPECT_EQ(code->flags, row.flags) << row.text;
+  }
+  for (const char* unknown : {"0", "4", "21", "99", "", "1 ", "SRLE"}) {
+    EXPECT_EQ(findCompressionCode(unknown), nullptr) << unknown;
+  }
+}
+
+TEST(Catalogue, NormalisationTable) {
+  struct Case {
+    const char* selection;
+    const char* option;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"0", "-8565", "3"},     {"0", "-888_a", "3"},      {"0", "-8", "2"},
+      {"0", "-888_C", "2"},    {"0", "-565", "1"},        {"0", "-A8", "1"},
+      {"srle", "-565", "11"},  {"RLE_L8", "-A8", "22"},   {"RLE_L8", "-8", "22"},
+      {"rle_l8", "-888_c", "22"}, {"RLE_L8", "-8565", "32"}, {"RLE_L8", "-888_A", "32"},
+      {"RLE_L8", "-565", "RLE_L8"}, {"rle_l16", "-565", "13"}, {"RLE_L24", "-a8", "24"},
+      {"RLE_L24", "-565", "14"}, {"12", "-565", "12"},    {"52", "-nothing", "52"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(normaliseCompression(c.selection, c.option), c.expected)
+        << c.selection << " " << c.option;
+  }
+}
+
+TEST(Catalogue, PairingsAcceptedForCompleteOutputs) {
+  struct Case {
+    const char* option;
+    const char* accepted;
+  };
+  /* Every code of the table, tried with every format: exactly these pass. */
+  const Case cases[] = {
+      {"-565", "1 12 13"},  {"-555", "1 12 13"},  {"-1555", "1 12 13"}, {"-4444", "1 12 13"},
+      {"-5551", "1 12 13"}, {"-444A4", "1 12 13"},
+      {"-8565", "1 2 3 12 13 22 24 32 42 52"},
+      {"-888_A", "1 2 3 12 22 24 32 42 52"},
+      {"-8", "2 22 24"},    {"-888_C", "2 22 24"},
+      {"-888", "1 11 12 14 16"}, {"-8888", "1 11 13 15 17"},
+      {"-666", "1 12 14"},  {"-6666", "1 12 14"}, {"-888A8", "1 13 15"}, {"-422", "1 11"},
+      {"-32PAL256", "1 11 12 13 14 15 16 17"}, {"-32PAL16", "1 11 12 13 14 15 16 17"},
+      {"-32PAL2", "1 11 12 13 14 15 16 17"},
+      {"-16PAL256", "1"},   {"-A4", "1"},         {"-A1", "1"},
+      {"-A8", "1 2 3 22 24 42"},
+  };
+  const char* allCodes[] = {"1", "2", "3", "11", "12", "13", "14", "15",
+                            "16", "17", "22", "24", "32", "42", "52"};
+  for (const Case& c : cases) {
+    const int32_t format = findFormatOption(c.option);
+    ASSERT_GE(format, 0) << c.option;
+    std::string accepted;
+    for (const char* text : allCodes) {
+      if (isPairingAccepted(format, *findCompressionCode(text))) {
+        accepted += accepted.empty() ? "" : " ";
+        accepted += text;
+      }
+    }
+    EXPECT_EQ(accepted, c.accepted) << c.option;
+  }
+}
+
+TEST(Catalogue, GroupsAndPalettes) {
+  for (int32_t format : {0, 1, 2, 3, 4, 13, 14}) EXPECT_EQ(formatInfo(format)->group, kGroup16Bit);
+  for (int32_t format : {9, 10, 11, 15, 16, 17, 18}) EXPECT_EQ(formatInfo(format)->group, kGroup32BitUnit);
+  for (int32_t format : {20, 21, 22}) EXPECT_EQ(formatInfo(format)->group, kGroupPacked);
+  for (int32_t format : {5, 19}) EXPECT_EQ(formatInfo(format)->group, kGroupColourOnly);
+  for (int32_t format = 0; format < kFormatCount; ++format) {
+    const bool alpha = format == 4 || format == 5 || format == 18 || format == 19;
+    EXPECT_EQ(formatInfo(format)->alphaBuffer, alpha) << format;
+  }
+  struct Palette {
+    int32_t format, entries, tableBytes;
+  };
+  for (const Palette& p : {Palette{6, 256, 1024}, Palette{7, 16, 64}, Palette{8, 2, 8},
+                           Palette{12, 256, 512}}) {
+    EXPECT_EQ(formatInfo(p.format)->group, kGroupPalette);
+    EXPECT_EQ(formatInfo(p.format)->paletteEntries, p.entries);
+    EXPECT_EQ(formatInfo(p.format)->paletteTableBytes, p.tableBytes);
+  }
+}
+
+}  // namespace

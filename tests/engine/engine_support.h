@@ -1,0 +1,32 @@
+/* Helpers of the engine tests: running the built program in a working
+   directory, running a batch in this process with stdout captured, and
+   small true-colour fixtures. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int status;        /* exit status, or -1 when the program did not exit normally */
+  std::string out;   /* stdout */
+  std::string err;   /* stderr */
+};
+
+/* Runs pixorant with args (program name excluded) in directory cwd. */
+ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& args);
+std::string programPath();
+
+/* Runs the batch entry in this process with cwd as working directory and
+   nestLimit as the nesting limit; stdout is captured. */
+ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& args,
+                        uint32_t nestLimit = 999);
+
+/* The program's usage text, banner included, for argv[0] name. */
+std::string usageText(const std::string& name);
+
+/* A 24- or 32-bit BMP with a colour gradient (alpha varies for 32 bits). */
+void writeGradientBmp(const std::string& path, int width, int height, int bitCount = 24);
+
+bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);

@@ -1,0 +1,378 @@
+/* Binary outputs: information records, the preview bitmap, raw files that
+   hold exactly the listed bytes, the list file, and write failures. */
+#include <clocale>
+#include <regex>
+
+#include "output_fixture.h"
+
+namespace {
+
+using namespace output_test;
+using text_capture::capture;
+using text_capture::samples32;
+
+using BinaryOutput = ScratchDirectory;
+
+FILE* openOutput(FilePtr& stream, const char* path) {
+  stream.reset(std::fopen(path, "wb"));
+  return stream.get();
+}
+
+Bytes fileBytes(const std::string& path) {
+  std::string text = readFile(path);
+  return Bytes(text.begin(), text.end());
+}
+
+TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
+  struct Case {
+    int32_t byteOrder;
+    const char* headerType;
+    const char* premultiplied;
+    int32_t alphaUsed;
+    Bytes expected;
+  };
+  const Bytes little40 = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x64, 0, 0x32, 0, 0, 0, 0, 0,
+                          0x78, 0x56, 0x34, 0x12, 0x10, 0x27, 0, 0, 0, 0, 0, 0,
+                          0x10, 0x27, 0, 0, 0xBE, 0xBA, 0xFE, 0xCA};
+  const Bytes big40 = {0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x64, 0, 0x32, 0, 0, 0, 0,
+                       0x12, 0x34, 0x56, 0x78, 0, 0, 0x27, 0x10, 0, 0, 0, 0,
+                       0, 0, 0x27, 0x10, 0xCA, 0xFE, 0xBA, 0xBE};
+  Bytes attributes7 = Bytes(big40.begin(), big40.begin() + 24);
+  attributes7[3] = 0x07;
+  const std::vector<Case> cases = {
+      {1, "T_IMAGE_INF", "no", 0, little40},
+      {0, "T_IMAGE_INF", "no", 0, big40},
+      {0, "GraphicsImageClass", "no", 0, Bytes(big40.begin(), big40.begin() + 24)},
+      {0, "t_image_inf", "yes", 1, attributes7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headerType);
+    ConversionJob job;
+    setName(job, "a.bmp", "a");
+    setImage(job, kFormat565, 100, 50, 100, 200, Bytes(10000, 0));
+    std::snprintf(job.headerType, sizeof job.headerType, "%s", c.headerType);
+    std::snprintf(job.premultipliedAlpha, sizeof job.premultipliedAlpha, "%s", c.premultiplied);
+    job.alphaUsed = c.alphaUsed;
+    job.byteOrder = c.byteOrder;
+    job.imageDataSize = 10000;
+    job.checksum = 0xCAFEBABE;
+    engineState.runColour = 0x12345678;
+    ASSERT_NE(openOutput(job.infoStream, "a.bmp.info.bin"), nullptr);
+    EXPECT_EQ(writeInfoFile(job), 0);
+    job.infoStream.reset();
+    EXPECT_EQ(fileBytes("a.bmp.info.bin"), c.expected);
+  }
+}
+
+TEST_F(BinaryOutput, InformationRecordRefusesWideFields) {
+  for (auto [width, height, format] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+           {0x10000, 1, 0}, {1, 0x10000, 0}, {1, 1, 0x100}}) {
+    ConversionJob job;
+    setName(job, "a.bmp", "a");
+    setImage(job, kFormat565, 1, 1, 1, 2, Bytes(2, 0));
+    job.geometry.outputWidth = width;
+    job.source.height = height;
+    job.geometry.format = format;
+    ASSERT_NE(openOutput(job.infoStream, "a.bmp.info.bin"), nullptr);
+    EXPECT_EQ(writeInfoFile(job), 1);
+  }
+  EXPECT_TRUE(fitsIn16Bits(0xFFFF));
+  EXPECT_FALSE(fitsIn16Bits(0x10000));
+  EXPECT_TRUE(fitsIn8Bits(0xFF));
+  EXPECT_FALSE(fitsIn8Bits(0x100));
+}
+
+TEST_F(BinaryOutput, SwapReversesEveryField) {
+  uint8_t record[40];
+  for (int i = 0; i < 40; ++i) record[i] = static_cast<uint8_t>(i);
+  swapInfoRecord(record);
+  const Bytes expected = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  13, 12,
+                          15, 14, 16, 17, 18, 19, 23, 22, 21, 20, 27, 26, 25, 24,
+                          31, 30, 29, 28, 35, 34, 33, 32, 39, 38, 37, 36};
+  EXPECT_EQ(Bytes(record, record + 40), expected);
+}
+
+/* A 54-byte BMP header of a 24-bit bottom-up image, as the source file. */
+Bytes sourceBmp(int32_t width, int32_t height) {
+  Bytes file(54, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) / 4 * 4;
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, 54 + stride * height);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, stride * height);
+  put32(38, 2835);
+  file.resize(54 + stride * height, 0x77);
+  return file;
+}
+
+TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
+  for (int32_t rowUnits : {3, 4}) {
+    SCOPED_TRACE(rowUnits);
+    ConversionJob job;
+    setName(job, "a.bmp", "a");
+    Bytes pixels;
+    for (int row = 0; row < 2; ++row) {
+      for (int x = 0; x < rowUnits; ++x) {
+        pixels.push_back(static_cast<uint8_t>(row * 16 + x));
+        pixels.push_back(x < 3 ? 0xA0 : 0xEE);
+      }
+    }
+    setImage(job, kFormat565, 3, 2, rowUnits, rowUnits * 2, pixels);
+    const Bytes source = sourceBmp(3, 2);
+    copyInto(job.fileBytes, source);
+    job.source.fileSize = static_cast<uint32_t>(source.size());
+    job.source.pixelOffset = 54;
+    std::snprintf(job.outputPath, sizeof job.outputPath, "a_converted.bmp");
+    ASSERT_NE(openOutput(job.outputStream, job.outputPath), nullptr);
+    EXPECT_EQ(writeConvertedBitmap(job), 0);
+    job.outputStream.reset();
+
+    Bytes expected(source.begin(), source.begin() + 54);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) expected[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(34, 3 * 2 * 2);
+    put32(2, 12 + 54);
+    expected[28] = 16;
+    for (int row = 1; row >= 0; --row) {
+      for (int x = 0; x < 3; ++x) {
+        expected.push_back(static_cast<uint8_t>(row * 16 + x));
+        expected.push_back(0xA0);
+      }
+      expected.push_back(0xFF);
+      expected.push_back(0xFF);
+    }
+    EXPECT_EQ(fileBytes("a_converted.bmp"), expected);
+  }
+}
+
+TEST_F(BinaryOutput, ConvertedBitmapWritesFullWidthAndHeight) {
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  setImage(job, kFormat565, 2, 1, 2, 4, Bytes(4, 1));
+  Bytes source = sourceBmp(2, 1);
+  source[20] = 0x12; /* stray upper bytes of biWidth */
+  source[25] = 0x34;
+  copyInto(job.fileBytes, source);
+  job.source.fileSize = static_cast<uint32_t>(source.size());
+  job.source.pixelOffset = 54;
+  ASSERT_NE(openOutput(job.outputStream, "w.bmp"), nullptr);
+  EXPECT_EQ(writeConvertedBitmap(job), 0);
+  job.outputStream.reset();
+  const Bytes written = fileBytes("w.bmp");
+  ASSERT_GE(written.size(), 54u);
+  EXPECT_EQ(Bytes(written.begin() + 18, written.begin() + 26), Bytes({2, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(BinaryOutput, ConvertedBitmapRefusesOtherFormats) {
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  setImage(job, kFormat8888, 1, 1, 1, 4, Bytes(4, 0));
+  const Bytes source = sourceBmp(1, 1);
+  copyInto(job.fileBytes, source);
+  job.source.fileSize = static_cast<uint32_t>(source.size());
+  job.source.pixelOffset = 54;
+  ASSERT_NE(openOutput(job.outputStream, "x.bmp"), nullptr);
+  EXPECT_EQ(writeConvertedBitmap(job), 1);
+}
+
+/* The items of every array in a C source text, in order. */
+Bytes listedBytes(const std::string& text) {
+  Bytes bytes;
+  static const std::regex kItem("0x([0-9a-f]{2}), ");
+  const size_t start = text.find("[] = {");
+  const size_t end = text.find("/* image information */");
+  const std::string arrays = text.substr(start, end - start);
+  for (std::sregex_iterator it(arrays.begin(), arrays.end(), kItem), last; it != last; ++it) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi((*it)[1].str(), nullptr, 16)));
+  }
+  return bytes;
+}
+
+struct RawCase {
+  int32_t format;
+  const char* code;
+  int32_t byteOrder;
+};
+
+/* A 5 x 3 image with runs, in the layout of the format's group. */
+void fillImage(ConversionJob& job, int32_t format) {
+  const int32_t width = 5;
+  const int32_t height = 3;
+  Bytes pixels;
+  int32_t rowUnits = width;
+  int32_t rowBytes = 0;
+  int32_t converted = -1;
+  auto value = [](int x, int y) { return static_cast<uint32_t>(x < 2 ? 0x00A1B2C3 : 0x80102030 + y); };
+  switch (planeGroupOf(format)) {
+    case PlaneGroup::k32Bit:
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          Bytes unit = samples32({value(x, y)});
+          pixels.insert(pixels.end(), unit.begin(), unit.end());
+        }
+      }
+      rowBytes = width * 4;
+      break;
+    case PlaneGroup::kPalette: {
+      pixels.assign(64, 0);
+      for (int k = 0; k < 16; ++k) pixels[k * 4] = 0xFF, pixels[k * 4 + 1] = static_cast<uint8_t>(k);
+      for (int i = 0; i < 9; ++i) pixels.push_back(static_cast<uint8_t>(i < 4 ? 0x11 : i));
+      rowBytes = 3;
+      converted = 9;
+      break;
+    }
+    case PlaneGroup::kYuv:
+      rowUnits = 4;
+      for (int i = 0; i < 4 * 2 * height; ++i) pixels.push_back(static_cast<uint8_t>(i / 3));
+      rowBytes = 8;
+      setImage(job, format, 4, height, rowUnits, rowBytes, pixels);
+      return;
+    case PlaneGroup::kPacked:
+      for (int i = 0; i < width * height; ++i) pixels.push_back(static_cast<uint8_t>(i < 7 ? 0xFF : i));
+      rowBytes = width;
+      break;
+    default:
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          pixels.push_back(static_cast<uint8_t>(value(x, y)));
+          pixels.push_back(static_cast<uint8_t>(value(x, y) >> 8));
+        }
+      }
+      rowBytes = width * 2;
+  }
+  setImage(job, format, width, height, rowUnits, rowBytes, pixels, converted);
+  if (formatIn(format, {4, 5, 18, 19})) {
+    Bytes alpha;
+    for (int i = 0; i < width * height; ++i) alpha.push_back(static_cast<uint8_t>(i < 8 ? 0 : 0xFF));
+    setAlpha(job, alpha);
+  }
+}
+
+TEST_F(BinaryOutput, RawFileHoldsExactlyTheListedBytes) {
+  const RawCase cases[] = {
+      {kFormat565, "1", 0},     {kFormat565, "12", 0},    {kFormat565, "13", 1},
+      {kFormat888, "11", 0},    {kFormat888, "14", 1},    {kFormat888, "16", 0},
+      {kFormat8888, "15", 0},   {kFormat8888, "17", 1},   {kFormat888A, "52", 1},
+      {kFormat888A, "3", 0},    {kFormat8565, "42", 0},   {kFormat8565, "32", 1},
+      {kFormat888C, "24", 1},   {kFormatA8, "22", 0},     {kFormatA8, "3", 0},
+      {kFormat32Pal16, "11", 0}, {kFormat32Pal16, "1", 1}, {kFormat422, "11", 0},
+      {kFormat666, "12", 1},    {kFormat888A8, "13", 0},  {kFormat8, "2", 0},
+  };
+  for (const RawCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.format) + " code " + c.code);
+    const uint32_t flags = flagsOf(c.code);
+    ConversionJob listed;
+    setName(listed, "r.bmp", "r");
+    fillImage(listed, c.format);
+    listed.byteOrder = c.byteOrder;
+    SetEndianness(c.byteOrder);
+    std::string text = capture([&](TextOut& out) { ASSERT_EQ(emitSource(listed, flags, out), 0); });
+
+    ConversionJob raw;
+    setName(raw, "r.bmp", "r");
+    fillImage(raw, c.format);
+    raw.byteOrder = c.byteOrder;
+    ASSERT_NE(openOutput(raw.outputStream, "r.bmp.raw.bin"), nullptr);
+    EXPECT_EQ(writeRawImage(raw, flags), 0);
+    EXPECT_EQ(writeRawAlpha(raw, flags), 0);
+    raw.outputStream.reset();
+
+    const Bytes bytes = fileBytes("r.bmp.raw.bin");
+    EXPECT_EQ(bytes, listedBytes(text));
+    EXPECT_EQ(raw.imageDataSize, listed.imageDataSize);
+    EXPECT_EQ(raw.alphaDataSize, listed.alphaDataSize);
+    EXPECT_EQ(static_cast<size_t>(raw.imageDataSize + raw.alphaDataSize), bytes.size());
+    EXPECT_EQ(raw.countBytes, listed.countBytes);
+  }
+}
+
+TEST_F(BinaryOutput, ListFileStartsEmptyThenAppends) {
+  ASSERT_EQ(mkdir("converted_in", 0755), 0);
+  {
+    std::ofstream stale("converted_in/rle_compress.lst");
+    stale << "stale line\n";
+  }
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  job.compressionRatio = 37.5f;
+  EXPECT_EQ(appendListLine(job, "converted_in"), 0);
+  EXPECT_EQ(engineState.listFileStarted, 1);
+  setName(job, "b.bmp", "b");
+  job.compressionRatio = 50.0f;
+  EXPECT_EQ(appendListLine(job, "converted_in"), 0);
+  EXPECT_EQ(readFile("converted_in/rle_compress.lst"), "a.bmp,37.5%\nb.bmp,50.0%\n");
+
+  /* A later directory of the same run appends as well; the current
+     directory serves when there is no output directory. */
+  {
+    std::ofstream other("rle_compress.lst");
+    other << "kept\n";
+  }
+  EXPECT_EQ(appendListLine(job, "."), 0);
+  EXPECT_EQ(readFile("rle_compress.lst"), "kept\nb.bmp,50.0%\n");
+}
+
+TEST_F(BinaryOutput, ListFileUsesTheCDecimalPoint) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      comma = std::localeconv()->decimal_point[0] == ',';
+      break;
+    }
+  }
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  job.compressionRatio = 12.75f;
+  const int code = appendListLine(job, ".");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,12.8%\n");
+}
+
+TEST_F(BinaryOutput, ListFileThatCannotBeOpened) {
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  job.compressionRatio = 1.0f;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(appendListLine(job, "missing/dir"), 523);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create list file\n");
+  EXPECT_EQ(engineState.listFileStarted, 0);
+}
+
+TEST_F(BinaryOutput, WriteFailuresReport1027) {
+  FILE* probe = std::fopen("/dev/full", "wb");
+  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::fclose(probe);
+
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  setImage(job, kFormat565, 3, 2, 3, 6, Bytes(12, 0x42));
+  const Bytes source = sourceBmp(3, 2);
+  copyInto(job.fileBytes, source);
+  job.source.fileSize = static_cast<uint32_t>(source.size());
+  job.source.pixelOffset = 54;
+  openOutput(job.outputStream, "/dev/full");
+  EXPECT_EQ(writeRawImage(job, flagsOf("1")), 1027);
+  openOutput(job.outputStream, "/dev/full");
+  EXPECT_EQ(writeConvertedBitmap(job), 1027);
+  openOutput(job.infoStream, "/dev/full");
+  EXPECT_EQ(writeInfoFile(job), 1027);
+
+  ASSERT_EQ(symlink("/dev/full", "rle_compress.lst"), 0);
+  job.compressionRatio = 5.0f;
+  EXPECT_EQ(appendListLine(job, "."), 1027);
+}
+
+}  // namespace

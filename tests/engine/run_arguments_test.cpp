@@ -1,0 +1,189 @@
+/* The run entry's reading of positional arguments and switches into the job. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion_job.h"
+#include "engine_state.h"
+#include "messages.h"
+#include "run_arguments.h"
+#include "run_entry.h"
+
+namespace {
+
+struct Read {
+  int result;
+  std::string out;
+};
+
+/* Reads a run's arguments (and switches from the same vector) into job. */
+Read readArguments(std::vector<std::string> args, ConversionJob& job) {
+  args.insert(args.begin(), "pixorant");
+  std::vector<char*> argv;
+  for (std::string& element : args) argv.push_back(element.data());
+  setProcessCommandLine(static_cast<int>(argv.size()), argv.data());
+  testing::internal::CaptureStdout();
+  const int result = readRunArguments(static_cast<int>(argv.size()), argv.data(), job);
+  std::fflush(stdout);
+  return {result, testing::internal::GetCapturedStdout()};
+}
+
+std::vector<std::string> positional(const char* format, const char* compression,
+                                    const char* colour = "0", const char* dithering = "0") {
+  return {format, "in", "0", compression, "0", colour, dithering, "0"};
+}
+
+TEST(RunArguments, DefaultsWithoutSwitches) {
+  ConversionJob job;
+  const Read read = readArguments(positional("-565", "rle_l16"), job);
+  EXPECT_EQ(read.result, kResultOk);
+  EXPECT_EQ(read.out, "Pixorant\n");
+  EXPECT_EQ(job.geometry.format, 0);
+  EXPECT_EQ(job.outputKind, 0);
+  EXPECT_STREQ(job.compressionText, "13");
+  EXPECT_EQ(job.compressionText, job.compressionBuffer);
+  EXPECT_STREQ(job.premultipliedAlpha, "no");
+  EXPECT_STREQ(job.headerType, "GraphicsImageClass");
+  EXPECT_EQ(job.geometry.strideAlign, 1);
+  EXPECT_STREQ(job.bitFieldEndian, "big");
+  EXPECT_EQ(job.geometry.forcedWidth, 0);
+  EXPECT_STREQ(engineState.inputRoot, "in");
+  EXPECT_STREQ(engineState.wantedExtension, ".bmp");
+  EXPECT_STREQ(job.inputKindText, "0");
+  EXPECT_EQ(engineState.listFileStarted, 0);
+}
+
+TEST(RunArguments, SwitchesFillTheJob) {
+  ConversionJob job;
+  std::vector<std::string> args = positional("-A1", "0");
+  for (const char* element : {"/premultipliedalpha:yes", "/HeaderType:\"T_IMAGE_INF\"",
+                              "/StrideAlign:4", "/StrideAlign:8", "/BitFieldEndian:LITTLE",
+                              "/width:0x20"}) {
+    args.push_back(element);
+  }
+  const Read read = readArguments(args, job);
+  ASSERT_EQ(read.result, kResultOk) << read.out;
+  EXPECT_STREQ(job.premultipliedAlpha, "yes");
+  EXPECT_STREQ(job.headerType, "T_IMAGE_INF");
+  EXPECT_EQ(job.geometry.strideAlign, 4);
+  EXPECT_STREQ(job.bitFieldEndian, "little");
+  EXPECT_EQ(job.geometry.forcedWidth, 32);
+  EXPECT_STREQ(job.compressionText, "1");
+}
+
+TEST(RunArguments, SwitchesBeforeTheEighthArgumentAreNotPositional) {
+  ConversionJob job;
+  /* The vector is counted by position: a switch among the first eight is
+     taken as a positional argument. */
+  const Read read = readArguments({"-565", "in", "0", "0", "/Width:3", "0", "0", "0"}, job);
+  EXPECT_EQ(read.result, kResultRefused);
+}
+
+TEST(RunArguments, ColourRules) {
+  struct Case {
+    const char* format;
+    const char* compression;
+    const char* colour;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"-8", "0", "65535", 0xFFFF},    {"-8", "0", "70000", 0x1170},
+      {"-888_C", "0", "70000", 0x11170}, {"-888_C", "0", " +12abc", 12},
+      {"-888_C", "0", "0x10", 0},      {"-888_C", "0", "-1", 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    ConversionJob job;
+    engineState.runColour = 0xDEAD;
+    ASSERT_EQ(readArguments(positional(c.format, c.compression, c.colour), job).result, kResultOk);
+    EXPECT_EQ(engineState.runColour, c.expected) << c.format << " " << c.colour;
+  }
+  /* Other formats leave the colour of the previous run. */
+  ConversionJob job;
+  engineState.runColour = 0x1234;
+  ASSERT_EQ(readArguments(positional("-565", "0", "99"), job).result, kResultOk);
+  EXPECT_EQ(engineState.runColour, 0x1234u);
+}
+
+TEST(RunArguments, DitheringOffOnlyForExactZero) {
+  const std::pair<const char*, uint8_t> cases[] = {{"0", 0}, {"00", 1}, {"no", 1}, {"1", 1}, {"", 1}};
+  for (const auto& [text, expected] : cases) {
+    ConversionJob job;
+    ASSERT_EQ(readArguments(positional("-565", "0", "0", text), job).result, kResultOk);
+    EXPECT_EQ(engineState.ditheringOn, expected) << text;
+  }
+}
+
+TEST(RunArguments, InputKindsAndOutputKinds) {
+  const std::pair<const char*, const char*> kinds[] = {{"0", ".bmp"}, {"1", ".png"}, {"2", ".jpg"}};
+  for (const auto& [kind, extension] : kinds) {
+    ConversionJob job;
+    ASSERT_EQ(readArguments({"-565", "in", "2", "0", kind, "0", "0", "0"}, job).result, kResultOk);
+    EXPECT_STREQ(engineState.wantedExtension, extension);
+    EXPECT_EQ(job.outputKind, 2);
+  }
+  ConversionJob job;
+  EXPECT_EQ(readArguments({"-565", "in", "0", "0", "00", "0", "0", "0"}, job).result, kResultRefused);
+  EXPECT_EQ(readArguments({"-565", "in", " 1", "0", "0", "0", "0", "0"}, job).result, kResultRefused);
+}
+
+TEST(RunArguments, CapacitiesOfTheSwitches) {
+  struct Case {
+    const char* element;
+    int result;
+  };
+  const Case cases[] = {
+      {"/PremultipliedAlpha:123456789012345", kResultOk},
+      {"/PremultipliedAlpha:1234567890123456", kResultTextTooLong},
+      {"/HeaderType:1234567890123456789012345678901", kResultOk},
+      {"/HeaderType:12345678901234567890123456789012", kResultTextTooLong},
+      {"/BitFieldEndian:1234567", kResultOk},
+      {"/BitFieldEndian:12345678", kResultTextTooLong},
+      {"/Width:1234567890123456789", kResultOk},
+      {"/Width:12345678901234567890", kResultTextTooLong},
+      {"/StrideAlign:12345678901234567890", kResultTextTooLong},
+  };
+  for (const Case& c : cases) {
+    ConversionJob job;
+    std::vector<std::string> args = positional("-565", "0");
+    args.push_back(c.element);
+    const Read read = readArguments(args, job);
+    EXPECT_EQ(read.result, c.result) << c.element;
+    EXPECT_EQ(read.out, "Pixorant\n") << c.element;
+  }
+}
+
+TEST(RunArguments, CompressionAndPathLimits) {
+  ConversionJob job;
+  EXPECT_EQ(readArguments(positional("-565", "1234567890"), job).out,
+            "Pixorant\nError: compression code \"1234567890\" is not supported\n");
+  EXPECT_EQ(readArguments(positional("-565", "12345678901"), job).out,
+            "Pixorant\nError: compression argument is longer than 10 characters\n");
+  std::vector<std::string> args = positional("-565", "0");
+  args[1] = std::string(259, 'd');
+  EXPECT_EQ(readArguments(args, job).result, kResultOk);
+  EXPECT_EQ(std::string(engineState.inputRoot), args[1]);
+  args[1] += "d";
+  const Read read = readArguments(args, job);
+  EXPECT_EQ(read.result, kResultRefused);
+  EXPECT_EQ(read.out, "Pixorant\nError: input path is longer than 259 characters\n");
+}
+
+TEST(RunArguments, StrideAlignBelowOneIsRefused) {
+  for (const char* element : {"/StrideAlign:0", "/StrideAlign:-4", "/StrideAlign:0xFFFFFFFF"}) {
+    ConversionJob job;
+    std::vector<std::string> args = positional("-565", "0");
+    args.push_back(element);
+    const Read read = readArguments(args, job);
+    EXPECT_EQ(read.result, kResultRefused) << element;
+    EXPECT_EQ(read.out.rfind("Pixorant\nError: StrideAlign ", 0), 0u) << read.out;
+  }
+}
+
+TEST(RunArguments, ExitStatusOfResults) {
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 1},     {515, 3},  {516, 4},   {1027, 3},
+                                       {1041, 17}, {256, 1},   {512, 1},  {-1, 255}};
+  for (const auto& [result, status] : cases) EXPECT_EQ(exitStatusOf(result), status) << result;
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+/* The settings file: the loading rules over hand-made files, the bytes the
+   two writers produce, and the cases where the file cannot be written. */
+#include "engine_state.h"
+#include "gui_test_support.h"
+#include "settings_file.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+/* bytes with the line that begins with keyPrefix replaced. */
+std::string defaultsWithin(const std::string& bytes, const std::string& keyPrefix, const std::string& newLine) {
+  size_t start = bytes.find(keyPrefix);
+  size_t end = bytes.find("\r\n", start) + 2;
+  return bytes.substr(0, start) + newLine + bytes.substr(end);
+}
+
+std::string defaultsWith(const std::string& keyPrefix, const std::string& newLine) {
+  return defaultsWithin(kDefaultSettingsBytes, keyPrefix, newLine);
+}
+
+struct Loaded {
+  int result;
+  int32_t outputFormatIndex, inputKind, dithering, endianness;
+  uint32_t nestLimit;
+  std::string compression, dithering_text;
+};
+
+Loaded loadFrom(const std::string& bytes) {
+  writeWholeFile(kSettingsFileName, bytes);
+  int result = DIRSET().loadSettings();
+  return {result,
+          dialogSettings.outputFormatIndex,
+          dialogSettings.inputKind,
+          dialogSettings.dithering,
+          dialogSettings.endianness,
+          engineState.nestLimit,
+          dialogSettings.compressionVisibility,
+          dialogSettings.ditheringVisibility};
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestDirectory> dir_;
+
+private slots:
+  void init() {
+    dir_ = std::make_unique<TestDirectory>();
+    resetDialogProcessState();
+  }
+  void cleanup() { dir_.reset(); }
+
+  void missingFileWritesDefaults() {
+    QCOMPARE(DIRSET().loadSettings(), 0);
+    QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
+    QCOMPARE(dialogSettings.outputFormatIndex, 0);
+    QCOMPARE(engineState.nestLimit, 3u);
+    QCOMPARE(std::string(dialogSettings.compressionVisibility), std::string("invisible"));
+    QCOMPARE(std::string(dialogSettings.ditheringVisibility), std::string("visible"));
+  }
+
+  /* Files that load: the value each key line gives. */
+  void valueRules_data() {
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("inputKind");
+    QTest::addColumn<uint>("nest");
+    QTest::addColumn<std::string>("compression");
+
+    const std::string d = kDefaultSettingsBytes;
+    QTest::newRow("defaults") << d << 0 << 0 << 3u << std::string("invisible");
+    QTest::newRow("nest value right after the key") << defaultsWith("[DIR NEST]", "[DIR NEST]4\r\n") << 0 << 0 << 4u
+                                                    << std::string("invisible");
+    QTest::newRow("two equals signs") << defaultsWith("[DIR NEST]", "[DIR NEST] == 5\r\n") << 0 << 0 << 5u
+                                      << std::string("invisible");
+    QTest::newRow("digits then letters") << defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 12abc\r\n") << 12 << 0
+                                         << 3u << std::string("invisible");
+    QTest::newRow("nothing after the equals sign") << defaultsWith("[DIR INFILE]", "[DIR INFILE] =\r\n") << 0 << 0
+                                                   << 3u << std::string("invisible");
+    QTest::newRow("not a number") << defaultsWith("[DIR INFILE]", "[DIR INFILE] = PNG\r\n") << 0 << 0 << 3u
+                                  << std::string("invisible");
+    QTest::newRow("negative and out of range") << defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = -25\r\n") << -25
+                                               << 0 << 3u << std::string("invisible");
+    QTest::newRow("tab before the digits") << defaultsWith("[DIR NEST]", "[DIR NEST] =\t+4\r\n") << 0 << 0 << 4u
+                                           << std::string("invisible");
+    QTest::newRow("capital I") << defaultsWith("[Compression]", "[Compression] = Invisible\r\n") << 0 << 0 << 3u
+                               << std::string("Invisible");
+    QTest::newRow("trailing blank kept") << defaultsWith("[Compression]", "[Compression] = invisible \r\n") << 0 << 0
+                                         << 3u << std::string("invisible ");
+    QTest::newRow("lone CR inside the value") << defaultsWith("[Compression]", "[Compression] = a\rb\r\n") << 0 << 0
+                                              << 3u << std::string("a\rb");
+    QTest::newRow("comments anywhere")
+        << std::string(";x\r\n[DIR NAME1] = c:\\\r\n\r\nfree text\r\n[DIR OUTFILE] = 2\r\n;c\r\n[DIR INFILE] = 1\r\n"
+                       "[DIR DITHER] = 0\r\n  [indented is text]\r\n[DIR NEST] = 4\r\n[DIR ENDIANNESS] = 0\r\n"
+                       "[Compression] = shown\r\n[Dithering] = visible\r\n")
+        << 2 << 1 << 4u << std::string("shown");
+    QTest::newRow("lines after the last key") << d + "[DIR NEST] = 5\r\ngarbage" << 0 << 0 << 3u
+                                              << std::string("invisible");
+    /* A line of 255 bytes without CR LF is dropped; its rest reads as a new line. */
+    QTest::newRow("key after a full window") << std::string(255, ';') + d.substr(d.find("[DIR NAME1]")) << 0 << 0
+                                             << 3u << std::string("invisible");
+    QTest::newRow("longest key line")
+        << defaultsWith("[Compression]", "[Compression] = " + std::string(253 - 16, 'v') + "\r\n") << 0 << 0 << 3u
+        << std::string(253 - 16, 'v');
+  }
+
+  void valueRules() {
+    QFETCH(std::string, bytes);
+    Loaded loaded = loadFrom(bytes);
+    QCOMPARE(loaded.result, 1);
+    QTEST(static_cast<int>(loaded.outputFormatIndex), "format");
+    QTEST(static_cast<int>(loaded.inputKind), "inputKind");
+    QTEST(static_cast<uint>(loaded.nestLimit), "nest");
+    QTEST(loaded.compression, "compression");
+    QCOMPARE(readWholeFile(kSettingsFileName), bytes);
+  }
+
+  /* Files that do not load: the defaults replace them. */
+  void failures_data() {
+    QTest::addColumn<std::string>("bytes");
+    const std::string d = kDefaultSettingsBytes;
+    std::string lfOnly;
+    for (char c : d)
+      if (c != '\r') lfOnly += c;
+    QTest::newRow("empty") << std::string();
+    QTest::newRow("cut before the last key") << d.substr(0, d.find("[Dithering]"));
+    QTest::newRow("last line without CR LF") << d.substr(0, d.size() - 2);
+    QTest::newRow("LF only") << lfOnly;
+    std::string swapped = d;
+    swapped.replace(swapped.find("[DIR INFILE]"), 36, "[DIR DITHER] = 0\r\n[DIR INFILE] = 0\r\n");
+    QTest::newRow("keys swapped") << swapped;
+    QTest::newRow("second nest line")
+        << defaultsWith("[DIR NEST]", "[DIR NEST] = 4\r\n[DIR NEST] = 5\r\n");
+    QTest::newRow("other bracket line") << defaultsWith("[DIR DITHER]", "[Other] = 1\r\n[DIR DITHER] = 0\r\n");
+    QTest::newRow("lower-case key") << defaultsWith("[Dithering]", "[dithering] = visible\r\n");
+    QTest::newRow("key line too long") << defaultsWith("[Compression]", "[Compression] = " +
+                                                                            std::string(254 - 16, 'v') + "\r\n");
+  }
+
+  void failures() {
+    QFETCH(std::string, bytes);
+    dialogSettings.outputFormatIndex = 17;
+    Loaded loaded = loadFrom(bytes);
+    QCOMPARE(loaded.result, 0);
+    QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
+    QCOMPARE(loaded.outputFormatIndex, 0);
+    QCOMPARE(loaded.nestLimit, 3u);
+    QCOMPARE(loaded.compression, std::string("invisible"));
+    QCOMPARE(loaded.dithering_text, std::string("visible"));
+  }
+
+  void parseNumbers_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << QByteArray("12") << 12;
+    QTest::newRow("letters stop") << QByteArray("12abc") << 12;
+    QTest::newRow("blanks and sign") << QByteArray(" \t-5") << -5;
+    QTest::newRow("plus") << QByteArray("+7") << 7;
+    QTest::newRow("no digits") << QByteArray("abc") << 0;
+    QTest::newRow("empty") << QByteArray("") << 0;
+    QTest::newRow("two signs") << QByteArray("--1") << 0;
+    QTest::newRow("hex is not read") << QByteArray("0x10") << 0;
+    QTest::newRow("too large") << QByteArray("99999999999") << 2147483647;
+    QTest::newRow("too small") << QByteArray("-99999999999") << static_cast<int>(-2147483647 - 1);
+  }
+
+  void parseNumbers() {
+    QFETCH(QByteArray, text);
+    QTEST(static_cast<int>(parseSettingNumber(text.constData())), "value");
+  }
+
+  void saveWritesCurrentValues() {
+    writeWholeFile(kSettingsFileName, std::string(kDefaultSettingsBytes) + std::string(400, 'x'));
+    dialogSettings.outputFormatIndex = 25;
+    dialogSettings.inputKind = 1;
+    dialogSettings.dithering = 1;
+    dialogSettings.endianness = -1;
+    engineState.nestLimit = 0xFFFFFFFFu;
+    std::strcpy(dialogSettings.compressionVisibility, "invisible ");
+    std::strcpy(dialogSettings.ditheringVisibility, "");
+    QCOMPARE(DIRSET().saveSettings(), 1);
+    QCOMPARE(readWholeFile(kSettingsFileName),
+             std::string(";----------------------------------------------\r\n"
+                         "; Pixorant \"Para_config.dat\"\r\n"
+                         ";----------------------------------------------\r\n"
+                         "\r\n"
+                         "[DIR NAME1] = c:\\\r\n"
+                         "[DIR OUTFILE] = 25\r\n"
+                         "[DIR INFILE] = 1\r\n"
+                         "[DIR DITHER] = 1\r\n"
+                         "[DIR NEST] = -1\r\n"
+                         "[DIR ENDIANNESS] = -1\r\n"
+                         "[Compression] = invisible \r\n"
+                         "[Dithering] = \r\n"));
+    /* What was saved loads back unchanged. */
+    resetDialogProcessState();
+    QCOMPARE(DIRSET().loadSettings(), 1);
+    QCOMPARE(dialogSettings.outputFormatIndex, 25);
+    QCOMPARE(engineState.nestLimit, 0xFFFFFFFFu);
+    QCOMPARE(std::string(dialogSettings.compressionVisibility), std::string("invisible "));
+  }
+
+  void saveCreatesMissingFile() {
+    QCOMPARE(DIRSET().saveSettings(), 1);
+    std::string expected = defaultsWith("[DIR NEST]", "[DIR NEST] = 0\r\n");
+    expected = defaultsWithin(expected, "[Compression]", "[Compression] = \r\n");
+    expected = defaultsWithin(expected, "[Dithering]", "[Dithering] = \r\n");
+    QCOMPARE(readWholeFile(kSettingsFileName), expected);
+  }
+
+  /* A directory of the file's name can be neither read as the file nor
+     replaced: nothing is reset, saving fails (this holds for root too). */
+  void fileCannotBeCreated() {
+    QVERIFY(::mkdir(kSettingsFileName, 0700) == 0);
+    dialogSettings.outputFormatIndex = 9;
+    QCOMPARE(DIRSET().loadSettings(), 0);
+    QCOMPARE(dialogSettings.outputFormatIndex, 9);
+    QCOMPARE(engineState.nestLimit, 0u);
+    QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
+    QCOMPARE(DIRSET().saveSettings(), 0);
+  }
+
+  /* Without root's rights: a read-only directory gets no default file, and a
+     read-only file cut short keeps the values read before the cut. */
+  void readOnlyPlaces() {
+    if (::geteuid() == 0) QSKIP("root writes into read-only places");
+    QVERIFY(::chmod(".", 0500) == 0);
+    int result = DIRSET().loadSettings();
+    bool created = ::access(kSettingsFileName, F_OK) == 0;
+    ::chmod(".", 0700);
+    QCOMPARE(result, 0);
+    QVERIFY(!created);
+    QCOMPARE(engineState.nestLimit, 0u);
+
+    std::string bytes = defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 7\r\n");
+    writeWholeFile(kSettingsFileName, bytes.substr(0, bytes.find("[DIR ENDIANNESS]")));
+    QVERIFY(::chmod(kSettingsFileName, 0400) == 0);
+    QCOMPARE(DIRSET().loadSettings(), 0);
+    QCOMPARE(dialogSettings.outputFormatIndex, 7);
+    QCOMPARE(engineState.nestLimit, 3u);
+    QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
+  }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "settings_test.moc"
