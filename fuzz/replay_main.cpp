@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "replay: %s does not exist\n", argument.c_str());
       return 2;
     }
-    for (fs::path& input : inputsOf(argument)) inputs.push_back(std::move(input));
+    /* Absolute, since a target may change the working directory. */
+    for (fs::path& input : inputsOf(fs::absolute(argument))) inputs.push_back(std::move(input));
   }
   if (inputs.empty()) {
     std::fprintf(stderr, "usage: %s [--expect CODE] [--max-cpu-seconds S] PATH...\n", argv[0]);

@@ -25,7 +25,11 @@ CC=clang CXX=clang++ cmake -S . -B "$build" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" --target pixorant_fuzz_all -j "$(nproc)"
 
-fuzzdir=$build/fuzz
+# Absolute: a target may change its working directory.
+case "$build" in
+  /*) fuzzdir=$build/fuzz ;;
+  *) fuzzdir=$PWD/$build/fuzz ;;
+esac
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
