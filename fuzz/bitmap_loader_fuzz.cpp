@@ -41,7 +41,7 @@ int runChain(const std::string& path) {
      zero-width record expands row by row through every declared row. Kept
      out of the fuzzing runs so that they go on; the regression file keeps it
      tested. */
-  if (dib.header.biWidth == 0 && dib.header.biHeight > 65536) return 1;
+  if (dib.header.biWidth == 0 && (dib.header.biHeight > 65536 || dib.header.biHeight < -65536)) return 1;
 #endif
 
   code = expandIndexedToRgb24(dib, 24);

@@ -1,10 +1,14 @@
 /* Replays inputs through a fuzz target when libFuzzer is not linked: every
    regular file of the directories and files given, in name order, once each.
-     <target> [--expect CODE] [--max-cpu-seconds S] PATH...
+     <target> [--expect CODE] [--max-cpu-seconds S] [--max-memory-mb M] PATH...
    With --expect, every input must leave fuzzResult at CODE (the result code a
    regression file must give); with --max-cpu-seconds, no input may take more
-   processor time than that (a hang is a finding too). Exit status 0 when all
-   inputs ran and met both. */
+   processor time than that (a hang is a finding too); with --max-memory-mb,
+   the address space is limited to M MiB, so that an input which makes the
+   code allocate gigabytes fails (under AddressSanitizer, which needs a large
+   address space, ASAN_OPTIONS=max_allocation_size_mb does that job). Exit
+   status 0 when all inputs ran and met these. */
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -57,6 +61,25 @@ void armTimer(double seconds) {
   setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void limitAddressSpace(unsigned long megabytes) {
+  if (kAddressSanitizer) return;
+  const rlim_t bytes = static_cast<rlim_t>(megabytes) << 20;
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
 bool readWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -79,6 +102,10 @@ int main(int argc, char** argv) {
       expected = std::atoi(argv[++i]);
       continue;
     }
+    if (argument == "--max-memory-mb" && i + 1 < argc) {
+      limitAddressSpace(std::strtoul(argv[++i], nullptr, 10));
+      continue;
+    }
     if (argument == "--max-cpu-seconds" && i + 1 < argc) {
       maxSeconds = std::atof(argv[++i]);
       continue;
@@ -91,7 +118,7 @@ int main(int argc, char** argv) {
     for (fs::path& input : inputsOf(fs::absolute(argument))) inputs.push_back(std::move(input));
   }
   if (inputs.empty()) {
-    std::fprintf(stderr, "usage: %s [--expect CODE] [--max-cpu-seconds S] PATH...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--expect CODE] [--max-cpu-seconds S] [--max-memory-mb M] PATH...\n", argv[0]);
     return 2;
   }
 
