@@ -1,0 +1,216 @@
+/* Writes the seed corpus of every fuzz target: small valid inputs of each
+   kind the target reads, built by the test fixtures and the codec itself.
+     pixorant_fuzz_seeds DIRECTORY   ->  DIRECTORY/<target>/<seed>  */
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "vantrel.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path root;
+
+void seed(const char* target, const std::string& name, const Bytes& bytes) {
+  const fs::path directory = root / target;
+  fs::create_directories(directory);
+  writeBytes((directory / name).string(), bytes);
+}
+
+uint32_t gradient(int x, int y) {
+  return 0xFF000000u | uint32_t((x * 40) & 0xFF) << 16 | uint32_t((y * 60) & 0xFF) << 8 | uint32_t((x + y) * 25 & 0xFF);
+}
+
+uint32_t translucent(int x, int y) { return (uint32_t((x * 50 + y * 30) & 0xFF) << 24) | (gradient(x, y) & 0xFFFFFF); }
+
+uint32_t flat(int, int) { return 0xFF3366CCu; }
+
+const std::vector<uint32_t> kPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                        0x00FFFF, 0xFF00FF, 0x808080, 0x400000, 0x004000, 0x000040,
+                                        0xC0C0C0, 0x804000, 0x008040, 0x400080};
+
+/* BMP files of every layout the readers accept. */
+std::vector<std::pair<std::string, Bytes>> bmpFiles() {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int bits : {24, 32}) {
+    for (int width : {1, 3, 5}) {
+      const std::string size = std::to_string(width) + "x3";
+      files.push_back({"rgb" + std::to_string(bits) + "_" + size + ".bmp",
+                       makeTrueColourBmp(width, 3, bits, bits == 32 ? translucent : gradient)});
+    }
+    files.push_back({"rgb" + std::to_string(bits) + "_topdown.bmp", makeTrueColourBmp(4, 2, bits, gradient, true)});
+    files.push_back({"rgb" + std::to_string(bits) + "_flat.bmp", makeTrueColourBmp(8, 2, bits, flat)});
+  }
+  auto indexAt = [](int x, int y) { return static_cast<uint8_t>((x + 2 * y) % 16); };
+  for (int bits : {1, 4, 8}) {
+    const std::vector<uint32_t> palette(kPalette.begin(), kPalette.begin() + (bits == 1 ? 2 : 16));
+    auto index = [&](int x, int y) { return static_cast<uint8_t>(indexAt(x, y) % palette.size()); };
+    files.push_back({"indexed" + std::to_string(bits) + ".bmp", makeIndexedBmp(10, 3, bits, palette, index,
+                                                                               static_cast<uint32_t>(palette.size()))});
+  }
+  files.push_back({"indexed8_default_table.bmp",
+                   makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x123456), indexAt)});
+  files.push_back({"indexed8_core.bmp",
+                   makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x654321), indexAt, 0, true)});
+  return files;
+}
+
+void bmpSeeds() {
+  for (const auto& [name, bytes] : bmpFiles()) {
+    seed("bmp_reader", name, bytes);
+    seed("bitmap_loader", name, bytes);
+  }
+}
+
+/* Control bytes of the source_convert target, then a true-colour file. */
+void sourceConvertSeeds() {
+  struct Control {
+    const char* name;
+    uint8_t bytes[6];
+  };
+  const Control controls[] = {
+      {"565", {0, 1, 0, 0, 0, 0}},           {"565_align4_dither", {0, 4, 0, 0, 1, 0}},
+      {"8888_premultiplied", {10, 8, 0, 0, 2, 0}}, {"422", {11, 1, 0, 0, 0, 0}},
+      {"pal256", {6, 1, 0, 0, 0, 9}},        {"pal2", {8, 1, 0, 0, 0, 1}},
+      {"a4_forced16", {21, 1, 16, 0, 0, 0}}, {"a1_little", {22, 1, 0, 0, 4, 0}},
+      {"a8_forced8", {20, 1, 8, 0, 0, 0}},   {"888_a", {18, 2, 0, 0, 3, 0}},
+  };
+  for (const Control& control : controls) {
+    for (int bits : {24, 32}) {
+      for (int width : {2, 5}) {
+        Bytes bytes(control.bytes, control.bytes + 6);
+        const Bytes bmp = makeTrueColourBmp(width, 3, bits, bits == 32 ? translucent : gradient, width == 5);
+        bytes.insert(bytes.end(), bmp.begin(), bmp.end());
+        seed("source_convert", std::string(control.name) + "_" + std::to_string(bits) + "_w" +
+                                   std::to_string(width) + ".bin", bytes);
+      }
+    }
+  }
+}
+
+void imageSeeds() {
+  seed("png_reader", "rgb.png", makePng(5, 3, 2, 8, gradient));
+  seed("png_reader", "rgba.png", makePng(5, 3, 6, 8, translucent));
+  seed("png_reader", "rgb_interlaced.png", makePng(9, 9, 2, 8, gradient, true));
+  seed("png_reader", "rgb_plte.png", makePng(4, 2, 2, 8, gradient, false, true));
+  seed("png_reader", "grey.png", makePng(4, 2, 0, 8, gradient));
+  seed("png_reader", "grey_alpha.png", makePng(4, 2, 4, 8, translucent));
+  seed("png_reader", "palette.png", makePng(4, 2, 3, 8, gradient));
+  seed("png_reader", "rgb16.png", makePng(3, 2, 2, 16, gradient));
+  seed("jpeg_reader", "rgb.jpg", makeJpeg(5, 3, 3, gradient));
+  seed("jpeg_reader", "rgb_16x16.jpg", makeJpeg(16, 16, 3, gradient, 50));
+  seed("jpeg_reader", "rgb_odd.jpg", makeJpeg(17, 9, 3, translucent, 75));
+  seed("jpeg_reader", "grey.jpg", makeJpeg(8, 8, 1, gradient));
+}
+
+/* Samples with runs that cross line starts and the largest 1-byte count. */
+Bytes runSamples() {
+  Bytes samples;
+  for (int i = 0; i < 300; ++i) samples.push_back(7);
+  for (int i = 0; i < 64; ++i) samples.push_back(static_cast<uint8_t>(i / 3));
+  for (int i = 0; i < 48; ++i) samples.push_back(static_cast<uint8_t>(i % 2 == 0 ? 0xAA : 0x55));
+  return samples;
+}
+
+void vantrelSeeds() {
+  using Encoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
+  struct Variant {
+    const char* name;
+    uint32_t sampleBytes;
+    uint32_t recordBytes;
+    Encoder encode;
+  };
+  const Variant variants[] = {
+      {"rle8_l8", 1, 2, Encode_RLE8_L8},     {"rle8_l24", 1, 4, Encode_RLE8_L24},
+      {"rle16_l8", 2, 3, Encode_RLE16_L8},   {"rle16_l16", 2, 4, Encode_RLE16_L16},
+      {"rle24_l8", 3, 4, Encode_RLE24_L8},   {"rle24_l24", 3, 6, Encode_RLE24_L24},
+      {"rle32_l8", 4, 5, Encode_RLE32_L8},   {"rle32_l16", 4, 6, Encode_RLE32_L16},
+      {"rle32_l24", 4, 7, Encode_RLE32_L24}, {"rle32_l32", 4, 8, Encode_RLE32_L32},
+  };
+  const Bytes samples = runSamples();
+  for (int32_t flag = 0; flag <= 1; ++flag) {
+    SetEndianness(flag);
+    for (const Variant& variant : variants) {
+      const uint32_t length = static_cast<uint32_t>(samples.size()) / variant.sampleBytes * variant.sampleBytes;
+      Bytes stream(length / variant.sampleBytes * variant.recordBytes);
+      const uint32_t written = variant.encode(samples.data(), length, 16, stream.data(),
+                                              static_cast<uint32_t>(stream.size()));
+      Bytes decodeSeed(2 + written);
+      decodeSeed[0] = static_cast<uint8_t>(length);
+      decodeSeed[1] = static_cast<uint8_t>(length >> 8);
+      std::copy_n(stream.begin(), written, decodeSeed.begin() + 2);
+      seed("vantrel_decode", std::string(variant.name) + (flag ? "_le" : "_be"), decodeSeed);
+    }
+  }
+  SetEndianness(0);
+  for (uint16_t lineWidth : {1, 16, 1000}) {
+    for (uint8_t flag : {0, 1}) {
+      for (uint8_t shortfall : {0, 3}) {
+        Bytes bytes = {static_cast<uint8_t>(lineWidth), static_cast<uint8_t>(lineWidth >> 8), flag, shortfall};
+        const Bytes samples = runSamples();
+        bytes.insert(bytes.end(), samples.begin(), samples.end());
+        seed("vantrel_roundtrip", "w" + std::to_string(lineWidth) + "_f" + std::to_string(flag) + "_s" +
+                                      std::to_string(shortfall), bytes);
+      }
+    }
+  }
+}
+
+/* Argument vectors, NUL-separated, as the process receives them. */
+void commandLineSeeds() {
+  const std::vector<std::string> lines = {
+      std::string("pixorant\0-565\0in\0" "0\0" "1\0" "0\0" "0\0" "0\0" "0", 26),
+      "pixorant -565 in 0 1 0 0 0 0 /PremultipliedAlpha:yes /HeaderType:T_IMAGE_INF /StrideAlign:4",
+      "pixorant -A1 in 0 1 0 0 0 0 /BitFieldEndian:LITTLE /Width:0x20 /width:16",
+      "pixorant -565 in 0 1 0 0 0 0 /HeaderType:\"T_IMAGE_INF\" /HeaderType /StrideAlign:8",
+      "pixorant -565 in 0 1 0 0 0 0 /PremultipliedAlpha:0123456789abcdef /BitFieldEndian:1234567",
+      "pixorant \"a b\" /StrideAlign:\"4 /Width:-5",
+  };
+  int index = 0;
+  for (const std::string& line : lines) {
+    Bytes bytes(line.begin(), line.end());
+    for (uint8_t& byte : bytes) {
+      if (byte == ' ') byte = 0;
+    }
+    seed("find_switch", "line" + std::to_string(index++), bytes);
+  }
+}
+
+void settingsSeeds() {
+  const std::string hyphens = ";" + std::string(46, '-');
+  const std::string defaults = hyphens + "\r\n; Pixorant \"Para_config.dat\"\r\n" + hyphens +
+                               "\r\n\r\n[DIR NAME1] = c:\\\r\n[DIR OUTFILE] = 0\r\n[DIR INFILE] = 0\r\n"
+                               "[DIR DITHER] = 0\r\n[DIR NEST] = 3\r\n[DIR ENDIANNESS] = 0\r\n"
+                               "[Compression] = invisible\r\n[Dithering] = visible\r\n";
+  seed("settings_loader", "defaults.dat", Bytes(defaults.begin(), defaults.end()));
+  const std::string edited = "[DIR NAME1] = c:\\\r\n[DIR OUTFILE]12abc\r\n[DIR INFILE] ==1\r\n"
+                             "[DIR DITHER] =\r\n[DIR NEST]4\r\n[DIR ENDIANNESS] = -1\r\n"
+                             "[Compression] = Invisible \r\n[Dithering] = visible\r\n[extra] = 1\r\n";
+  seed("settings_loader", "edited.dat", Bytes(edited.begin(), edited.end()));
+  std::string lfOnly = defaults;
+  for (size_t at = lfOnly.find("\r\n"); at != std::string::npos; at = lfOnly.find("\r\n", at)) lfOnly.erase(at, 1);
+  seed("settings_loader", "lf_only.dat", Bytes(lfOnly.begin(), lfOnly.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  root = argv[1];
+  bmpSeeds();
+  sourceConvertSeeds();
+  imageSeeds();
+  vantrelSeeds();
+  commandLineSeeds();
+  settingsSeeds();
+  return 0;
+}

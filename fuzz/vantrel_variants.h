@@ -1,0 +1,42 @@
+/* The ten Vantrel variants as one table, and plain reference versions of the
+   encoder and decoder written from the stream rules, for the codec targets to
+   compare against byte for byte. */
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vantrel.h"
+
+using VantrelEncoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
+using VantrelDecoder = uint32_t (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t);
+
+struct VantrelVariant {
+  const char* name;
+  uint32_t sampleBytes;  /* S */
+  uint32_t countBytes;   /* L */
+  VantrelEncoder encode;
+  VantrelDecoder decode;
+};
+
+inline constexpr VantrelVariant kVantrelVariants[] = {
+    {"RLE8_L8", 1, 1, Encode_RLE8_L8, Decode_RLE8_L8},
+    {"RLE8_L24", 1, 3, Encode_RLE8_L24, Decode_RLE8_L24},
+    {"RLE16_L8", 2, 1, Encode_RLE16_L8, Decode_RLE16_L8},
+    {"RLE16_L16", 2, 2, Encode_RLE16_L16, Decode_RLE16_L16},
+    {"RLE24_L8", 3, 1, Encode_RLE24_L8, Decode_RLE24_L8},
+    {"RLE24_L24", 3, 3, Encode_RLE24_L24, Decode_RLE24_L24},
+    {"RLE32_L8", 4, 1, Encode_RLE32_L8, Decode_RLE32_L8},
+    {"RLE32_L16", 4, 2, Encode_RLE32_L16, Decode_RLE32_L16},
+    {"RLE32_L24", 4, 3, Encode_RLE32_L24, Decode_RLE32_L24},
+    {"RLE32_L32", 4, 4, Encode_RLE32_L32, Decode_RLE32_L32},
+};
+inline constexpr int kVantrelVariantCount = sizeof(kVantrelVariants) / sizeof(kVantrelVariants[0]);
+
+/* Both follow the record rules exactly (line starts, the largest count, the
+   capacity test before every record or sample), with the byte order given
+   explicitly (0 big-endian counts, 1 little-endian). */
+uint32_t referenceEncode(const VantrelVariant& variant, bool littleEndian, const uint8_t* source,
+                         uint32_t length, uint32_t lineWidth, uint8_t* destination, uint32_t capacity);
+uint32_t referenceDecode(const VantrelVariant& variant, bool littleEndian, const uint8_t* source,
+                         uint32_t length, uint8_t* destination, uint32_t capacity);

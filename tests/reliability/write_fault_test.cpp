@@ -1,0 +1,143 @@
+/* Outputs that cannot be written completely: a file-size limit (writes fail
+   with EFBIG), an output name that is a symlink to /dev/full (writes fail
+   with ENOSPC), an output name that is an existing directory (the open
+   fails). For the C source and its header, the raw and information files, the
+   converted bitmap, the intermediate BMP of a PNG input or an indexed BMP,
+   and the list file: the file fails with a result code, prints its status
+   line and a stderr line naming the output, and never claims "done". */
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "fixtures.h"
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t gradient(int x, int y) {
+  return 0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 9) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF);
+}
+
+enum class Input { kBmp24, kIndexed, kPng };
+
+void writeInput(const TempDir& work, Input input) {
+  switch (input) {
+    case Input::kBmp24:
+      writeBytes(work.file("a.bmp"), makeTrueColourBmp(40, 30, 24, gradient));
+      break;
+    case Input::kIndexed: {
+      auto index = [](int x, int y) { return static_cast<uint8_t>((x + y) % 4); };
+      writeBytes(work.file("a.bmp"),
+                 makeIndexedBmp(40, 30, 8, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, index, 4));
+      break;
+    }
+    case Input::kPng:
+      writeBytes(work.file("a.png"), makePng(40, 30, 2, 8, gradient));
+      break;
+  }
+}
+
+enum class Fault { kFileSizeLimit, kDevFull, kDirectory };
+
+struct WriteCase {
+  const char* what;
+  Input input;
+  const char* outputKind;
+  const char* compression;
+  const char* faulty;        /* the output that cannot be written */
+  Fault fault;
+  std::vector<int> results;  /* acceptable result codes */
+  bool statusLine;
+};
+
+/* The raw and information writers report a short write as 1, a failure that
+   only shows when the stream is flushed at its close as 1027. */
+const WriteCase kCases[] = {
+    {"C source, size limit", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kFileSizeLimit, {1027}, true},
+    {"C source, /dev/full", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kDevFull, {1027}, true},
+    {"C source, directory", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kDirectory, {522}, true},
+    {"compressed C source, /dev/full", Input::kBmp24, "0", "12", "a.bmp.c", Fault::kDevFull, {1027}, true},
+    {"header, /dev/full", Input::kBmp24, "0", "0", "a.bmp.h", Fault::kDevFull, {1027}, true},
+    {"raw file, size limit", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kFileSizeLimit, {1, 1027}, true},
+    {"raw file, /dev/full", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kDevFull, {1, 1027}, true},
+    {"raw file, directory", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kDirectory, {522}, true},
+    {"information file, /dev/full", Input::kBmp24, "2", "0", "a.bmp.info.bin", Fault::kDevFull, {1, 1027}, true},
+    {"information file, directory", Input::kBmp24, "2", "0", "a.bmp.info.bin", Fault::kDirectory, {1}, true},
+    {"converted bitmap, size limit", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kFileSizeLimit, {1027}, true},
+    {"converted bitmap, /dev/full", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kDevFull, {1027}, true},
+    {"converted bitmap, directory", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kDirectory, {522}, true},
+    {"PNG's intermediate BMP, size limit", Input::kPng, "0", "0", "a.bmp", Fault::kFileSizeLimit, {1027}, true},
+    {"PNG's intermediate BMP, /dev/full", Input::kPng, "0", "0", "a.bmp", Fault::kDevFull, {1027}, true},
+    {"PNG's intermediate BMP, directory", Input::kPng, "0", "0", "a.bmp", Fault::kDirectory, {1027}, true},
+    {"indexed BMP's _NP_ copy, /dev/full", Input::kIndexed, "0", "0", "a_NP_.bmp", Fault::kDevFull, {1027}, true},
+    {"indexed BMP's _NP_ copy, directory", Input::kIndexed, "0", "0", "a_NP_.bmp", Fault::kDirectory, {1027}, true},
+    {"list file, /dev/full", Input::kBmp24, "0", "12", "rle_compress.lst", Fault::kDevFull, {523, 1027}, false},
+    {"list file, directory", Input::kBmp24, "0", "12", "rle_compress.lst", Fault::kDirectory, {523}, false},
+};
+
+std::string inputName(Input input) { return input == Input::kPng ? "a.png" : "a.bmp"; }
+
+TEST(WriteFaults, NoFailedWriteIsReportedAsDone) {
+  for (const WriteCase& c : kCases) {
+    TempDir work;
+    writeInput(work, c.input);
+    ProgramLimits limits;
+    if (c.fault == Fault::kDevFull) fs::create_symlink("/dev/full", work.file(c.faulty));
+    if (c.fault == Fault::kDirectory) fs::create_directory(work.file(c.faulty));
+    if (c.fault == Fault::kFileSizeLimit) limits.fileSizeBytes = 2000;
+    const std::string name = inputName(c.input);
+    const ProgramResult run = runPixorant(
+        work.path, {"-565", name, c.outputKind, c.compression, c.input == Input::kPng ? "1" : "0", "0", "0", "0"},
+        limits);
+    SCOPED_TRACE(std::string(c.what) + "\nstdout:\n" + run.out + "stderr:\n" + run.err);
+    ASSERT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out.find(" is done"), std::string::npos);
+    bool matched = false;
+    for (int code : c.results) {
+      if (run.out.size() >= resultLine(code).size() + 1 &&
+          run.out.compare(run.out.size() - resultLine(code).size() - 1, std::string::npos,
+                          resultLine(code) + "\n") == 0) {
+        matched = true;
+        EXPECT_EQ(run.exitStatus, exitStatusFor(code));
+      }
+    }
+    EXPECT_TRUE(matched) << "unexpected result";
+    if (c.statusLine) EXPECT_NE(run.out.find(name + " is error\n"), std::string::npos);
+    /* The raw writer names the file being converted rather than the output. */
+    EXPECT_TRUE(run.err.find(c.faulty) != std::string::npos ||
+                run.err.find("pixorant: " + name + ": ") != std::string::npos)
+        << "no stderr line names the file";
+  }
+}
+
+TEST(WriteFaults, HeaderThatCannotBeCreatedPrints522AndTheFileGoesOn) {
+  TempDir work;
+  writeInput(work, Input::kBmp24);
+  fs::create_directory(work.file("a.bmp.h"));
+  const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"});
+  SCOPED_TRACE("stdout:\n" + run.out + "stderr:\n" + run.err);
+  EXPECT_EQ(run.out, "Pixorant\nError: Couldn't create image output file\na.bmp is done\nError: 0\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.err.find("a.bmp.h"), std::string::npos);
+  const std::string source = readText(work.file("a.bmp.c"));
+  EXPECT_EQ(source.compare(source.size() - 3, 3, "};\n"), 0);
+}
+
+TEST(WriteFaults, UnwritableDirectoryRefusesTheOutput) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory whatever its mode";
+  TempDir work;
+  writeInput(work, Input::kBmp24);
+  fs::permissions(work.path, fs::perms::owner_read | fs::perms::owner_exec);
+  const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"});
+  fs::permissions(work.path, fs::perms::owner_all);
+  EXPECT_NE(run.out.find("Error: Couldn't create image output file\n"), std::string::npos);
+  EXPECT_EQ(run.out.find(" is done"), std::string::npos);
+  EXPECT_EQ(run.exitStatus, exitStatusFor(522));
+}
+
+}  // namespace
