@@ -3,6 +3,7 @@
 // raw image bytes; the summary after the runs gives each rate as a fraction of
 // memcpy's. Usage: vantrel_bench [Google Benchmark flags]
 #include "vantrel.h"
+#include "vantrel_variants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,29 +18,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using EncodeFn = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
-using DecodeFn = uint32_t (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t);
-
-struct Variant {
-  const char* name;
-  uint32_t sampleSize;
-  uint32_t countSize;
-  EncodeFn encode;
-  DecodeFn decode;
-};
-
-constexpr Variant kVariants[] = {
-    {"RLE8_L8", 1, 1, Encode_RLE8_L8, Decode_RLE8_L8},
-    {"RLE8_L24", 1, 3, Encode_RLE8_L24, Decode_RLE8_L24},
-    {"RLE16_L8", 2, 1, Encode_RLE16_L8, Decode_RLE16_L8},
-    {"RLE16_L16", 2, 2, Encode_RLE16_L16, Decode_RLE16_L16},
-    {"RLE24_L8", 3, 1, Encode_RLE24_L8, Decode_RLE24_L8},
-    {"RLE24_L24", 3, 3, Encode_RLE24_L24, Decode_RLE24_L24},
-    {"RLE32_L8", 4, 1, Encode_RLE32_L8, Decode_RLE32_L8},
-    {"RLE32_L16", 4, 2, Encode_RLE32_L16, Decode_RLE32_L16},
-    {"RLE32_L24", 4, 3, Encode_RLE32_L24, Decode_RLE32_L24},
-    {"RLE32_L32", 4, 4, Encode_RLE32_L32, Decode_RLE32_L32},
-};
+using Variant = VantrelVariant;
+constexpr const auto& kVariants = kVantrelVariants;
 
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
@@ -120,7 +100,7 @@ void benchMemcpy(benchmark::State& state, const Bytes* image) {
 }
 
 void benchEncode(benchmark::State& state, const Variant* v, const Workload* w) {
-  Bytes stream(w->image.size() / v->sampleSize * (v->sampleSize + v->countSize));
+  Bytes stream(w->image.size() / v->sampleBytes * (v->sampleBytes + v->countBytes));
   for (auto _ : state) {
     const uint32_t n = v->encode(w->image.data(), size32(w->image), kWidth, stream.data(), size32(stream));
     benchmark::DoNotOptimize(n);
@@ -166,7 +146,7 @@ void printSummary(const RateKeeper& rates) {
   for (const Kind kind : kKinds) {
     for (const Variant& v : kVariants) {
       const std::string suffix = std::string("/") + v.name + "/" + kindName(kind);
-      const double copy = rates.rate("memcpy/" + imageKey(v.sampleSize, kind));
+      const double copy = rates.rate("memcpy/" + imageKey(v.sampleBytes, kind));
       const double encode = rates.rate("encode" + suffix);
       const double decode = rates.rate("decode" + suffix);
       if (copy == 0.0 || encode == 0.0 || decode == 0.0) continue;  // filtered out
@@ -196,8 +176,8 @@ int main(int argc, char** argv) {
     for (const Variant& v : kVariants) {
       const std::string suffix = std::string("/") + v.name + "/" + kindName(kind);
       Workload& w = gWorkloads[v.name + std::string("/") + kindName(kind)];
-      w.image = imageFor(v.sampleSize, kind);
-      w.stream.resize(w.image.size() / v.sampleSize * (v.sampleSize + v.countSize));
+      w.image = imageFor(v.sampleBytes, kind);
+      w.stream.resize(w.image.size() / v.sampleBytes * (v.sampleBytes + v.countBytes));
       w.stream.resize(v.encode(w.image.data(), size32(w.image), kWidth, w.stream.data(), size32(w.stream)));
       Bytes back(w.image.size());
       if (w.stream.empty() || v.decode(w.stream.data(), size32(w.stream), back.data(), size32(back)) != back.size() ||

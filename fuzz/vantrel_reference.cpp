@@ -2,7 +2,7 @@
    and plain, so that the library's optimised loops have something to match. */
 #include <cstring>
 
-#include "vantrel_variants.h"
+#include "vantrel_reference.h"
 
 namespace {
 

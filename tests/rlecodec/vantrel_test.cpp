@@ -1,6 +1,7 @@
 // Tests of the Vantrel codec through its C interface: stream layout, byte
 // order, line and largest-count cuts, refusals, capacity limits, round trips.
 #include "vantrel.h"
+#include "vantrel_variants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +17,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using EncodeFn = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
-using DecodeFn = uint32_t (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t);
-
-struct Variant {
-  const char* name;
-  uint32_t sampleSize;
-  uint32_t countSize;
-  EncodeFn encode;
-  DecodeFn decode;
-
-  uint32_t recordSize() const { return sampleSize + countSize; }
-  uint32_t largestCount() const { return 0xFFFFFFFFu >> (32 - 8 * countSize); }
-};
-
-constexpr Variant kVariants[] = {
-    {"RLE8_L8", 1, 1, Encode_RLE8_L8, Decode_RLE8_L8},
-    {"RLE8_L24", 1, 3, Encode_RLE8_L24, Decode_RLE8_L24},
-    {"RLE16_L8", 2, 1, Encode_RLE16_L8, Decode_RLE16_L8},
-    {"RLE16_L16", 2, 2, Encode_RLE16_L16, Decode_RLE16_L16},
-    {"RLE24_L8", 3, 1, Encode_RLE24_L8, Decode_RLE24_L8},
-    {"RLE24_L24", 3, 3, Encode_RLE24_L24, Decode_RLE24_L24},
-    {"RLE32_L8", 4, 1, Encode_RLE32_L8, Decode_RLE32_L8},
-    {"RLE32_L16", 4, 2, Encode_RLE32_L16, Decode_RLE32_L16},
-    {"RLE32_L24", 4, 3, Encode_RLE32_L24, Decode_RLE32_L24},
-    {"RLE32_L32", 4, 4, Encode_RLE32_L32, Decode_RLE32_L32},
-};
+using Variant = VantrelVariant;
+constexpr const auto& kVariants = kVantrelVariants;
 
 const Variant& variantNamed(std::string_view name) {
   for (const Variant& v : kVariants) {
@@ -84,7 +61,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 uint32_t worstCase(const Variant& v, const Bytes& input) {
-  return static_cast<uint32_t>(input.size() / v.sampleSize * v.recordSize());
+  return static_cast<uint32_t>(input.size() / v.sampleBytes * v.recordBytes());
 }
 
 Bytes encodeAll(const Variant& v, const Bytes& input, uint32_t lineWidth) {
@@ -103,10 +80,10 @@ struct Record {
 // Reads a stream the way the layout defines it, independently of the decoders.
 std::vector<Record> parseRecords(const Variant& v, const Bytes& stream, int32_t flag) {
   std::vector<Record> records;
-  for (size_t at = 0; at + v.recordSize() <= stream.size(); at += v.recordSize()) {
-    Record r{Bytes(stream.begin() + at, stream.begin() + at + v.sampleSize), 0};
-    for (uint32_t k = 0; k < v.countSize; ++k) {
-      const uint32_t byte = stream[at + v.sampleSize + (flag == 0 ? k : v.countSize - 1 - k)];
+  for (size_t at = 0; at + v.recordBytes() <= stream.size(); at += v.recordBytes()) {
+    Record r{Bytes(stream.begin() + at, stream.begin() + at + v.sampleBytes), 0};
+    for (uint32_t k = 0; k < v.countBytes; ++k) {
+      const uint32_t byte = stream[at + v.sampleBytes + (flag == 0 ? k : v.countBytes - 1 - k)];
       r.count = (r.count << 8) | byte;
     }
     records.push_back(r);
@@ -178,7 +155,7 @@ TEST_F(Vantrel, EncodesExactStreamsAndDecodesThemBack) {
   for (const StreamCase& c : streamCases()) {
     const Variant& v = variantNamed(c.variant);
     SCOPED_TRACE(std::string(c.variant) + " lineWidth " + std::to_string(c.lineWidth) + " flag " +
-                 std::to_string(c.flag) + " samples " + std::to_string(c.input.size() / v.sampleSize));
+                 std::to_string(c.flag) + " samples " + std::to_string(c.input.size() / v.sampleBytes));
     ASSERT_EQ(SetEndianness(c.flag), 0);
 
     GuardedBuffer stream(c.stream.size());
@@ -231,7 +208,7 @@ TEST_F(Vantrel, DecodingWithTheOtherFlagReadsOtherCounts) {
 TEST_F(Vantrel, EncodersRefuseBadInputWithoutWriting) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
-    const Bytes input(8 * v.sampleSize, 0x11);
+    const Bytes input(8 * v.sampleBytes, 0x11);
     const uint32_t whole = static_cast<uint32_t>(input.size());
     struct Refusal {
       const char* what;
@@ -242,13 +219,13 @@ TEST_F(Vantrel, EncodersRefuseBadInputWithoutWriting) {
     };
     std::vector<Refusal> refusals = {
         {"empty", input.data(), 0, 8, false},
-        {"one sample", input.data(), v.sampleSize, 8, false},
-        {"one byte short of two samples", input.data(), 2 * v.sampleSize - 1, 8, false},
+        {"one sample", input.data(), v.sampleBytes, 8, false},
+        {"one byte short of two samples", input.data(), 2 * v.sampleBytes - 1, 8, false},
         {"lineWidth 0", input.data(), whole, 0, false},
         {"null source", nullptr, whole, 8, false},
         {"null destination", input.data(), whole, 8, true},
     };
-    if (v.sampleSize > 1) refusals.push_back({"partial sample", input.data(), 2 * v.sampleSize + 1, 8, false});
+    if (v.sampleBytes > 1) refusals.push_back({"partial sample", input.data(), 2 * v.sampleBytes + 1, 8, false});
     for (const Refusal& r : refusals) {
       SCOPED_TRACE(r.what);
       GuardedBuffer out(worstCase(v, input));
@@ -262,7 +239,7 @@ TEST_F(Vantrel, EncodersRefuseBadInputWithoutWriting) {
 TEST_F(Vantrel, DecodersRefuseBadStreamsWithoutWriting) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
-    const Bytes stream = repeat(concat({Bytes(v.sampleSize, 0x22), Bytes(v.countSize, 0x01)}), 2);
+    const Bytes stream = repeat(concat({Bytes(v.sampleBytes, 0x22), Bytes(v.countBytes, 0x01)}), 2);
     const uint32_t whole = static_cast<uint32_t>(stream.size());
     struct Refusal {
       const char* what;
@@ -272,8 +249,8 @@ TEST_F(Vantrel, DecodersRefuseBadStreamsWithoutWriting) {
     };
     const Refusal refusals[] = {
         {"empty", stream.data(), 0, false},
-        {"one byte short of a record", stream.data(), v.recordSize() - 1, false},
-        {"one byte past a record", stream.data(), v.recordSize() + 1, false},
+        {"one byte short of a record", stream.data(), v.recordBytes() - 1, false},
+        {"one byte past a record", stream.data(), v.recordBytes() + 1, false},
         {"null source", nullptr, whole, false},
         {"null destination", stream.data(), whole, true},
     };
@@ -290,14 +267,14 @@ TEST_F(Vantrel, DecodersRefuseBadStreamsWithoutWriting) {
 TEST_F(Vantrel, DecodersRefuseZeroCountKeepingEarlierSamples) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
-    Bytes good = concat({Bytes(v.sampleSize, 0x33), Bytes(v.countSize, 0x00)});
+    Bytes good = concat({Bytes(v.sampleBytes, 0x33), Bytes(v.countBytes, 0x00)});
     good.back() = 2;  // big-endian count 2
-    const Bytes zero = concat({Bytes(v.sampleSize, 0x44), Bytes(v.countSize, 0x00)});
+    const Bytes zero = concat({Bytes(v.sampleBytes, 0x44), Bytes(v.countBytes, 0x00)});
     const Bytes stream = concat({good, zero, good});
     GuardedBuffer out(64);
     EXPECT_EQ(v.decode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(), out.cap()), 0u);
-    EXPECT_EQ(out.head(2 * v.sampleSize), Bytes(2 * v.sampleSize, 0x33));
-    EXPECT_TRUE(out.untouchedFrom(2 * v.sampleSize));
+    EXPECT_EQ(out.head(2 * v.sampleBytes), Bytes(2 * v.sampleBytes, 0x33));
+    EXPECT_TRUE(out.untouchedFrom(2 * v.sampleBytes));
   }
 }
 
@@ -305,13 +282,13 @@ TEST_F(Vantrel, DecodersRefuseZeroCountKeepingEarlierSamples) {
 // Capacity
 
 Bytes runsOfFewColours(const Variant& v, size_t sampleCount, std::mt19937& rng) {
-  const Bytes palette[] = {Bytes(v.sampleSize, 0x00), Bytes(v.sampleSize, 0xFF), repeat({0x5A}, v.sampleSize)};
+  const Bytes palette[] = {Bytes(v.sampleBytes, 0x00), Bytes(v.sampleBytes, 0xFF), repeat({0x5A}, v.sampleBytes)};
   std::uniform_int_distribution<size_t> colour(0, 2);
   std::uniform_int_distribution<size_t> runLength(1, 600);
   Bytes out;
-  while (out.size() < sampleCount * v.sampleSize) {
+  while (out.size() < sampleCount * v.sampleBytes) {
     const Bytes& c = palette[colour(rng)];
-    for (size_t n = runLength(rng); n > 0 && out.size() < sampleCount * v.sampleSize; --n)
+    for (size_t n = runLength(rng); n > 0 && out.size() < sampleCount * v.sampleBytes; --n)
       out.insert(out.end(), c.begin(), c.end());
   }
   return out;
@@ -332,7 +309,7 @@ TEST_F(Vantrel, EncodersStopAtTheCapacity) {
     SCOPED_TRACE(v.name);
     const Bytes input = runsOfFewColours(v, 3000, rng);
     const Bytes stream = encodeAll(v, input, 700);
-    ASSERT_GT(stream.size(), 2u * v.recordSize());
+    ASSERT_GT(stream.size(), 2u * v.recordBytes());
 
     GuardedBuffer exact(stream.size());
     EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, exact.data(), exact.cap()),
@@ -343,7 +320,7 @@ TEST_F(Vantrel, EncodersStopAtTheCapacity) {
     GuardedBuffer shortBy1(stream.size() - 1);
     EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, shortBy1.data(), shortBy1.cap()),
               0u);
-    const size_t fitted = stream.size() - v.recordSize();
+    const size_t fitted = stream.size() - v.recordBytes();
     EXPECT_EQ(shortBy1.head(fitted), Bytes(stream.begin(), stream.begin() + fitted));
     EXPECT_TRUE(shortBy1.untouchedFrom(fitted));
   }
@@ -365,7 +342,7 @@ TEST_F(Vantrel, DecodersStopAtTheCapacity) {
     // Filled up to the last whole sample that fits.
     GuardedBuffer shortBy1(input.size() - 1);
     EXPECT_EQ(v.decode(stream.data(), streamLength, shortBy1.data(), shortBy1.cap()), 0u);
-    const size_t fitted = input.size() - v.sampleSize;
+    const size_t fitted = input.size() - v.sampleBytes;
     EXPECT_EQ(shortBy1.head(fitted), Bytes(input.begin(), input.begin() + fitted));
     EXPECT_TRUE(shortBy1.untouchedFrom(fitted));
 
@@ -407,11 +384,11 @@ TEST_F(Vantrel, DecodersHonourLargestCounts) {
     const Variant& v = variantNamed(c.variant);
     SCOPED_TRACE(c.variant);
     const Bytes stream = concat({Bytes{1, 2, 3, 4}, c.count});
-    const Bytes record(stream.begin() + (4 - v.sampleSize), stream.end());
+    const Bytes record(stream.begin() + (4 - v.sampleBytes), stream.end());
     GuardedBuffer out(c.capacity);
     EXPECT_EQ(v.decode(record.data(), static_cast<uint32_t>(record.size()), out.data(), out.cap()), 0u);
-    const size_t fitted = c.capacity / v.sampleSize * v.sampleSize;
-    EXPECT_EQ(out.head(fitted), repeat(Bytes(record.begin(), record.begin() + v.sampleSize), fitted / v.sampleSize));
+    const size_t fitted = c.capacity / v.sampleBytes * v.sampleBytes;
+    EXPECT_EQ(out.head(fitted), repeat(Bytes(record.begin(), record.begin() + v.sampleBytes), fitted / v.sampleBytes));
     EXPECT_TRUE(out.untouchedFrom(fitted));
   }
 }
@@ -443,7 +420,7 @@ TEST_F(Vantrel, EveryVariantRoundTripsRandomImagesInBothByteOrders) {
     for (int trial = 0; trial < 24; ++trial) {
       std::uniform_int_distribution<size_t> samples(2, 4000);
       const size_t sampleCount = samples(rng);
-      const Bytes input = trial % 3 == 0 ? noise(sampleCount * v.sampleSize, rng) : runsOfFewColours(v, sampleCount, rng);
+      const Bytes input = trial % 3 == 0 ? noise(sampleCount * v.sampleBytes, rng) : runsOfFewColours(v, sampleCount, rng);
       std::uniform_int_distribution<uint32_t> widths(1, static_cast<uint32_t>(sampleCount) + 3);
       const uint32_t lineWidth = trial % 4 == 1 ? 1 : widths(rng);
       SCOPED_TRACE(std::string(v.name) + " trial " + std::to_string(trial) + " samples " +
@@ -454,7 +431,7 @@ TEST_F(Vantrel, EveryVariantRoundTripsRandomImagesInBothByteOrders) {
         ASSERT_EQ(SetEndianness(flag), 0);
         streams[flag] = encodeAll(v, input, lineWidth);
         ASSERT_GT(streams[flag].size(), 0u);
-        ASSERT_EQ(streams[flag].size() % v.recordSize(), 0u);
+        ASSERT_EQ(streams[flag].size() % v.recordBytes(), 0u);
         expectEncoderStructure(v, parseRecords(v, streams[flag], flag), lineWidth, sampleCount);
 
         GuardedBuffer out(input.size());
@@ -464,8 +441,8 @@ TEST_F(Vantrel, EveryVariantRoundTripsRandomImagesInBothByteOrders) {
       }
       // The flag changes the order of count bytes and nothing else.
       Bytes swapped = streams[0];
-      for (size_t at = 0; at < swapped.size(); at += v.recordSize())
-        std::reverse(swapped.begin() + at + v.sampleSize, swapped.begin() + at + v.recordSize());
+      for (size_t at = 0; at < swapped.size(); at += v.recordBytes())
+        std::reverse(swapped.begin() + at + v.sampleBytes, swapped.begin() + at + v.recordBytes());
       EXPECT_EQ(swapped, streams[1]);
     }
   }

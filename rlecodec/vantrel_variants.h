@@ -1,10 +1,8 @@
-/* The ten Vantrel variants as one table, and plain reference versions of the
-   encoder and decoder written from the stream rules, for the codec targets to
-   compare against byte for byte. */
+/* The ten Vantrel variants as one table, for the project's own tests,
+   benchmarks and fuzz targets (not installed: C++ only). */
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "vantrel.h"
 
@@ -17,6 +15,9 @@ struct VantrelVariant {
   uint32_t countBytes;   /* L */
   VantrelEncoder encode;
   VantrelDecoder decode;
+
+  constexpr uint32_t recordBytes() const { return sampleBytes + countBytes; }
+  constexpr uint32_t largestCount() const { return 0xFFFFFFFFu >> (32 - 8 * countBytes); }
 };
 
 inline constexpr VantrelVariant kVantrelVariants[] = {
@@ -32,11 +33,3 @@ inline constexpr VantrelVariant kVantrelVariants[] = {
     {"RLE32_L32", 4, 4, Encode_RLE32_L32, Decode_RLE32_L32},
 };
 inline constexpr int kVantrelVariantCount = sizeof(kVantrelVariants) / sizeof(kVantrelVariants[0]);
-
-/* Both follow the record rules exactly (line starts, the largest count, the
-   capacity test before every record or sample), with the byte order given
-   explicitly (0 big-endian counts, 1 little-endian). */
-uint32_t referenceEncode(const VantrelVariant& variant, bool littleEndian, const uint8_t* source,
-                         uint32_t length, uint32_t lineWidth, uint8_t* destination, uint32_t capacity);
-uint32_t referenceDecode(const VantrelVariant& variant, bool littleEndian, const uint8_t* source,
-                         uint32_t length, uint8_t* destination, uint32_t capacity);
