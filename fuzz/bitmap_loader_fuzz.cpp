@@ -36,13 +36,6 @@ int runChain(const std::string& path) {
   int code = loadBmpFile(dib, path.c_str());
   if (code != 0) return code;
   checkRecord(dib);
-#ifdef PIXORANT_FUZZING
-  /* Known finding (tests/data/bad/bitmap_loader-zero-width-tall.bmp): a
-     zero-width record expands row by row through every declared row. Kept
-     out of the fuzzing runs so that they go on; the regression file keeps it
-     tested. */
-  if (dib.header.biWidth == 0 && (dib.header.biHeight > 65536 || dib.header.biHeight < -65536)) return 1;
-#endif
 
   code = expandIndexedToRgb24(dib, 24);
   if (code != 0) return code;

@@ -12,16 +12,6 @@ volatile uint32_t sink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-#ifdef PIXORANT_FUZZING
-  /* Known finding (tests/data/bad/bmp_reader-zero-height-wide-row.bmp): with
-     a height of 0 the reader allocates one declared row, gigabytes for a wide
-     one. Kept out of the fuzzing runs so that they go on; the regression file
-     keeps it tested. */
-  if (size >= 26 && data[14] == 40 && data[15] == 0 && data[16] == 0 && data[17] == 0 &&
-      (data[22] | data[23] | data[24] | data[25]) == 0 && data[21] != 0) {
-    return 0;
-  }
-#endif
   const std::string path = writeScratchFile("input.bmp", data, size);
   RasterImagePtr image;
   const int result = readBmpImage(path.c_str(), image);
