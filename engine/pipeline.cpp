@@ -1,6 +1,7 @@
 /* One input file from normalisation to written outputs. */
 #include "pipeline.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -296,7 +297,17 @@ StepResult openOutputs(ConversionJob& job) {
 }
 
 void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) sum += bytes[i];
+  /* Blocks of a fixed length let the compiler sum them with vector adds. */
+  constexpr uint64_t kBlock = 64;
+  uint32_t total = sum;
+  uint64_t i = 0;
+  for (; count - i >= kBlock; i += kBlock) {
+    uint32_t block = 0;
+    for (uint64_t k = 0; k < kBlock; ++k) block += bytes[i + k];
+    total += block;
+  }
+  for (; i < count; ++i) total += bytes[i];
+  sum = total;
 }
 
 /* Byte sum over the converted data: the image buffer (palette table
@@ -423,9 +434,21 @@ int releaseFile(ConversionJob& job, int code) {
   return code;
 }
 
+/* Every file allocates its buffers afresh, megabytes each for a large image.
+   By default the allocator maps such blocks fresh and unmaps them on release,
+   so each file pays a page fault for every 4 KiB it touches, which costs more
+   than the conversion itself. Serving blocks up to 32 MiB from the heap and
+   keeping up to 64 MiB of it after release lets the next file reuse pages
+   already mapped; larger images still map and unmap their own. */
+void reuseFreedBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int convertFile(ConversionJob& job) {
+  reuseFreedBuffers();
   char outputDirectory[kPathCapacity] = ".";
   const StepResult step = produceOutputs(job, outputDirectory);
   int code = releaseFile(job, step.code);
