@@ -11,19 +11,21 @@ namespace {
 using UnitWriter = char* (*)(char* at, const uint8_t* data, size_t count,
                              const TextOut::UnitLayout& layout, size_t perLine, size_t& onLine);
 
-/* One instance per mode and item count, so that the offsets sit in registers
-   and the item loop unrolls. */
+/* One instance per mode and item count, so that the item loop unrolls with
+   one source pointer per printed byte. */
 template <TextOut::Mode M, size_t Printed>
 char* writeUnits(char* at, const uint8_t* data, size_t count, const TextOut::UnitLayout& layout,
                  size_t perLine, size_t& onLine) {
   const size_t stride = layout.stride;
-  uint8_t offsets[Printed];
-  for (size_t i = 0; i < Printed; ++i) offsets[i] = layout.order[i];
+  const uint8_t* sources[Printed];
+  for (size_t i = 0; i < Printed; ++i) sources[i] = data + layout.order[i];
+  size_t line = onLine;
+  size_t k = 0;
   while (count > 0) {
-    const size_t run = perLine == 0 ? count : std::min(count, perLine - onLine);
-    for (size_t n = 0; n < run; ++n, data += stride) {
+    const size_t run = perLine == 0 ? count : std::min(count, perLine - line);
+    for (const size_t stop = k + run * stride; k != stop; k += stride) {
       for (size_t i = 0; i < Printed; ++i) {
-        const uint8_t byte = data[offsets[i]];
+        const uint8_t byte = sources[i][k];
         if constexpr (M == TextOut::Mode::kBinary) {
           *at++ = static_cast<char>(byte);
         } else {
@@ -33,11 +35,12 @@ char* writeUnits(char* at, const uint8_t* data, size_t count, const TextOut::Uni
       }
     }
     count -= run;
-    if (perLine != 0 && (onLine += run) == perLine) {
+    if (perLine != 0 && (line += run) == perLine) {
       if constexpr (M == TextOut::Mode::kText) *at++ = '\n';
-      onLine = 0;
+      line = 0;
     }
   }
+  onLine = line;
   return at;
 }
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,14 +70,20 @@ StepResult refuseTooLarge(const ConversionJob& job) {
   return fileResult(kResultRefused);
 }
 
-/* A zero-filled buffer; 518 printed on failure. */
-int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
+/* A buffer for converted data; 518 printed on failure. */
+int allocateOutput(ByteBuffer& buffer, uint64_t size) {
   if (allocateBuffer(buffer, static_cast<size_t>(size)) != kResultOk) {
     printMessage(kMsgAllocationFailed);
     return kResultOutOfMemory;
   }
-  std::memset(buffer.get(), 0, static_cast<size_t>(size));
   return kResultOk;
+}
+
+/* A zero-filled buffer; 518 printed on failure. */
+int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
+  const int code = allocateOutput(buffer, size);
+  if (code == kResultOk) std::memset(buffer.get(), 0, static_cast<size_t>(size));
+  return code;
 }
 
 StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
@@ -103,6 +110,9 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
     std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
     return fileResult(kResultRefused);
   }
+  /* Only the palette formats use the decoded image again; releasing it now
+     lets the file's own buffers take over its memory. */
+  if (format.paletteEntries == 0) job.rasterImage.reset();
   if (paletteCount == 0)
     return fileResult(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
   return fileResult(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
@@ -234,7 +244,7 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
                         static_cast<uint64_t>(job.source.height);
   const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
   if (!fitsInt32(size) || !fitsInt32(alphaSize)) return refuseTooLarge(job);
-  int code = allocateZeroed(job.pixelBuffer, size);
+  int code = allocateOutput(job.pixelBuffer, size);
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
   if (format.alphaBuffer) {
@@ -249,6 +259,10 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
       job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
       job.alphaUsed);
   if (written < 0) return fileResult(kResultRefused);
+  /* The converter writes every byte before `written`, row padding included;
+     the rest of the buffer is zero-filled as for every format. */
+  const uint64_t end = std::min(static_cast<uint64_t>(written), size);
+  std::memset(job.pixelBuffer.get() + end, 0, static_cast<size_t>(size - end));
   job.convertedSize = written;
   return ok();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
     if (bits == 24) {
       /* Stored blue, green, red; the image holds red, green, blue. */
       const uint8_t* source = row.data();
+#pragma GCC unroll 4
       for (const uint8_t* end = source + 3 * whole; source != end; source += 3, target += 3) {
         target[0] = source[2];
         target[1] = source[1];
@@ -205,13 +207,14 @@ int32_t defaultPaletteSize(uint32_t bits) {
 int readBmpImage(const char* path, RasterImagePtr& image) {
   /* Rows of a large image are read through a buffer far larger than stdio's
      default, so that they cost a few dozen reads rather than thousands. */
-  std::vector<char> streamBuffer(1 << 20);
+  constexpr size_t kStreamBuffer = 1 << 20;
+  const auto streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
   FilePtr stream(std::fopen(path, "rb"));
   if (!stream) {
     reportCause(path, std::strerror(errno));
     return kBmpCannotOpen;
   }
-  std::setvbuf(stream.get(), streamBuffer.data(), _IOFBF, streamBuffer.size());
+  std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   std::string cause;
   const int result = decodeBmp(stream.get(), image, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());
