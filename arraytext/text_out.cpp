@@ -3,9 +3,58 @@
 
 #include <cstdarg>
 #include <algorithm>
-#include <cstring>
 
-TextOut::TextOut(FILE* stream, Mode mode) : stream_(stream), mode_(mode) {}
+namespace {
+
+/* Writes `count` units and the line breaks among them, `onLine` counting
+   the units of the current line; the caller has made room for them. */
+using UnitWriter = char* (*)(char* at, const uint8_t* data, size_t count,
+                             const TextOut::UnitLayout& layout, size_t perLine, size_t& onLine);
+
+/* One instance per mode and item count, so that the item loop unrolls with
+   one source pointer per printed byte. */
+template <TextOut::Mode M, size_t Printed>
+char* writeUnits(char* at, const uint8_t* data, size_t count, const TextOut::UnitLayout& layout,
+                 size_t perLine, size_t& onLine) {
+  const size_t stride = layout.stride;
+  const uint8_t* sources[Printed];
+  for (size_t i = 0; i < Printed; ++i) sources[i] = data + layout.order[i];
+  size_t line = onLine;
+  size_t k = 0;
+  while (count > 0) {
+    const size_t run = perLine == 0 ? count : std::min(count, perLine - line);
+    for (const size_t stop = k + run * stride; k != stop; k += stride) {
+      for (size_t i = 0; i < Printed; ++i) {
+        const uint8_t byte = sources[i][k];
+        if constexpr (M == TextOut::Mode::kBinary) {
+          *at++ = static_cast<char>(byte);
+        } else {
+          std::memcpy(at, text_out_detail::kItems.text[byte], TextOut::kItemSlot);
+          at += TextOut::kItemWidth;
+        }
+      }
+    }
+    count -= run;
+    if (perLine != 0 && (line += run) == perLine) {
+      if constexpr (M == TextOut::Mode::kText) *at++ = '\n';
+      line = 0;
+    }
+  }
+  onLine = line;
+  return at;
+}
+
+template <TextOut::Mode M>
+constexpr UnitWriter kWriters[4] = {writeUnits<M, 1>, writeUnits<M, 2>, writeUnits<M, 3>,
+                                    writeUnits<M, 4>};
+
+}  // namespace
+
+TextOut::TextOut(FILE* stream, Mode mode)
+    : stream_(stream),
+      mode_(mode),
+      storage_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      buffer_(storage_.get()) {}
 
 TextOut::~TextOut() { flush(); }
 
@@ -17,8 +66,33 @@ void TextOut::drain() {
   used_ = 0;
 }
 
-void TextOut::text(std::string_view text) {
-  if (mode_ == Mode::kBinary) return;
+size_t TextOut::units(const uint8_t* data, size_t count, const UnitLayout& layout,
+                      size_t perLine, size_t onLine) {
+  if (layout.printed < 1 || layout.printed > 4) return onLine;
+  const bool binary = mode_ == Mode::kBinary;
+  const UnitWriter write =
+      (binary ? kWriters<Mode::kBinary> : kWriters<Mode::kText>)[layout.printed - 1];
+  /* Room per unit, a line break included; a text item's 8-byte copy reaches
+     two bytes past its six. */
+  const size_t unitBytes = layout.printed * (binary ? 1 : kItemWidth) + 1;
+  const size_t spare = kItemSlot - kItemWidth;
+  while (count > 0) {
+    size_t fit = count;
+    if (used_ + count * unitBytes + spare > kCapacity) {
+      fit = (kCapacity - std::min(kCapacity, used_ + spare)) / unitBytes;
+      if (fit == 0) {
+        drain();
+        continue;
+      }
+    }
+    used_ = static_cast<size_t>(write(buffer_ + used_, data, fit, layout, perLine, onLine) - buffer_);
+    data += fit * layout.stride;
+    count -= fit;
+  }
+  return onLine;
+}
+
+void TextOut::textInPieces(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kCapacity) drain();
     size_t n = std::min(text.size(), kCapacity - used_);

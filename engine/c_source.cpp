@@ -94,32 +94,42 @@ int refuse(const ConversionJob& job, const char* cause) {
 
 /* Prints whole units of `totalBytes`, an end-of-line comment after every
    `lineBytes` stored bytes and, with breakAfterTen, "\n" after ten units of
-   a line. Returns the items printed. */
+   a line. Returns the items printed. Units go out in runs up to the next
+   line end, so that the text between comments is one bulk write. */
 uint32_t printUnitRows(TextOut& out, const uint8_t* data, uint32_t totalBytes,
                        const SampleOrder& order, int32_t byteOrder, uint32_t lineBytes,
                        bool breakAfterTen) {
   if (lineBytes == 0) return 0;
-  const uint8_t* indices = order.order[byteOrder == 0 ? 0 : 1];
-  uint32_t items = 0;
-  uint32_t column = 1;
-  uint32_t at = 0;
-  while (totalBytes - at >= order.storedBytes) {
-    for (uint32_t i = 0; i < order.printedBytes; ++i) out.item(data[at + indices[i]]);
-    items += order.printedBytes;
-    at += order.storedBytes;
-    if (at % lineBytes == 0) {
-      out.format(" /* end of line:%u */\n", at / lineBytes);
-      column = 1;
-    } else if (breakAfterTen) {
-      if (column == 10) {
-        out.text("\n");
-        column = 1;
-      } else {
-        ++column;
-      }
+  const uint32_t stored = order.storedBytes;
+  const TextOut::UnitLayout layout{stored, order.order[byteOrder == 0 ? 0 : 1], order.printedBytes};
+  const size_t perLine = breakAfterTen ? 10 : 0;
+  const uint32_t units = totalBytes / stored;
+  /* Units up to the one that reaches or steps over the next multiple of
+     lineBytes (a unit longer than a line steps over some). */
+  const auto unitsToNextLineEnd = [&](uint64_t at) {
+    const uint64_t lineEnd = (at / lineBytes + 1) * lineBytes;
+    return static_cast<uint32_t>((lineEnd - at + stored - 1) / stored);
+  };
+  uint32_t toLineEnd = unitsToNextLineEnd(0);
+  size_t onLine = 0;
+  uint64_t at = 0;
+  for (uint32_t left = units; left > 0;) {
+    const uint32_t run = std::min(left, toLineEnd);
+    const uint64_t end = at + uint64_t{run} * stored;
+    /* The unit that ends a line takes the comment in place of a break. */
+    const bool lineEnds = run == toLineEnd && end % lineBytes == 0;
+    onLine = out.units(data + at, lineEnds ? run - 1 : run, layout, perLine, onLine);
+    if (lineEnds) {
+      out.units(data + end - stored, 1, layout);
+      out.format(" /* end of line:%u */\n", static_cast<uint32_t>(end / lineBytes));
+      onLine = 0;
     }
+    at = end;
+    left -= run;
+    toLineEnd -= run;
+    if (toLineEnd == 0) toLineEnd = unitsToNextLineEnd(at);
   }
-  return items;
+  return units * order.printedBytes;
 }
 
 void printArrayHead(TextOut& out, const char* head, const ConversionJob& job, const char* tail) {

@@ -1,8 +1,10 @@
 /* One input file from normalisation to written outputs. */
 #include "pipeline.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,14 +70,20 @@ StepResult refuseTooLarge(const ConversionJob& job) {
   return fileResult(kResultRefused);
 }
 
-/* A zero-filled buffer; 518 printed on failure. */
-int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
+/* A buffer for converted data; 518 printed on failure. */
+int allocateOutput(ByteBuffer& buffer, uint64_t size) {
   if (allocateBuffer(buffer, static_cast<size_t>(size)) != kResultOk) {
     printMessage(kMsgAllocationFailed);
     return kResultOutOfMemory;
   }
-  std::memset(buffer.get(), 0, static_cast<size_t>(size));
   return kResultOk;
+}
+
+/* A zero-filled buffer; 518 printed on failure. */
+int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
+  const int code = allocateOutput(buffer, size);
+  if (code == kResultOk) std::memset(buffer.get(), 0, static_cast<size_t>(size));
+  return code;
 }
 
 StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
@@ -102,6 +110,9 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
     std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
     return fileResult(kResultRefused);
   }
+  /* Only the palette formats use the decoded image again; releasing it now
+     lets the file's own buffers take over its memory. */
+  if (format.paletteEntries == 0) job.rasterImage.reset();
   if (paletteCount == 0)
     return fileResult(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
   return fileResult(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
@@ -233,7 +244,7 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
                         static_cast<uint64_t>(job.source.height);
   const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
   if (!fitsInt32(size) || !fitsInt32(alphaSize)) return refuseTooLarge(job);
-  int code = allocateZeroed(job.pixelBuffer, size);
+  int code = allocateOutput(job.pixelBuffer, size);
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
   if (format.alphaBuffer) {
@@ -248,6 +259,10 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
       job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
       job.alphaUsed);
   if (written < 0) return fileResult(kResultRefused);
+  /* The converter writes every byte before `written`, row padding included;
+     the rest of the buffer is zero-filled as for every format. */
+  const uint64_t end = std::min(static_cast<uint64_t>(written), size);
+  std::memset(job.pixelBuffer.get() + end, 0, static_cast<size_t>(size - end));
   job.convertedSize = written;
   return ok();
 }
@@ -296,7 +311,17 @@ StepResult openOutputs(ConversionJob& job) {
 }
 
 void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) sum += bytes[i];
+  /* Blocks of a fixed length let the compiler sum them with vector adds. */
+  constexpr uint64_t kBlock = 64;
+  uint32_t total = sum;
+  uint64_t i = 0;
+  for (; count - i >= kBlock; i += kBlock) {
+    uint32_t block = 0;
+    for (uint64_t k = 0; k < kBlock; ++k) block += bytes[i + k];
+    total += block;
+  }
+  for (; i < count; ++i) total += bytes[i];
+  sum = total;
 }
 
 /* Byte sum over the converted data: the image buffer (palette table
@@ -423,9 +448,21 @@ int releaseFile(ConversionJob& job, int code) {
   return code;
 }
 
+/* Every file allocates its buffers afresh, megabytes each for a large image.
+   By default the allocator maps such blocks fresh and unmaps them on release,
+   so each file pays a page fault for every 4 KiB it touches, which costs more
+   than the conversion itself. Serving blocks up to 32 MiB from the heap and
+   keeping up to 64 MiB of it after release lets the next file reuse pages
+   already mapped; larger images still map and unmap their own. */
+void reuseFreedBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int convertFile(ConversionJob& job) {
+  reuseFreedBuffers();
   char outputDirectory[kPathCapacity] = ".";
   const StepResult step = produceOutputs(job, outputDirectory);
   int code = releaseFile(job, step.code);

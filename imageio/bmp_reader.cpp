@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,12 @@ int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
     uint8_t* target = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
     if (bits == 24) {
       /* Stored blue, green, red; the image holds red, green, blue. */
-      for (size_t x = 0; x < whole; ++x) {
-        target[3 * x] = row[3 * x + 2];
-        target[3 * x + 1] = row[3 * x + 1];
-        target[3 * x + 2] = row[3 * x];
+      const uint8_t* source = row.data();
+#pragma GCC unroll 4
+      for (const uint8_t* end = source + 3 * whole; source != end; source += 3, target += 3) {
+        target[0] = source[2];
+        target[1] = source[1];
+        target[2] = source[0];
       }
     } else if (bits == 8) {
       std::memcpy(target, row.data(), whole);
@@ -202,11 +205,16 @@ int32_t defaultPaletteSize(uint32_t bits) {
 }
 
 int readBmpImage(const char* path, RasterImagePtr& image) {
+  /* Rows of a large image are read through a buffer far larger than stdio's
+     default, so that they cost a few dozen reads rather than thousands. */
+  constexpr size_t kStreamBuffer = 1 << 20;
+  const auto streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
   FilePtr stream(std::fopen(path, "rb"));
   if (!stream) {
     reportCause(path, std::strerror(errno));
     return kBmpCannotOpen;
   }
+  std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   std::string cause;
   const int result = decodeBmp(stream.get(), image, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());

@@ -177,23 +177,31 @@ uint8_t* storeValue(uint8_t* out, Store store, uint32_t value) {
   return out + 1;
 }
 
-/* Tracks whether the alpha varies from one pixel to the next. */
+/* Tracks whether the alpha varies from one pixel to the next: it varies
+   exactly when some alpha differs from the first one, which keeps the pixel
+   loop free of branches (and constant for sources without alpha). */
 struct AlphaTracker {
   bool seen = false;
-  uint32_t previous = 0;
-  int32_t used = 0;
+  uint32_t first = 0;
+  uint32_t differs = 0;
+  uint32_t last = 0;
 
-  void see(uint32_t alpha) {
-    if (seen && alpha != previous) used = 1;
+  void start(uint32_t alpha) {
     seen = true;
-    previous = alpha;
+    first = alpha;
+    last = alpha;
+  }
+  void see(uint32_t alpha) {
+    differs |= alpha ^ first;
+    last = alpha;
   }
 
   /* A varying alpha means nothing in a format without alpha; a uniform alpha
      that is neither transparent nor opaque (or no pixel at all) still counts. */
   int32_t verdict(bool alphaMeaningful) const {
+    const int32_t used = differs != 0 ? 1 : 0;
     int32_t result = (used == 1 && !alphaMeaningful) ? 0 : used;
-    if (result == 0 && (!seen || (previous != 0 && previous != 255))) result = 1;
+    if (result == 0 && (!seen || (last != 0 && last != 255))) result = 1;
     return result;
   }
 };
@@ -229,6 +237,10 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
     const bool premultiplyOn = job.premultiply;
     const bool ditherOn = job.dither && format.dithered;
     AlphaTracker tracker = trackerOut;
+    if (width > 0 && height > 0) {
+      tracker.start(readPixel(job.pixelData + static_cast<int64_t>(height - 1) * job.stride,
+                              PixelSize).alpha);
+    }
     uint8_t* cursor = job.out;
     uint8_t* alphaCursor = job.alphaOut;
     for (int32_t i = 0; i < height; ++i) {
@@ -239,7 +251,10 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
       while (j < width) {
         Channels c = readPixel(src, PixelSize);
         src += PixelSize;
-        if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+        /* A factor of 255 leaves every channel as it is. */
+        if constexpr (format.factor != Factor::kOpaque) {
+          if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+        }
         tracker.see(c.alpha);
         if constexpr (format.store == Store::kYuvPair) {
           /* The second pixel of a pair is taken as stored. */
