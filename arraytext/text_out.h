@@ -67,9 +67,12 @@ class TextOut {
                size_t onLine = 0);
   void text(std::string_view text) {
     if (mode_ == Mode::kBinary) return;
-    if (text.size() > kCapacity - used_) return textInPieces(text);
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
+    if (text.size() <= kCapacity - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      textInPieces(text);
+    }
   }
   /* printf-style, for the few lines with numbers; C locale. */
   void format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

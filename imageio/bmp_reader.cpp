@@ -205,16 +205,18 @@ int32_t defaultPaletteSize(uint32_t bits) {
 }
 
 int readBmpImage(const char* path, RasterImagePtr& image) {
-  /* Rows of a large image are read through a buffer far larger than stdio's
-     default, so that they cost a few dozen reads rather than thousands. */
-  constexpr size_t kStreamBuffer = 1 << 20;
-  const auto streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
+  std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
   FilePtr stream(std::fopen(path, "rb"));
   if (!stream) {
     reportCause(path, std::strerror(errno));
     return kBmpCannotOpen;
   }
-  std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, kStreamBuffer);
+  /* A large image is read through a buffer of up to 1 MiB, so that its rows
+     cost a few reads rather than one or two each. */
+  const size_t bufferSize = static_cast<size_t>(
+      std::clamp<uint64_t>(fileLengthOf(stream.get()), BUFSIZ, uint64_t{1} << 20));
+  streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+  std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   std::string cause;
   const int result = decodeBmp(stream.get(), image, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());
