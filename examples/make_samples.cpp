@@ -47,8 +47,8 @@ uint32_t rgb(int r, int g, int b, int a = 255) {
 }
 
 /* Smooth shading with a little deterministic noise, like a photograph. */
-uint32_t photoLike(int x, int y, int width, int height, uint32_t seed) {
-  uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ seed;
+uint32_t photoLike(int x, int y, int width, int height, uint32_t salt) {
+  uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ salt;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   const int noise = static_cast<int>(h >> 29);

@@ -1,6 +1,6 @@
-/* Writes the seed corpus of every fuzz target: small valid inputs of each
+/* Writes the starting corpus of every fuzz target: small valid inputs of each
    kind the target reads, built by the test fixtures and the codec itself.
-     pixorant_fuzz_seeds DIRECTORY   ->  DIRECTORY/<target>/<seed>  */
+     pixorant_fuzz_seeds DIRECTORY   ->  DIRECTORY/<target>/<input>  */
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace {
 
 fs::path root;
 
-void seed(const char* target, const std::string& name, const Bytes& bytes) {
+void addStartingInput(const char* target, const std::string& name, const Bytes& bytes) {
   const fs::path directory = root / target;
   fs::create_directories(directory);
   writeBytes((directory / name).string(), bytes);
@@ -63,8 +63,8 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
 
 void bmpSeeds() {
   for (const auto& [name, bytes] : bmpFiles()) {
-    seed("bmp_reader", name, bytes);
-    seed("bitmap_loader", name, bytes);
+    addStartingInput("bmp_reader", name, bytes);
+    addStartingInput("bitmap_loader", name, bytes);
   }
 }
 
@@ -87,7 +87,7 @@ void sourceConvertSeeds() {
         Bytes bytes(control.bytes, control.bytes + 6);
         const Bytes bmp = makeTrueColourBmp(width, 3, bits, bits == 32 ? translucent : gradient, width == 5);
         bytes.insert(bytes.end(), bmp.begin(), bmp.end());
-        seed("source_convert", std::string(control.name) + "_" + std::to_string(bits) + "_w" +
+        addStartingInput("source_convert", std::string(control.name) + "_" + std::to_string(bits) + "_w" +
                                    std::to_string(width) + ".bin", bytes);
       }
     }
@@ -95,18 +95,18 @@ void sourceConvertSeeds() {
 }
 
 void imageSeeds() {
-  seed("png_reader", "rgb.png", makePng(5, 3, 2, 8, gradient));
-  seed("png_reader", "rgba.png", makePng(5, 3, 6, 8, translucent));
-  seed("png_reader", "rgb_interlaced.png", makePng(9, 9, 2, 8, gradient, true));
-  seed("png_reader", "rgb_plte.png", makePng(4, 2, 2, 8, gradient, false, true));
-  seed("png_reader", "grey.png", makePng(4, 2, 0, 8, gradient));
-  seed("png_reader", "grey_alpha.png", makePng(4, 2, 4, 8, translucent));
-  seed("png_reader", "palette.png", makePng(4, 2, 3, 8, gradient));
-  seed("png_reader", "rgb16.png", makePng(3, 2, 2, 16, gradient));
-  seed("jpeg_reader", "rgb.jpg", makeJpeg(5, 3, 3, gradient));
-  seed("jpeg_reader", "rgb_16x16.jpg", makeJpeg(16, 16, 3, gradient, 50));
-  seed("jpeg_reader", "rgb_odd.jpg", makeJpeg(17, 9, 3, translucent, 75));
-  seed("jpeg_reader", "grey.jpg", makeJpeg(8, 8, 1, gradient));
+  addStartingInput("png_reader", "rgb.png", makePng(5, 3, 2, 8, gradient));
+  addStartingInput("png_reader", "rgba.png", makePng(5, 3, 6, 8, translucent));
+  addStartingInput("png_reader", "rgb_interlaced.png", makePng(9, 9, 2, 8, gradient, true));
+  addStartingInput("png_reader", "rgb_plte.png", makePng(4, 2, 2, 8, gradient, false, true));
+  addStartingInput("png_reader", "grey.png", makePng(4, 2, 0, 8, gradient));
+  addStartingInput("png_reader", "grey_alpha.png", makePng(4, 2, 4, 8, translucent));
+  addStartingInput("png_reader", "palette.png", makePng(4, 2, 3, 8, gradient));
+  addStartingInput("png_reader", "rgb16.png", makePng(3, 2, 2, 16, gradient));
+  addStartingInput("jpeg_reader", "rgb.jpg", makeJpeg(5, 3, 3, gradient));
+  addStartingInput("jpeg_reader", "rgb_16x16.jpg", makeJpeg(16, 16, 3, gradient, 50));
+  addStartingInput("jpeg_reader", "rgb_odd.jpg", makeJpeg(17, 9, 3, translucent, 75));
+  addStartingInput("jpeg_reader", "grey.jpg", makeJpeg(8, 8, 1, gradient));
 }
 
 /* Samples with runs that cross line starts and the largest 1-byte count. */
@@ -145,7 +145,7 @@ void vantrelSeeds() {
       decodeSeed[0] = static_cast<uint8_t>(length);
       decodeSeed[1] = static_cast<uint8_t>(length >> 8);
       std::copy_n(stream.begin(), written, decodeSeed.begin() + 2);
-      seed("vantrel_decode", std::string(variant.name) + (flag ? "_le" : "_be"), decodeSeed);
+      addStartingInput("vantrel_decode", std::string(variant.name) + (flag ? "_le" : "_be"), decodeSeed);
     }
   }
   SetEndianness(0);
@@ -155,7 +155,7 @@ void vantrelSeeds() {
         Bytes bytes = {static_cast<uint8_t>(lineWidth), static_cast<uint8_t>(lineWidth >> 8), flag, shortfall};
         const Bytes samples = runSamples();
         bytes.insert(bytes.end(), samples.begin(), samples.end());
-        seed("vantrel_roundtrip", "w" + std::to_string(lineWidth) + "_f" + std::to_string(flag) + "_s" +
+        addStartingInput("vantrel_roundtrip", "w" + std::to_string(lineWidth) + "_f" + std::to_string(flag) + "_s" +
                                       std::to_string(shortfall), bytes);
       }
     }
@@ -178,7 +178,7 @@ void commandLineSeeds() {
     for (uint8_t& byte : bytes) {
       if (byte == ' ') byte = 0;
     }
-    seed("find_switch", "line" + std::to_string(index++), bytes);
+    addStartingInput("find_switch", "line" + std::to_string(index++), bytes);
   }
 }
 
@@ -188,14 +188,14 @@ void settingsSeeds() {
                                "\r\n\r\n[DIR NAME1] = c:\\\r\n[DIR OUTFILE] = 0\r\n[DIR INFILE] = 0\r\n"
                                "[DIR DITHER] = 0\r\n[DIR NEST] = 3\r\n[DIR ENDIANNESS] = 0\r\n"
                                "[Compression] = invisible\r\n[Dithering] = visible\r\n";
-  seed("settings_loader", "defaults.dat", Bytes(defaults.begin(), defaults.end()));
+  addStartingInput("settings_loader", "defaults.dat", Bytes(defaults.begin(), defaults.end()));
   const std::string edited = "[DIR NAME1] = c:\\\r\n[DIR OUTFILE]12abc\r\n[DIR INFILE] ==1\r\n"
                              "[DIR DITHER] =\r\n[DIR NEST]4\r\n[DIR ENDIANNESS] = -1\r\n"
                              "[Compression] = Invisible \r\n[Dithering] = visible\r\n[extra] = 1\r\n";
-  seed("settings_loader", "edited.dat", Bytes(edited.begin(), edited.end()));
+  addStartingInput("settings_loader", "edited.dat", Bytes(edited.begin(), edited.end()));
   std::string lfOnly = defaults;
   for (size_t at = lfOnly.find("\r\n"); at != std::string::npos; at = lfOnly.find("\r\n", at)) lfOnly.erase(at, 1);
-  seed("settings_loader", "lf_only.dat", Bytes(lfOnly.begin(), lfOnly.end()));
+  addStartingInput("settings_loader", "lf_only.dat", Bytes(lfOnly.begin(), lfOnly.end()));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
      1    strideAlign (signed)
      2-3  forcedWidth (signed, little-endian)
      4    bit 0 dithering, bit 1 premultiplied alpha, bit 2 little bit order
-     5    seed of the palette handed to the palette converter */
+     5    salt of the palette handed to the palette converter */
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = input.byte();
   run.options = {(flags & 2) != 0, (flags & 1) != 0};
   run.littleBitOrder = (flags & 4) != 0;
-  const uint8_t seed = input.byte();
+  const uint8_t salt = input.byte();
   run.file = input.data;
   run.fileLength = input.size;
 
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RasterImagePtr palette(createRasterImage(1, 1, 8));
   FUZZ_CHECK(palette != nullptr);
   for (int32_t k = 0; k < 256; ++k) {
-    palette->palette[k] = {(k * 37 + seed) & 0xFF, (k * 91 + seed * 3) & 0xFF, (k * 13 + seed * 7) & 0xFF, 0xFF};
+    palette->palette[k] = {(k * 37 + salt) & 0xFF, (k * 91 + salt * 3) & 0xFF, (k * 13 + salt * 7) & 0xFF, 0xFF};
   }
   palette->paletteCount = 256;
   run.palette = palette.get();

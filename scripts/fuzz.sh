@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang, libFuzzer, ASan and UBSan into
 # build-fuzz/ and runs each one for SECONDS (default 30), one after another,
-# starting from its seed corpus plus what earlier runs kept.
+# starting from its starting corpus plus what earlier runs kept.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Prints the executions and findings of every target; findings (crashing
 # inputs) are kept in build-fuzz/fuzz/findings/<target>/ (PIXORANT_FUZZ_BUILD

@@ -87,7 +87,7 @@ Bytes coreHeader24(int width, int height) {
 /* The byte offset of a PNG chunk's data, or of a JPEG marker. */
 size_t find(const Bytes& bytes, const Bytes& pattern) {
   const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
-  if (at == bytes.end()) throw std::runtime_error("pattern not found in a corpus seed");
+  if (at == bytes.end()) throw std::runtime_error("pattern not found in a corpus input");
   return size_t(at - bytes.begin());
 }
 

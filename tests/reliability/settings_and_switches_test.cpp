@@ -58,8 +58,8 @@ void expectDefaults(const Load& loaded) {
   EXPECT_STREQ(dialogSettings.ditheringVisibility, "visible");
 }
 
-std::string junk(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
+std::string junk(size_t size, uint32_t salt) {
+  std::mt19937 random(salt);
   std::string bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
   return bytes;
