@@ -2,7 +2,8 @@
 # Conversion benchmark (not a test): converts COUNT generated WIDTHxHEIGHT BMPs
 # to RGB565 C source and times it, in the same run, beside `xxd -i` over raw
 # files of the same byte count and beside one `cp` of a file as large as all
-# the C output. Prints the times and the ratios.
+# the C output, once over the outputs of an earlier run and once into empty
+# directories. Prints the times and the ratios.
 #   bench/convert_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,17 +27,30 @@ for i in $(seq 1 "$count"); do head -c $((width * height * 2)) /dev/urandom > "$
 total=$(cat "$work"/out/*.c | wc -c)
 head -c "$total" /dev/zero > "$work/plain.bin"
 
-hyperfine --warmup 1 --runs 5 --export-json "$work/times.json" \
-  -n pixorant "cd $work/out && $root/$build/gui/pixorant -565 ../images 0 0 0 0 0 0 >/dev/null" \
-  -n "xxd -i" "cd $work/xxd && for f in ../raw/*.bin; do xxd -i \$f > \$(basename \$f).c; done" \
-  -n cp "cp $work/plain.bin $work/cp/plain.bin"
+# Two cases: every run overwrites the outputs of the run before (a rebuild;
+# the file system then truncates files still being written back), and every
+# run starts from empty output directories (a clean build).
+cases=("into existing outputs" "into empty directories")
+measure() {
+  local json=$1; shift
+  hyperfine --warmup 1 --runs 5 --export-json "$json" "$@" \
+    -n pixorant "cd $work/out && $root/$build/gui/pixorant -565 ../images 0 0 0 0 0 0 >/dev/null" \
+    -n "xxd -i" "cd $work/xxd && for f in ../raw/*.bin; do xxd -i \$f > \$(basename \$f).c; done" \
+    -n cp "cp $work/plain.bin $work/cp/plain.bin"
+}
+measure "$work/existing.json"
+measure "$work/empty.json" \
+  --prepare "rm -rf $work/out/* $work/converted_images" \
+  --prepare "rm -f $work/xxd/*" \
+  --prepare "rm -f $work/cp/*"
 
-python3 - "$work/times.json" "$total" "$count" "$width" "$height" <<'PY'
+python3 - "$total" "$count" "$width" "$height" "$work/existing.json" "${cases[0]}" "$work/empty.json" "${cases[1]}" <<'PY'
 import json, sys
-times = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-total, count, width, height = map(int, sys.argv[2:])
-p, x, c = times["pixorant"], times["xxd -i"], times["cp"]
+total, count, width, height = map(int, sys.argv[1:5])
 print(f"\n{count} images of {width}x{height}, {total / 1e6:.1f} MB of C source")
-print(f"pixorant {p * 1000:.0f} ms ({total / p / 1e6:.0f} MB/s), xxd -i {x * 1000:.0f} ms, cp {c * 1000:.0f} ms")
-print(f"pixorant is {x / p:.1f}x faster than xxd -i and takes {p / c:.1f}x the time of a plain write")
+for path, name in zip(sys.argv[5::2], sys.argv[6::2]):
+    times = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    p, x, c = times["pixorant"], times["xxd -i"], times["cp"]
+    print(f"{name}: pixorant {p * 1000:.0f} ms ({total / p / 1e6:.0f} MB/s), xxd -i {x * 1000:.0f} ms, cp {c * 1000:.0f} ms;"
+          f" {x / p:.1f}x faster than xxd -i, {p / c:.1f}x the time of a plain write")
 PY

@@ -101,7 +101,10 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
                          : convertJpegToBmp(job.inputPath, job.convertedPath, kPathCapacity);
     return fileResult(code);
   }
-  if (readBmpImage(job.inputPath, job.rasterImage) < 0) {
+  /* Only the palette formats convert from the decoded pixels; the others need
+     the headers and palette size alone. */
+  const BmpPixels pixels = format.paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
+  if (readBmpImage(job.inputPath, job.rasterImage, pixels) < 0) {
     std::printf("<ERROR msg=\"Cannot read image.\"/>\n");
     return fileResult(kResultRefused);
   }
@@ -110,8 +113,7 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
     std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
     return fileResult(kResultRefused);
   }
-  /* Only the palette formats use the decoded image again; releasing it now
-     lets the file's own buffers take over its memory. */
+  /* Only the palette formats use the image again. */
   if (format.paletteEntries == 0) job.rasterImage.reset();
   if (paletteCount == 0)
     return fileResult(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));

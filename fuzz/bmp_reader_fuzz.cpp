@@ -1,7 +1,10 @@
 /* The BMP reader over arbitrary files: the input is written to a file and read
    with readBmpImage. The result must be one of the reader's codes, an image
    handed back must be consistent, and every pixel and palette byte it claims
-   must be readable. fuzzResult: the reader's result. */
+   must be readable, and checking the rows only must give the same result,
+   size and palette. fuzzResult: the reader's result. */
+#include <cstring>
+
 #include "bmp_reader.h"
 #include "fuzz_support.h"
 
@@ -20,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              result == kBmpBadHeader || result == kBmpBadBitCount || result == kBmpBadPixelData ||
              result == kBmpUnusableSize);
   if (result == kBmpOk) FUZZ_CHECK(image != nullptr);
+  RasterImagePtr checked;
+  FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly) == result);
+  FUZZ_CHECK((checked != nullptr) == (image != nullptr));
   if (!image) return 0;
+  FUZZ_CHECK(checked->pixels == nullptr && checked->width == image->width && checked->height == image->height &&
+             checked->paletteCount == image->paletteCount);
+  for (int32_t k = 0; k < image->paletteCount; ++k)
+    FUZZ_CHECK(std::memcmp(&checked->palette[k], &image->palette[k], sizeof(RasterColor)) == 0);
 
   const RasterImage& raster = *image;
   FUZZ_CHECK(raster.width >= 0 && raster.height >= 0);

@@ -89,7 +89,14 @@ int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
   return kBmpOk;
 }
 
-int decodeBmp(FILE* stream, RasterImagePtr& image, std::string& cause) {
+/* True when every stored row lies inside the file: decoding them would read
+   each one whole. 32-bit rows are not decoded and so not checked. */
+bool rowsInFile(uint32_t offBits, uint64_t fileStride, int32_t height, uint32_t bits, uint64_t fileLength) {
+  if (bits == 32 || fileStride == 0 || height == 0) return true;
+  return uint64_t{offBits} + fileStride * static_cast<uint64_t>(height) <= fileLength;
+}
+
+int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string& cause) {
   uint32_t type = 0;
   if (!readLe16(stream, type)) {
     cause = std::ferror(stream) ? std::strerror(errno) : "file shorter than 2 bytes";
@@ -148,7 +155,8 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, std::string& cause) {
             std::to_string(fileLength) + " bytes";
     return kBmpUnusableSize;
   }
-  image.reset(createRasterImage(width, height, bits));
+  const bool decode = pixels == BmpPixels::kDecode;
+  image.reset(createRasterImage(width, height, bits, decode));
   if (!image) {
     cause = "no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return kBmpUnusableSize;
@@ -169,8 +177,10 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, std::string& cause) {
     image->palette[i].red = red;
   }
 
-  if (std::fseek(stream, static_cast<long>(offBits), SEEK_SET) != 0 ||
-      decodeRows(stream, *image, fileStride) != kBmpOk) {
+  const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(offBits), SEEK_SET) == 0 &&
+                                     decodeRows(stream, *image, fileStride) == kBmpOk
+                              : rowsInFile(offBits, fileStride, height, bits, fileLength);
+  if (!rowsRead) {
     cause = "pixel data cut short";
     return kBmpBadPixelData;
   }
@@ -204,21 +214,23 @@ int32_t defaultPaletteSize(uint32_t bits) {
   }
 }
 
-int readBmpImage(const char* path, RasterImagePtr& image) {
+int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
   FilePtr stream(std::fopen(path, "rb"));
   if (!stream) {
     reportCause(path, std::strerror(errno));
     return kBmpCannotOpen;
   }
-  /* A large image is read through a buffer of up to 1 MiB, so that its rows
-     cost a few reads rather than one or two each. */
-  const size_t bufferSize = static_cast<size_t>(
-      std::clamp<uint64_t>(fileLengthOf(stream.get()), BUFSIZ, uint64_t{1} << 20));
-  streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-  std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
+  /* Decoded rows are read through a buffer of up to 1 MiB, so that they cost
+     a few reads rather than one or two each. */
+  if (pixels == BmpPixels::kDecode) {
+    const size_t bufferSize = static_cast<size_t>(
+        std::clamp<uint64_t>(fileLengthOf(stream.get()), BUFSIZ, uint64_t{1} << 20));
+    streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
+  }
   std::string cause;
-  const int result = decodeBmp(stream.get(), image, cause);
+  const int result = decodeBmp(stream.get(), image, pixels, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());
   return result;
 }

@@ -6,7 +6,9 @@
    a size that overflows or whose pixel rows could not fit in the file, a
    failed allocation). The image is handed back (caller owns it) once the
    headers have passed, also with a late -10/-20. Each failure also writes one
-   reportCause line on stderr. */
+   reportCause line on stderr. With BmpPixels::kCheckOnly the rows are only
+   checked to lie in the file (same results) and the image has no pixels
+   (null), for callers that need the headers and palette alone. */
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,9 @@ enum BmpReadResult : int {
   kBmpUnusableSize = -30
 };
 
-int readBmpImage(const char* path, RasterImagePtr& image);
+enum class BmpPixels { kDecode, kCheckOnly };
+
+int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
 
 int readLe16(FILE* stream, uint32_t& value);  /* 1 read, 0 end of file */
 int readLe32(FILE* stream, uint32_t& value);

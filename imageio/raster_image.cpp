@@ -18,7 +18,7 @@ bool isRasterDepth(uint32_t bits) {
 
 }  // namespace
 
-RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPixel) {
+RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPixel, bool withPixels) {
   if (width < 0 || height < 0 || !isRasterDepth(bitsPerPixel)) return nullptr;
   /* Pixel numbers y * width + x and byte sizes stay within int32. */
   const int64_t rowBytes = (static_cast<int64_t>(width) * bitsPerPixel + 7) / 8;
@@ -27,11 +27,13 @@ RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPi
 
   auto* image = new (std::nothrow) RasterImage{};
   if (image == nullptr) return nullptr;
-  /* One byte at least, so that an empty image still has a buffer. */
-  image->pixels = static_cast<uint8_t*>(std::calloc(size > 0 ? static_cast<size_t>(size) : 1, 1));
-  if (image->pixels == nullptr) {
-    delete image;
-    return nullptr;
+  if (withPixels) {
+    /* One byte at least, so that an empty image still has a buffer. */
+    image->pixels = static_cast<uint8_t*>(std::calloc(size > 0 ? static_cast<size_t>(size) : 1, 1));
+    if (image->pixels == nullptr) {
+      delete image;
+      return nullptr;
+    }
   }
   image->width = width;
   image->height = height;

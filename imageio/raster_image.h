@@ -27,8 +27,9 @@ struct RasterImage {
 };
 
 /* Null when width or height < 0, bpp not 1/4/8/24/32, a size that overflows,
-   or an allocation fails. */
-RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPixel);
+   or an allocation fails. Without withPixels the sizes are checked alike but
+   pixels stays null. */
+RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPixel, bool withPixels = true);
 void freeRasterImage(RasterImage* image);
 
 struct RasterImageDeleter {

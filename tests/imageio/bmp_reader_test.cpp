@@ -27,9 +27,9 @@ struct ReadCase {
 
 class BmpReader : public ::testing::Test {
  protected:
-  int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image) {
+  int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode) {
     writeBytes(dir.file("in.bmp"), bytes);
-    return readBmpImage(dir.file("in.bmp").c_str(), image);
+    return readBmpImage(dir.file("in.bmp").c_str(), image, pixels);
   }
   TempDir dir;
 };
@@ -66,10 +66,15 @@ TEST_F(BmpReader, ResultCodes) {
       {"rows longer than the file", withField(valid24, kOffHeight, 9), kBmpUnusableSize, false},
       {"32 bits, nothing decoded", makeTrueColourBmp(2, 2, 32, colourAt), kBmpOk, true},
   };
-  for (const ReadCase& c : cases) {
-    RasterImagePtr image;
-    EXPECT_EQ(read(c.bytes, image), c.result) << c.name;
-    EXPECT_EQ(image != nullptr, c.imageHandedBack) << c.name;
+  /* Checking the rows only must give the decoder's every result. */
+  for (const BmpPixels pixels : {BmpPixels::kDecode, BmpPixels::kCheckOnly}) {
+    for (const ReadCase& c : cases) {
+      RasterImagePtr image;
+      const bool decode = pixels == BmpPixels::kDecode;
+      EXPECT_EQ(read(c.bytes, image, pixels), c.result) << c.name << (decode ? "" : ", rows checked only");
+      EXPECT_EQ(image != nullptr, c.imageHandedBack) << c.name;
+      if (image) EXPECT_EQ(image->pixels != nullptr, decode) << c.name;
+    }
   }
 }
 
@@ -121,6 +126,9 @@ TEST_F(BmpReader, PalettesAndIndexBytes) {
   EXPECT_EQ(image->palette[15].blue, 15 * 3);
   EXPECT_EQ(image->pixels[0], 0);      /* (0, 0) */
   EXPECT_EQ(image->pixels[5 * 2 + 4], 14);
+  ASSERT_EQ(read(eightBit(16), image, BmpPixels::kCheckOnly), kBmpOk);
+  EXPECT_EQ(image->paletteCount, 16);
+  EXPECT_EQ(image->palette[15].blue, 15 * 3);
 
   /* Core header: 256 three-byte entries, 16-bit size fields. */
   std::vector<uint32_t> palette(256);
