@@ -9,7 +9,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   xvfb xauth
-  xxd hyperfine file
+  xxd hyperfine file locales
   clang libclang-rt-14-dev
   openclipart-png
 )

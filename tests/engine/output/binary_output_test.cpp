@@ -1,9 +1,12 @@
 /* Binary outputs: information records, the preview bitmap, raw files that
    hold exactly the listed bytes, the list file, and write failures. */
 #include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <regex>
 
 #include "output_fixture.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -322,22 +325,48 @@ TEST_F(BinaryOutput, ListFileStartsEmptyThenAppends) {
   EXPECT_EQ(readFile("rle_compress.lst"), "kept\nb.bmp,50.0%\n");
 }
 
-TEST_F(BinaryOutput, ListFileUsesTheCDecimalPoint) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool comma = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      comma = std::localeconv()->decimal_point[0] == ',';
-      break;
-    }
+/* LC_NUMERIC with a decimal comma while alive: an installed German or French
+   locale, else de_DE.UTF-8 built with localedef (from the `locales` package)
+   into a private directory named by LOCPATH. */
+class CommaNumericLocale {
+ public:
+  CommaNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    const char* locpath = std::getenv("LOCPATH");
+    if (locpath != nullptr) savedLocpath_ = locpath;
+    if (tryInstalled()) return;
+    const std::string command = "localedef -i de_DE -f UTF-8 " + dir_.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    setenv("LOCPATH", dir_.path.c_str(), 1);
+    tryInstalled();
   }
+  ~CommaNumericLocale() {
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+    if (savedLocpath_) setenv("LOCPATH", savedLocpath_->c_str(), 1); else unsetenv("LOCPATH");
+  }
+  bool active() const { return active_; }
+
+ private:
+  bool tryInstalled() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr) return active_ = std::localeconv()->decimal_point[0] == ',';
+    }
+    return false;
+  }
+  TempDir dir_;
+  std::string saved_;
+  std::optional<std::string> savedLocpath_;
+  bool active_ = false;
+};
+
+TEST_F(BinaryOutput, ListFileUsesTheCDecimalPoint) {
   ConversionJob job;
   setName(job, "a.bmp", "a");
   job.compressionRatio = 12.75f;
-  const int code = appendListLine(job, ".");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-  EXPECT_EQ(code, 0);
+  {
+    CommaNumericLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma (the locales package is missing)";
+    ASSERT_EQ(appendListLine(job, "."), 0);
+  }
   EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,12.8%\n");
 }
 
