@@ -7,7 +7,6 @@
    line and a stderr line naming the output, and never claims "done". */
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <functional>
 
