@@ -7,6 +7,8 @@
    line and a stderr line naming the output, and never claims "done". */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -126,13 +128,13 @@ TEST(WriteFaults, HeaderThatCannotBeCreatedPrints522AndTheFileGoesOn) {
   EXPECT_EQ(source.compare(source.size() - 3, 3, "};\n"), 0);
 }
 
-/* A directory in the output's place cannot be opened for writing, not even
-   by root. */
-TEST(WriteFaults, OutputThatCannotBeCreated) {
+TEST(WriteFaults, UnwritableDirectoryRefusesTheOutput) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory whatever its mode";
   TempDir work;
   writeInput(work, Input::kBmp24);
-  fs::create_directory(work.file("a.bmp.c"));
+  fs::permissions(work.path, fs::perms::owner_read | fs::perms::owner_exec);
   const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"});
+  fs::permissions(work.path, fs::perms::owner_all);
   EXPECT_NE(run.out.find("Error: Couldn't create image output file\n"), std::string::npos);
   EXPECT_EQ(run.out.find(" is done"), std::string::npos);
   EXPECT_EQ(run.exitStatus, exitStatusFor(522));
