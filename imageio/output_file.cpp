@@ -1,0 +1,185 @@
+/* Temporary file then rename; non-blocking opens of inputs. */
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+/* Paths of the temporary files being written, for the signal handler, which
+   may only call async-signal-safe functions: a fixed table whose slots are
+   claimed with an atomic flag and filled before they are marked in use. */
+constexpr int kSlotCount = 64;
+struct TemporarySlot {
+  std::atomic<int> state{0}; /* 0 free, 1 claimed, 2 holds a path */
+  char path[PATH_MAX];
+};
+TemporarySlot temporarySlots[kSlotCount];
+
+int claimSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlotCount; ++i) {
+    int expected = 0;
+    if (temporarySlots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(temporarySlots[i].path, path.c_str(), path.size() + 1);
+      temporarySlots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1; /* more files open than slots: no cleanup on a signal for this one */
+}
+
+void releaseSlot(int slot) {
+  if (slot >= 0) temporarySlots[slot].state.store(0);
+}
+
+void removeTemporariesAndReraise(int signal) {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.state.load() == 2) unlink(slot.path);
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+/* New files get the mode fopen would give them: 0666 less the umask. */
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+bool OutputFile::open(const std::string& target) {
+  discard();
+  target_ = target;
+  cause_.clear();
+  struct stat status {};
+  if (lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    cause_ = S_ISDIR(status.st_mode) ? "a directory holds the output's name"
+                                     : "the output's name is held by a special file";
+    return false;
+  }
+  std::string name = directoryOf(target) + "/.pixorant-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    cause_ = errnoText(errno);
+    return false;
+  }
+  slot_ = claimSlot(name);
+  temporary_ = name;
+  if (fchmod(fd, newFileMode()) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
+    cause_ = errnoText(errno);
+    if (!stream_) close(fd);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (!stream_) {
+    if (cause_.empty()) cause_ = "the output is not open";
+    return false;
+  }
+  errno = 0;
+  const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
+  int error = errno;
+  const bool closed = std::fclose(stream_.release()) == 0;
+  if (flushed && !closed) error = errno;
+  if (!flushed || !closed) {
+    cause_ = error != 0 ? errnoText(error) : "write failed";
+    discard();
+    return false;
+  }
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    cause_ = errnoText(errno);
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  releaseSlot(slot_);
+  slot_ = -1;
+  return true;
+}
+
+void OutputFile::discard() {
+  if (stream_) std::fclose(stream_.release());
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+  releaseSlot(slot_);
+  slot_ = -1;
+}
+
+bool writeWholeFile(const std::string& target, const void* data, size_t size, std::string& cause) {
+  OutputFile file;
+  const bool written = file.open(target) &&
+                       (size == 0 || std::fwrite(data, 1, size, file.stream()) == size) && file.commit();
+  if (!written) cause = file.cause().empty() ? errnoText(errno) : file.cause();
+  return written;
+}
+
+FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path, flags);
+  if (fd < 0) {
+    cause = errno == ELOOP && !followLinks ? "a symbolic link holds the name" : errnoText(errno);
+    return nullptr;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    cause = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FilePtr stream(fdopen(fd, "rb"));
+  if (!stream) {
+    cause = errnoText(errno);
+    close(fd);
+  }
+  return stream;
+}
+
+bool readExistingFile(const std::string& path, std::string& content, std::string& cause) {
+  content.clear();
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT || (cause = errnoText(errno), false);
+  if (S_ISLNK(status.st_mode)) return true; /* replaced, never followed */
+  FilePtr stream = openRegularFile(path.c_str(), cause, false);
+  if (!stream) return false;
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) content.append(block, got);
+  if (std::ferror(stream.get())) {
+    cause = errnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+void installTemporaryFileCleanup() {
+  struct sigaction action {};
+  action.sa_handler = removeTemporariesAndReraise;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
