@@ -450,9 +450,15 @@ void ConverterDialog::OnBnClickedConvertStart() {
   for (size_t i = 0; i < elements.size(); ++i) vector[i] = elements[i].data();
 
   if (!static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox))->text().isEmpty()) {
-    runner_(static_cast<int>(vector.size()), vector.data());
+    const int result = runner_(static_cast<int>(vector.size()), vector.data());
     busyGuard.end();
-    setStatus("Convertion is completed.");
+    if (result == 0) {
+      setStatus("Convertion is completed.");
+      return;
+    }
+    char failed[48];
+    std::snprintf(failed, sizeof failed, "Conversion failed (result %d).", result);
+    setStatus(failed);
     return;
   }
   setStatus("Canceled.");

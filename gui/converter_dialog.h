@@ -2,7 +2,8 @@
    format, compression, input kind, dithering, nesting depth, byte order,
    Binary output and colour; "Convert Start" saves the settings file, builds
    the nine-element argument vector of the batch entry and calls the runner
-   synchronously (the dialog does not respond meanwhile). The runner and the
+   synchronously (the dialog does not respond meanwhile); the status line then
+   tells success from a failed run and its result. The runner and the
    folder browser are parameters so that tests can replace them. */
 #pragma once
 

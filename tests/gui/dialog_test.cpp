@@ -62,6 +62,7 @@ class DialogTest : public QObject {
   std::vector<RunSeen> runs_;
   std::vector<std::string> browserStarts_;
   std::string browserAnswer_;
+  int runResult_ = 0;
 
   template <typename T>
   T* item(int id) {
@@ -81,7 +82,7 @@ class DialogTest : public QObject {
                            QApplication::overrideCursor() != nullptr &&
                                QApplication::overrideCursor()->shape() == Qt::WaitCursor,
                            status()});
-          return 516;
+          return runResult_;
         },
         [this](QWidget*, const std::string& initial) {
           browserStarts_.push_back(initial);
@@ -112,6 +113,7 @@ private slots:
     resetDialogProcessState();
     runs_.clear();
     browserStarts_.clear();
+    runResult_ = 0;
   }
 
   void cleanup() {
@@ -238,6 +240,35 @@ private slots:
     QCOMPARE(button(kIdBinary)->text(), QStringLiteral("OFF"));
     QCOMPARE(dialogSettings.endianness, 0);
     QCOMPARE(dialogState.binaryOutput, uint16_t(0));
+  }
+
+  /* The status line after a run: the success text only for result 0. */
+  void statusTellsRunResult_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("success") << 0 << "Convertion is completed.";
+    QTest::newRow("failure code") << 516 << "Conversion failed (result 516).";
+    QTest::newRow("exit status 1") << 1 << "Conversion failed (result 1).";
+    QTest::newRow("negative") << -1 << "Conversion failed (result -1).";
+  }
+
+  void statusTellsRunResult() {
+    QFETCH(int, result);
+    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+    openDialog();
+    chooseDirectory(dir_->path());
+    runResult_ = result;
+    QVERIFY(pressConvertStart().isEmpty());
+    QCOMPARE(runs_.size(), size_t(1));
+    QTEST(status(), "text");
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(button(kIdConvertStart)->isEnabled());
+
+    /* The next run's outcome replaces it. */
+    runResult_ = result == 0 ? 516 : 0;
+    pressConvertStart();
+    QCOMPARE(status(), result == 0 ? QStringLiteral("Conversion failed (result 516).")
+                                   : QStringLiteral("Convertion is completed."));
   }
 
   void compressionListPerFormat_data() {
