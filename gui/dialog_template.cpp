@@ -88,13 +88,10 @@ QWidget* makeControl(QDialog& dialog, const ControlTemplate& control, QButtonGro
     }
     case ControlKind::EditBox:
       return new QLineEdit(text, &dialog);
-    case ControlKind::DropDownCombo: {
+    case ControlKind::DropDownList: {
+      /* No text field: what the list shows is always the item the run uses. */
       auto* combo = new QComboBox(&dialog);
-      combo->setEditable(true);
-      /* Typed text never picks or adds an item: only the list selection counts. */
-      combo->setInsertPolicy(QComboBox::NoInsert);
-      combo->setCompleter(nullptr);
-      QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
+      combo->setEditable(false);
       return combo;
     }
     case ControlKind::GroupBox: {

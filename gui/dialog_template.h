@@ -22,7 +22,7 @@ enum class ControlKind : uint8_t {
   StaticText,     /* ampersands shown as typed */
   StaticIcon,     /* the program icon */
   EditBox,
-  DropDownCombo,  /* editable field; the height is the dropped list's */
+  DropDownList,   /* a pick-only list, no typing field; the height is the dropped list's */
   GroupBox,
   AutoRadio,
 };

@@ -355,20 +355,47 @@ private slots:
     QCOMPARE(itemsOf(compressions()).value(1), QStringLiteral("RLE16 L8"));
   }
 
-  /* Text typed into a list's field selects nothing; Enter there ends the dialog. */
-  void typedListTextIsIgnored() {
-    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+  /* The lists have no text field: typing picks the item that starts with
+     the typed text, and the run uses the item shown. */
+  void typingPicksAListItem_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("element");
+    QTest::addColumn<QString>("elementValue");
+    QTest::addColumn<QString>("savedLine");
+    QTest::newRow("format") << int(kIdFormatList) << "RGB555" << "RGB555" << 1 << "-555" << "[DIR OUTFILE] = 3";
+    QTest::newRow("format prefix") << int(kIdFormatList) << "ARGB8" << "ARGB8888" << 1 << "-8888"
+                                   << "[DIR OUTFILE] = 11";
+    QTest::newRow("compression") << int(kIdCompressionList) << "RLE" << "RLE8 L8" << 4 << "22"
+                                 << "[DIR OUTFILE] = 0";
+    QTest::newRow("nest") << int(kIdNestList) << "=5" << "=5" << 1 << "-A8" << "[DIR NEST] = 5";
+  }
+
+  void typingPicksAListItem() {
+    QFETCH(int, list);
+    QFETCH(QString, typed);
+    QFETCH(int, element);
+    QFETCH(QString, savedLine);
+    std::string bytes = kDefaultSettingsBytes;
+    bytes.replace(bytes.find("invisible"), 9, "visible");
+    writeWholeFile(kSettingsFileName, bytes);
     openDialog();
-    formats()->setFocus();
-    formats()->lineEdit()->selectAll();
-    QTest::keyClicks(formats()->lineEdit(), QStringLiteral("RGB565"));
-    QTest::keyClick(formats()->lineEdit(), Qt::Key_Return);
-    QCOMPARE(formats()->currentIndex(), 0);
-    QCOMPARE(formats()->count(), 21);
-    QCOMPARE(dialogSettings.outputFormatIndex, 0);
-    QCOMPARE(dialogState.compressionCode, 2);
-    QVERIFY(!dialog_->isVisible());
-    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+    for (int id : {kIdFormatList, kIdCompressionList, kIdNestList}) {
+      QVERIFY(!item<QComboBox>(id)->isEditable());
+      QCOMPARE(item<QComboBox>(id)->lineEdit(), nullptr);
+    }
+    chooseDirectory(dir_->path());
+    QComboBox* typedInto = item<QComboBox>(list);
+    typedInto->setFocus();
+    QTest::keyClicks(typedInto, typed);
+    QTEST(typedInto->currentText(), "shown");
+
+    QVERIFY(pressConvertStart().isEmpty());
+    QCOMPARE(runs_.size(), size_t(1));
+    QTEST(QString::fromStdString(runs_[0].elements[element]), "elementValue");
+    QVERIFY2(readWholeFile(kSettingsFileName).find(savedLine.toStdString() + "\r\n") != std::string::npos,
+             qPrintable(savedLine));
   }
 
   void colourBox_data() {
@@ -539,6 +566,12 @@ private slots:
     QTest::keyClick(formats(), Qt::Key_Escape);
     QVERIFY(!dialog_->isVisible());
     QCOMPARE(dialog_->result(), int(QDialog::Rejected));
+
+    dialog_->show();
+    formats()->setFocus();
+    QTest::keyClick(formats(), Qt::Key_Return);
+    QVERIFY(!dialog_->isVisible());
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
 
     dialog_->show();
     item<QRadioButton>(kIdPng)->setFocus();
