@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "catalogue.h"
 #include "command_line.h"
@@ -330,6 +332,34 @@ constexpr RecordLine kRecordLines[] = {
     {kRleAlpha, true, false, true},
 };
 
+/* name as it can stand inside a C comment without closing it: a "*"
+   directly before a "/" gets a backslash between them ("*\/"), and a "*"
+   that only line splices part from a "/" gets a blank after it. A splice is
+   a backslash or its trigraph "??/", optional blanks and a line break ("\n",
+   "\r\n" or "\r"), which a C99 compiler removes before it looks for the end
+   of a comment. Any other name comes back unchanged. */
+std::string commentSafeName(std::string_view name) {
+  const auto spliceAt = [name](size_t at) -> size_t {
+    const std::string_view rest = name.substr(at);
+    size_t length = rest.starts_with("?\?/") ? 3 : rest.starts_with('\\') ? 1 : 0;
+    if (length != 0) length = rest.find_first_not_of(" \t\f\v", length);
+    if (length == 0 || length == std::string_view::npos) return 0;
+    const std::string_view lineBreak = rest.substr(length);
+    if (lineBreak.starts_with("\r\n")) return length + 2;
+    return lineBreak.starts_with('\n') || lineBreak.starts_with('\r') ? length + 1 : 0;
+  };
+  std::string safe;
+  safe.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    safe += name[i];
+    if (name[i] != '*') continue;
+    size_t next = i + 1;
+    while (const size_t splice = spliceAt(next)) next += splice;
+    if (next < name.size() && name[next] == '/') safe += next == i + 1 ? '\\' : ' ';
+  }
+  return safe;
+}
+
 }  // namespace
 
 int writeSourcePreamble(ConversionJob& job, TextOut& out) {
@@ -344,7 +374,7 @@ int writeSourcePreamble(ConversionJob& job, TextOut& out) {
   }
   job.identifier[length] = '\0';
   out.text("/* This data created from ");
-  out.text(job.fileName != nullptr ? job.fileName : "");
+  out.text(commentSafeName(job.fileName != nullptr ? job.fileName : ""));
   out.text(" file by Pixorant. */\n");
   out.format("/* The size of this image is %d x %d */\n\n", job.source.width, job.source.height);
   return kResultOk;

@@ -2,6 +2,7 @@
    the A8 alpha plane, the header file and the refusals. */
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "output_fixture.h"
@@ -372,6 +373,62 @@ TEST_F(CSource, IdentifierReplacesBytesOutsideCNames) {
             std::string::npos);
   EXPECT_NE(readFile("my-logo 2.bmp.h").find("extern const T_IMAGE_INF img_inf_my_logo_2 ;\r\n"),
             std::string::npos);
+}
+
+/* The input's name is printed inside the preamble's comment: a "*" that
+   would close it, directly or through line splices, is broken up; every
+   other name prints as it is. */
+TEST_F(CSource, NameCannotCloseThePreambleComment) {
+  const std::pair<std::string, std::string> names[] = {
+      {"a.bmp", "a.bmp"},
+      {"a/*b *c/ d\\/ e*\\/ f*?\\/.bmp", "a/*b *c/ d\\/ e*\\/ f*?\\/.bmp"},
+      {"in*/a.bmp", "in*\\/a.bmp"},
+      {"**//*/.bmp", "**\\//*\\/.bmp"},
+      {"x*/", "x*\\/"},
+      {"x*\\\ny/", "x*\\\ny/"},
+      {"x*\\\n/", "x* \\\n/"},
+      {"x*\\ \t\f\v\r\n\\\r/", "x* \\ \t\f\v\r\n\\\r/"},
+      {"x*?\?/\n/", "x* ?\?/\n/"},
+      {"x*?\?/ /", "x*?\?/ /"},
+      {"x*\\\n*\\\n/", "x*\\\n* \\\n/"},
+  };
+  for (const auto& [name, printed] : names) {
+    ConversionJob job;
+    setName(job, name.c_str(), "x");
+    const std::string text = capture([&](TextOut& out) { writeSourcePreamble(job, out); });
+    EXPECT_EQ(text, "#include\t\"include_c.h\"\r\n/* This data created from " + printed +
+                        " file by Pixorant. */\n/* The size of this image is 0 x 0 */\n\n")
+        << name;
+  }
+}
+
+/* Names that would end the comment early and smuggle code after it: the
+   whole generated file still compiles as firmware compiles it. */
+TEST_F(CSource, HostileNamesStillCompile) {
+#if !defined(CLIENT_C_COMPILER) || !defined(EXAMPLES_DIR)
+  GTEST_SKIP() << "no C compiler configured";
+#else
+  const std::string names[] = {
+      "in*/a.bmp",
+      "x*/ int injected = 1;\n#error injected\n//",
+      "x*\\\n/ int injected = 1;",
+      "x*\\ \r\n\\\r/ int injected = 1;",
+      /* gcc warns about any trigraph that joins lines; the name holds one. */
+      "x*?\?/\n/ int injected = 1;",
+  };
+  for (const std::string& name : names) {
+    ConversionJob job;
+    setName(job, name.c_str(), "x");
+    setImage(job, kFormat565, 1, 1, 1, 2, le16({0x1234}));
+    const std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
+    std::ofstream("x.bmp.c", std::ios::binary) << text;
+    const std::string trigraphs = name.find("?\?/") != std::string::npos ? " -Wno-trigraphs" : "";
+    const std::string compile = std::string(CLIENT_C_COMPILER) +
+                                " -std=c99 -pedantic -Wall -Werror" + trigraphs + " -I'" +
+                                EXAMPLES_DIR + "' -c x.bmp.c -o x.o > compile.log 2>&1";
+    EXPECT_EQ(std::system(compile.c_str()), 0) << name << "\n" << readFile("compile.log");
+  }
+#endif
 }
 
 TEST_F(CSource, DeclarationLimitOf255Bytes) {
