@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <locale.h>
 
 #include "c_source.h"
@@ -12,6 +13,7 @@
 #include "engine_state.h"
 #include "format_codes.h"
 #include "messages.h"
+#include "output_file.h"
 #include "text_out.h"
 
 namespace {
@@ -50,7 +52,7 @@ int writeFailed(const char* file) {
    the items the C source would list. */
 template <typename Writers>
 int writeRawPlane(ConversionJob& job, Writers writers) {
-  TextOut out(job.outputStream.get(), TextOut::Mode::kBinary);
+  TextOut out(job.output.stream(), TextOut::Mode::kBinary);
   int code = writers(out);
   if (!out.flush() && code == kResultOk) code = writeFailed(job.outputPath);
   return code;
@@ -106,7 +108,7 @@ int writeConvertedBitmap(ConversionJob& job) {
   putLittle32(header + kBiHeight, static_cast<uint32_t>(height));
   putLittle16(header + kBiBitCount, 16);
 
-  FILE* stream = job.outputStream.get();
+  FILE* stream = job.output.stream();
   errno = 0;
   bool written = stream != nullptr && writeAll(stream, header, sizeof header) &&
                  writeAll(stream, job.fileBytes.get() + sizeof header, pixelOffset - sizeof header);
@@ -144,15 +146,22 @@ int writeRawAlpha(ConversionJob& job, uint32_t flags) {
   });
 }
 
-int writeInfoFile(ConversionJob& job) {
-  const uint32_t width = static_cast<uint32_t>(job.geometry.outputWidth);
-  const uint32_t height = static_cast<uint32_t>(job.source.height);
-  const uint32_t format = static_cast<uint32_t>(job.geometry.format);
-  if (!fitsIn16Bits(width) || !fitsIn16Bits(height) || !fitsIn8Bits(format) ||
+int checkRecordFields(const ConversionJob& job) {
+  if (!fitsIn16Bits(static_cast<uint32_t>(job.geometry.outputWidth)) ||
+      !fitsIn16Bits(static_cast<uint32_t>(job.source.height)) ||
+      !fitsIn8Bits(static_cast<uint32_t>(job.geometry.format)) ||
       !fitsIn8Bits(static_cast<uint32_t>(job.countBytes))) {
     reportCause(job.fileName, "width, height or format too large for the information record");
     return kResultRefused;
   }
+  return kResultOk;
+}
+
+int writeInfoFile(ConversionJob& job) {
+  if (checkRecordFields(job) != kResultOk) return kResultRefused;
+  const uint32_t width = static_cast<uint32_t>(job.geometry.outputWidth);
+  const uint32_t height = static_cast<uint32_t>(job.source.height);
+  const uint32_t format = static_cast<uint32_t>(job.geometry.format);
   uint8_t record[kInfoRecordBytes] = {};
   uint32_t attributes = 1;
   if (job.alphaUsed != 0) attributes |= 2;
@@ -173,7 +182,7 @@ int writeInfoFile(ConversionJob& job) {
 
   const size_t size =
       std::strcmp(job.headerType, "T_IMAGE_INF") == 0 ? kInfoRecordBytes : kShortInfoRecordBytes;
-  FILE* stream = job.infoStream.get();
+  FILE* stream = job.info.stream();
   errno = 0;
   if (stream == nullptr || !writeAll(stream, record, size) || std::fflush(stream) != 0) {
     return writeFailed(job.infoPath);
@@ -189,13 +198,16 @@ int appendListLine(ConversionJob& job, const char* outputDirectory) {
     reportCause(outputDirectory, "the list file path is longer than 519 bytes");
     return kMsgCannotCreateListFile;
   }
-  FilePtr file(std::fopen(path, engineState.listFileStarted == 0 ? "wb" : "ab"));
-  if (file == nullptr) {
+  /* The first list of a run starts empty; later lines extend what is there.
+     The whole list is written anew and renamed into place, so a reader never
+     sees half a line, and a link at the list's name is replaced, not read. */
+  std::string list;
+  std::string cause;
+  if (engineState.listFileStarted != 0 && !readExistingFile(path, list, cause)) {
     printMessage(kMsgCannotCreateListFile);
-    reportCause(path, std::strerror(errno));
+    reportCause(path, cause.c_str());
     return kMsgCannotCreateListFile;
   }
-  engineState.listFileStarted = 1;
 
   /* The ratio is printed with the C locale's decimal point whatever the
      process locale (the dialog front end sets the user's). */
@@ -206,11 +218,18 @@ int appendListLine(ConversionJob& job, const char* outputDirectory) {
   if (previous != nullptr) uselocale(previous);
   if (cLocale != static_cast<locale_t>(0)) freelocale(cLocale);
 
-  const char* name = job.fileName != nullptr ? job.fileName : "";
-  errno = 0;
-  bool written = writeAll(file.get(), name, std::strlen(name)) &&
-                 writeAll(file.get(), ratio, std::strlen(ratio));
-  written = std::fclose(file.release()) == 0 && written;
-  if (!written) return writeFailed(path);
+  list += job.fileName != nullptr ? job.fileName : "";
+  list += ratio;
+  OutputFile file;
+  if (!file.open(path)) {
+    printMessage(kMsgCannotCreateListFile);
+    reportCause(path, file.cause().c_str());
+    return kMsgCannotCreateListFile;
+  }
+  engineState.listFileStarted = 1;
+  if (!writeAll(file.stream(), list.data(), list.size()) || !file.commit()) {
+    reportCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
+    return kResultFileError;
+  }
   return kResultOk;
 }

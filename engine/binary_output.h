@@ -19,6 +19,9 @@ int writeConvertedBitmap(ConversionJob& job);
 int writeRawImage(ConversionJob& job, uint32_t flags);
 /* Alpha array bytes (plain or coded) to outputStream. */
 int writeRawAlpha(ConversionJob& job, uint32_t flags);
+/* 0, or 1 with a stderr line when the output width, height, format or
+   count bytes do not fit the information record's 16- and 8-bit fields. */
+int checkRecordFields(const ConversionJob& job);
 /* 40 bytes when headerType is "T_IMAGE_INF", else 24, to infoStream. */
 int writeInfoFile(ConversionJob& job);
 /* "%s,%.1f%%\n" with fileName and compressionRatio to

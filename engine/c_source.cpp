@@ -464,7 +464,7 @@ int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
   int code = formatBounded(declaration, sizeof declaration,
                            "extern const T_IMAGE_INF img_inf_%s ;\r\n", job.identifier);
   if (code != kResultOk) return code;
-  code = writeHeaderFile(job.baseName, declaration);
+  code = writeHeaderFile(job.header, job.baseName, declaration);
   if (code != kResultOk) return code;
 
   const uint32_t low = flags & 0xFF;
@@ -497,31 +497,44 @@ int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
   return kResultOk;
 }
 
-int writeHeaderFile(const char* baseName, const char* declaration) {
+int writeHeaderFile(OutputFile& header, const char* baseName, const char* declaration) {
   char name[255];
   int n = std::snprintf(name, sizeof name, "%s.bmp.h", baseName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof name) {
     printMessage(kMsgCannotCreateImageFile);
     reportCause(baseName, "the header file name is longer than 254 bytes");
-    return kResultOk;
+    return kMsgCannotCreateImageFile;
   }
-  FilePtr file(std::fopen(name, "wb"));
-  if (file == nullptr) {
+  if (!header.open(name)) {
     printMessage(kMsgCannotCreateImageFile);
-    reportCause(name, std::strerror(errno));
-    return kResultOk;
+    reportCause(name, header.cause().c_str());
+    return kMsgCannotCreateImageFile;
   }
   static constexpr char kBanner[] =
       "/***********************/\r\n"
       "/* by Pixorant.*/\r\n"
       "/***********************/\r\n";
   const size_t declarationLength = std::strlen(declaration);
-  bool written = std::fwrite(kBanner, 1, sizeof kBanner - 1, file.get()) == sizeof kBanner - 1 &&
-                 std::fwrite(declaration, 1, declarationLength, file.get()) == declarationLength;
-  written = std::fclose(file.release()) == 0 && written;
+  errno = 0;
+  const bool written =
+      std::fwrite(kBanner, 1, sizeof kBanner - 1, header.stream()) == sizeof kBanner - 1 &&
+      std::fwrite(declaration, 1, declarationLength, header.stream()) == declarationLength &&
+      std::fflush(header.stream()) == 0;
   if (!written) {
-    reportCause(name, std::strerror(errno));
+    reportCause(name, errno != 0 ? std::strerror(errno) : "write failed");
     return kResultFileError;
   }
   return kResultOk;
+}
+
+void fillIdentifier(ConversionJob& job) {
+  size_t length = job.identifierLength < 0 ? 0 : static_cast<size_t>(job.identifierLength);
+  length = std::min({length, std::strlen(job.baseName), sizeof job.identifier - 1});
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(job.baseName[i]);
+    const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       (c >= '0' && c <= '9') || c == '_';
+    job.identifier[i] = valid ? static_cast<char>(c) : '_';
+  }
+  job.identifier[length] = '\0';
 }

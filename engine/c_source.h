@@ -4,8 +4,8 @@
    buffers; the job keeps ownership (encodedBuffer is replaced here). Results:
    0; 1 for a plane the job cannot supply, a size product over 32 bits or a
    coded plane that would be empty; 518 when encodedBuffer cannot be
-   allocated; 1041/1045 for a declaration over 255 bytes; 1027 when the header
-   file cannot be written. Write failures of the TextOut are the caller's to
+   allocated; 1041/1045 for a declaration over 255 bytes; 522 when the header
+   file cannot be created, 1027 when it cannot be written. Write failures of the TextOut are the caller's to
    check (flush). */
 #pragma once
 
@@ -14,6 +14,9 @@
 #include "conversion_job.h"
 #include "text_out.h"
 
+/* job.identifier, the C name stem: the first identifierLength bytes of
+   baseName, each outside [A-Za-z0-9_] as "_". */
+void fillIdentifier(ConversionJob& job);
 /* "#include" line and the comment lines; fills job.identifier from baseName
    (bytes outside [A-Za-z0-9_] become "_"). */
 int writeSourcePreamble(ConversionJob& job, TextOut& out);
@@ -29,6 +32,7 @@ int writePlainAlpha(ConversionJob& job, TextOut& out);
 int writeCompressedAlpha(ConversionJob& job, uint32_t flags, TextOut& out);
 /* "img_inf_" record; writes the header file first. */
 int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out);
-/* baseName + ".bmp.h" with the banner and the declaration. A file that
-   cannot be created prints 522 and returns 0; a failed write or close 1027. */
-int writeHeaderFile(const char* baseName, const char* declaration);
+/* baseName + ".bmp.h" with the banner and the declaration, written into
+   header (the caller commits it with the file's other outputs). A file that
+   cannot be created prints 522 and returns 522; a failed write 1027. */
+int writeHeaderFile(OutputFile& header, const char* baseName, const char* declaration);

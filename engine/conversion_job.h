@@ -1,12 +1,17 @@
 /* The options of one run and the working state of the file in hand. Created
    empty by the run entry, filled by the entry, the walk and the pipeline; the
    pipeline owns every buffer and stream of one file (released when it
-   returns). Compression flags come from the code table of the catalogue. */
+   returns). Outputs are committed (renamed into place) only when every one
+   of the file's outputs is complete. Compression flags come from the code table of the catalogue. */
 #pragma once
 
 #include <cstdint>
 
+#include <map>
+#include <string>
+
 #include "file_util.h"
+#include "output_file.h"
 #include "raster_image.h"
 #include "source_header.h"
 
@@ -37,9 +42,10 @@ struct ConversionJob {
   char baseName[260] = {};
   int32_t identifierLength = 0;
   char outputPath[520] = {};
-  FilePtr outputStream;
+  OutputFile output;                /* C source, raw data or converted bitmap */
   char infoPath[520] = {};
-  FilePtr infoStream;
+  OutputFile info;                  /* information record of a raw output */
+  OutputFile header;                /* declaration header of a C output */
   int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian */
   RowGeometry geometry = {};        /* format, forcedWidth, strideAlign; pixelUnit, outputWidth, rowBytes, rowUnits */
   char identifier[256] = {};        /* C name stem: baseName with non-[A-Za-z0-9_] bytes as "_" */
@@ -63,4 +69,8 @@ struct ConversionJob {
   char premultipliedAlpha[16] = {};
   char bitFieldEndian[8] = {};
   char compressionBuffer[11] = {};
+  /* Which input of this run made each output name and C identifier: a later
+     input that would take one of them again is refused. */
+  std::map<std::string, std::string> outputOwners;
+  std::map<std::string, std::string> identifierOwners;
 };

@@ -47,9 +47,10 @@ void resetFile(ConversionJob& job) {
   job.sourceStream.reset();
   job.fileBytes.reset();
   job.outputPath[0] = '\0';
-  job.outputStream.reset();
+  job.output.discard();
   job.infoPath[0] = '\0';
-  job.infoStream.reset();
+  job.info.discard();
+  job.header.discard();
   job.pixelBuffer.reset();
   job.alphaBuffer.reset();
   job.alphaBufferSize = 0;
@@ -122,9 +123,10 @@ StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
 
 /* Steps 6 to 9: the normalised BMP's header and its whole bytes. */
 StepResult readConvertedFile(ConversionJob& job) {
-  job.sourceStream.reset(std::fopen(job.convertedPath, "rb"));
+  std::string cause;
+  job.sourceStream = openRegularFile(job.convertedPath, cause);
   if (!job.sourceStream) {
-    reportCause(job.convertedPath, std::strerror(errno));
+    reportCause(job.convertedPath, cause.c_str());
     printMessage(kMsgCannotOpenInput);
     return earlyExit(kMsgCannotOpenInput);
   }
@@ -296,18 +298,14 @@ StepResult openOutputs(ConversionJob& job) {
   }
   if (code != kResultOk) return fileResult(code);
 
-  job.outputStream.reset(std::fopen(job.outputPath, "wb"));
-  if (!job.outputStream) {
-    reportCause(job.outputPath, std::strerror(errno));
+  if (!job.output.open(job.outputPath)) {
+    reportCause(job.outputPath, job.output.cause().c_str());
     printMessage(kMsgCannotCreateImageFile);
     return fileResult(kMsgCannotCreateImageFile);
   }
-  if (job.infoPath[0] != '\0') {
-    job.infoStream.reset(std::fopen(job.infoPath, "wb"));
-    if (!job.infoStream) {
-      reportCause(job.infoPath, std::strerror(errno));
-      return fileResult(kResultRefused);
-    }
+  if (job.infoPath[0] != '\0' && !job.info.open(job.infoPath)) {
+    reportCause(job.infoPath, job.info.cause().c_str());
+    return fileResult(kResultRefused);
   }
   return ok();
 }
@@ -350,7 +348,7 @@ bool hasAlphaPlane(const FormatInfo& format, int32_t code) {
 int writeSourceFile(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
   const int32_t code = job.geometry.format;
   const bool imagePlane = format.group != kGroupColourOnly;
-  auto out = std::make_unique<TextOut>(job.outputStream.get(), TextOut::Mode::kText);
+  auto out = std::make_unique<TextOut>(job.output.stream(), TextOut::Mode::kText);
   int result = writeSourcePreamble(job, *out);
   if (result == kResultOk && (flags & kPlainImage) && imagePlane)
     result = writePlainImage(job, *out);
@@ -382,6 +380,26 @@ int writeBinaryFiles(ConversionJob& job, const FormatInfo& format, uint32_t flag
   return result;
 }
 
+/* Refuses a file whose outputs or C names an earlier file of the run already
+   took: every output goes to the current directory under the base name, and
+   C names come from it. */
+StepResult refuseTakenNames(const ConversionJob& job) {
+  const auto owner = job.outputOwners.find(job.baseName);
+  if (owner != job.outputOwners.end()) {
+    const std::string cause = "its outputs would replace those of " + owner->second;
+    reportCause(job.inputPath, cause.c_str());
+    return fileResult(kResultRefused);
+  }
+  if (job.outputKind != 0) return ok();
+  const auto named = job.identifierOwners.find(job.identifier);
+  if (named != job.identifierOwners.end()) {
+    const std::string cause = "its C names would be those of " + named->second;
+    reportCause(job.inputPath, cause.c_str());
+    return fileResult(kResultRefused);
+  }
+  return ok();
+}
+
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */
 StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   const FormatInfo& format = *formatInfo(job.geometry.format);
@@ -410,10 +428,15 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
              ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
              : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
   if (code != kResultOk) return fileResult(code);
+  fillIdentifier(job);
 
-  StepResult step = normaliseInput(job, format);
+  StepResult step = refuseTakenNames(job);
+  if (step.code == kResultOk) step = normaliseInput(job, format);
   if (step.code == kResultOk) step = readConvertedFile(job);
   if (step.code == kResultOk) step = convertPixels(job, format);
+  /* The record's 16-bit width and height are checked before any output
+     exists, for the C record as for the raw one. */
+  if (step.code == kResultOk && job.outputKind != 1) step = fileResult(checkRecordFields(job));
   if (step.code == kResultOk) step = openOutputs(job);
   if (step.code != kResultOk) return step;
 
@@ -425,24 +448,25 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   return fileResult(writeSourceFile(job, format, compression->flags));
 }
 
-/* Closes an output, naming it on stderr when the close fails. */
-int closeOutput(FilePtr& stream, const char* path, int code) {
-  if (!stream) return code;
-  errno = 0;
-  const int closed = closeFileKeepCode(stream, kResultOk);
-  if (closed != kResultOk) {
-    reportCause(path, errno != 0 ? std::strerror(errno) : "close failed");
-    return code != kResultOk ? code : closed;
-  }
-  return code;
+/* Puts a complete output in place, naming it on stderr when that fails. */
+int commitOutput(OutputFile& file, int code) {
+  if (code != kResultOk || !file.isOpen() || file.commit()) return code;
+  reportCause(file.target().c_str(), file.cause().c_str());
+  return kResultFileError;
 }
 
-/* Releases everything the file holds; a failed close turns 0 into 1027. */
+/* Releases everything the file holds. Its outputs go into place only when
+   all of them are complete; otherwise none does. A failed close or rename
+   turns 0 into 1027. */
 int releaseFile(ConversionJob& job, int code) {
   job.rasterImage.reset();
   code = closeFileKeepCode(job.sourceStream, code);
-  code = closeOutput(job.outputStream, job.outputPath, code);
-  code = closeOutput(job.infoStream, job.infoPath, code);
+  code = commitOutput(job.header, code);
+  code = commitOutput(job.info, code);
+  code = commitOutput(job.output, code);
+  job.header.discard();
+  job.info.discard();
+  job.output.discard();
   job.pixelBuffer.reset();
   job.alphaBuffer.reset();
   job.fileBytes.reset();
@@ -468,6 +492,10 @@ int convertFile(ConversionJob& job) {
   char outputDirectory[kPathCapacity] = ".";
   const StepResult step = produceOutputs(job, outputDirectory);
   int code = releaseFile(job, step.code);
+  if (code == kResultOk) {
+    job.outputOwners.emplace(job.baseName, job.inputPath);
+    if (job.outputKind == 0) job.identifierOwners.emplace(job.identifier, job.inputPath);
+  }
   if (code == kResultOk && job.compressionRatio != 0.0f) {
     code = appendListLine(job, outputDirectory);
     if (code != kResultOk) return code; /* 523, printed by the list writer */

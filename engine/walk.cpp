@@ -119,12 +119,21 @@ int handleEntries(ConversionJob& job, char** vector, int depth, const std::vecto
     int32_t baseNameLength = 0;
     if (!takesExtension(lastComponent(entry.name.c_str()), engineState.wantedExtension,
                         baseNameLength)) {
-      continue;
+      /* A file named on its own that is not of the input kind is no success. */
+      if (job.searchPattern[0] != '\0') continue;
+      const std::string cause = std::string("not a ") + engineState.wantedExtension + " file";
+      reportCause(entry.name.c_str(), cause.c_str());
+      return kResultRefused;
     }
     job.fileName = entry.name.c_str();
     job.baseNameLength = baseNameLength;
     const int result = convertFile(job);
     if (result != kResultOk) return result;
+    /* Status lines that cannot be written would hide what the run did. */
+    if (std::ferror(stdout)) {
+      reportCause("standard output", "the status lines cannot be written");
+      return kResultFileError;
+    }
   }
   return kResultOk;
 }

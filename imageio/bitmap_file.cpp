@@ -12,6 +12,7 @@
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
+#include "output_file.h"
 
 static_assert(std::endian::native == std::endian::little,
               "BitmapInfoHeader is read and written as the file's little-endian bytes");
@@ -206,8 +207,10 @@ int IndexBitReader::nextIndex(uint32_t& index) {
 }
 
 int loadBmpFile(DibImage& dib, const char* path) {
-  FilePtr stream(std::fopen(path, "rb"));
-  if (!stream) return fail(path, kResultFileError, std::strerror(errno));
+  std::string cause;
+  bool notRegular = false;
+  FilePtr stream = openRegularFile(path, cause, true, &notRegular);
+  if (!stream) return fail(path, notRegular ? kResultRefused : kResultFileError, cause);
   int result = loadFromStream(dib, stream.get(), path);
   if (closeFileKeepCode(stream, result) != result) result = fail(path, kResultFileError, "close failed");
   if (result != kResultOk) {
@@ -329,22 +332,19 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   putLe32(fileHeader + 2, static_cast<uint32_t>(offBits + size));
   putLe32(fileHeader + 10, static_cast<uint32_t>(offBits));
 
-  FilePtr stream(std::fopen(path, "wb"));
-  if (!stream) return fail(path, kResultFileError, std::strerror(errno));
-  const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, stream.get()) == sizeof fileHeader &&
-                       std::fwrite(&dib.header, 1, sizeof dib.header, stream.get()) == sizeof dib.header &&
-                       std::fseek(stream.get(), static_cast<long>(offBits), SEEK_SET) == 0 &&
-                       (size == 0 || std::fwrite(dib.pixels, 1, size, stream.get()) == size);
-  int writeErrno = errno;
-  const int result = closeFileKeepCode(stream, written ? kResultOk : kResultFileError);
-  if (result != kResultOk) {
-    if (written) writeErrno = errno;
-    /* A cut-short bitmap next to the input would pass for a valid one later;
-       only a regular file is removed, never a device or a link. */
-    struct stat status {};
-    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) std::remove(path);
-    return fail(path, result, std::string("cannot write the bitmap: ") + std::strerror(writeErrno));
+  OutputFile file;
+  if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
+  FILE* stream = file.stream();
+  errno = 0;
+  const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, stream) == sizeof fileHeader &&
+                       std::fwrite(&dib.header, 1, sizeof dib.header, stream) == sizeof dib.header &&
+                       std::fseek(stream, static_cast<long>(offBits), SEEK_SET) == 0 &&
+                       (size == 0 || std::fwrite(dib.pixels, 1, size, stream) == size);
+  if (!written) {
+    return fail(path, kResultFileError,
+                std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   }
+  if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
   return kResultOk;
 }
 

@@ -41,7 +41,8 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nul
 /* 24 -> 32 bits with `alpha` as fourth byte; a 32-bit record passes unchanged.
    Needs a width and height of at least 1. */
 int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause = nullptr);
-/* Only 24- and 32-bit records; a failed write removes the partial file. */
+/* Only 24- and 32-bit records; written whole through an OutputFile (a failed
+   write leaves the previous file, if any, untouched). */
 int saveBmpFile(const DibImage& dib, const char* path);
 
 /* Shared by the normalisers: decode inputPath into a true-colour record with

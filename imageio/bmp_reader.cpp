@@ -12,6 +12,7 @@
 
 #include "file_util.h"
 #include "messages.h"
+#include "output_file.h"
 
 namespace {
 
@@ -216,9 +217,10 @@ int32_t defaultPaletteSize(uint32_t bits) {
 
 int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
-  FilePtr stream(std::fopen(path, "rb"));
+  std::string cause;
+  FilePtr stream = openRegularFile(path, cause);
   if (!stream) {
-    reportCause(path, std::strerror(errno));
+    reportCause(path, cause.c_str());
     return kBmpCannotOpen;
   }
   /* Decoded rows are read through a buffer of up to 1 MiB, so that they cost
@@ -229,7 +231,6 @@ int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
     streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   }
-  std::string cause;
   const int result = decodeBmp(stream.get(), image, pixels, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());
   return result;

@@ -16,6 +16,7 @@
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
+#include "output_file.h"
 
 namespace {
 
@@ -169,10 +170,12 @@ int readJpegAsRgb32(DibImage& dib, const char* path) {
 }  // namespace
 
 int readJpegImage(DibImage& dib, const char* path) {
-  FilePtr stream(std::fopen(path, "rb"));
+  std::string openCause;
+  bool notRegular = false;
+  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
   if (!stream) {
-    reportCause(path, std::strerror(errno));
-    return kResultFileError;
+    reportCause(path, openCause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
   }
   JpegDecode decode;
   decode.info.err = jpeg_std_error(&decode.errors.manager);

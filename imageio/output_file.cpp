@@ -138,7 +138,8 @@ bool writeWholeFile(const std::string& target, const void* data, size_t size, st
   return written;
 }
 
-FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks) {
+FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks, bool* notRegular) {
+  if (notRegular != nullptr) *notRegular = false;
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
   const int fd = ::open(path, flags);
   if (fd < 0) {
@@ -148,6 +149,7 @@ FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks) 
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     cause = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
+    if (notRegular != nullptr) *notRegular = true;
     close(fd);
     return nullptr;
   }

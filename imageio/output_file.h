@@ -53,8 +53,11 @@ bool writeWholeFile(const std::string& target, const void* data, size_t size, st
 
 /* Opens path for reading without blocking on a FIFO or device: null with
    cause unless it is a regular file (a symbolic link is followed only when
-   followLinks). The stream blocks normally once opened. */
-FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks = true);
+   followLinks); notRegular, when given, tells a name held by something else
+   (a directory, FIFO, device, socket) from one that could not be opened.
+   The stream blocks normally once opened. */
+FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks = true,
+                        bool* notRegular = nullptr);
 
 /* Reads the whole of a regular file (links not followed) into content;
    true with empty content when nothing is there; false with cause when the

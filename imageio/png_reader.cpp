@@ -15,6 +15,7 @@
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
+#include "output_file.h"
 
 namespace {
 
@@ -125,10 +126,12 @@ uint64_t fileLengthOf(FILE* stream) {
 }  // namespace
 
 int readPngImage(DibImage& dib, const char* path) {
-  FilePtr stream(std::fopen(path, "rb"));
+  std::string openCause;
+  bool notRegular = false;
+  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
   if (!stream) {
-    reportCause(path, std::strerror(errno));
-    return kResultFileError;
+    reportCause(path, openCause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
   }
   int result = kResultRefused;
   {

@@ -263,20 +263,23 @@ TEST(Pipeline, ListFileGathersTheRatiosOfARun) {
   EXPECT_FALSE(fileExists(w.temp.file("converted_in/rle_compress.lst")));
 }
 
-TEST(Pipeline, FailedWritesAreNeverDone) {
+TEST(Pipeline, LinksAtOutputNamesAreReplacedNeverFollowed) {
   struct Case {
     const char* outputKind;
-    const char* blocked; /* pre-created as a link to /dev/full */
+    const char* linked; /* pre-created as a link to a file of the user's */
   };
-  for (const Case& c : {Case{"0", "a.bmp.c"}, Case{"2", "a.bmp.raw.bin"},
+  for (const Case& c : {Case{"0", "a.bmp.c"}, Case{"0", "a.bmp.h"}, Case{"2", "a.bmp.raw.bin"},
                         Case{"2", "a.bmp.info.bin"}, Case{"1", "a_converted.bmp"}}) {
     Workspace w;
-    writeGradientBmp(w.in + "/a.bmp", 64, 64);
-    ASSERT_EQ(symlink("/dev/full", (w.out + "/" + c.blocked).c_str()), 0);
+    writeGradientBmp(w.in + "/a.bmp", 8, 8);
+    writeBytes(w.temp.file("precious.txt"), {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(symlink("../precious.txt", (w.out + "/" + c.linked).c_str()), 0);
     const ProgramRun run = w.run("-565", c.outputKind, "1");
-    EXPECT_EQ(run.out, "Pixorant\na.bmp is error\nError: 1027\n") << c.blocked;
-    EXPECT_EQ(run.status, 1027 & 0xFF) << c.blocked;
-    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "Pixorant\na.bmp is done\nError: 0\n") << c.linked;
+    EXPECT_EQ(readText(w.temp.file("precious.txt")), "keep") << c.linked;
+    struct stat status {};
+    ASSERT_EQ(lstat((w.out + "/" + c.linked).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << c.linked;
   }
 }
 
@@ -290,14 +293,16 @@ TEST(Pipeline, OutputThatCannotBeCreated) {
             "Error: Couldn't create image output file\n");
   EXPECT_EQ(run.status, 522 & 0xFF);
 
-  /* A header that cannot be created is reported; the source and the run go on. */
+  /* A header that cannot be created fails the file, and its source is not
+     left behind without it. */
   ASSERT_EQ(rmdir((w.out + "/a.bmp.c").c_str()), 0);
   makeDirectory(w.out + "/a.bmp.h");
   run = w.run("-565", "0", "1");
   EXPECT_EQ(run.out,
-            "Pixorant\nError: Couldn't create image output file\na.bmp is done\nError: 0\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(fileExists(w.out + "/a.bmp.c"));
+            "Pixorant\nError: Couldn't create image output file\na.bmp is error\n"
+            "Error: Couldn't create image output file\n");
+  EXPECT_EQ(run.status, 522 & 0xFF);
+  EXPECT_FALSE(fileExists(w.out + "/a.bmp.c"));
 
   makeDirectory(w.out + "/a.bmp.info.bin");
   run = w.run("-565", "2", "1");

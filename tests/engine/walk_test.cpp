@@ -205,10 +205,11 @@ TEST(Walk, SingleFileModeReadsThePathAsGiven) {
     EXPECT_FALSE(fileExists(work.file("out/converted_out")));
     EXPECT_EQ(readText(work.file("out/rle_compress.lst")).rfind(path + ",", 0), 0u);
   }
-  /* A file whose extension does not match converts nothing. */
+  /* A file named on its own that is not of the input kind fails. */
   const ProgramRun other =
       runProgram(work.file("out"), {"-565", "../photo.s/Pic.bmp", "0", "0", "1", "0", "0", "0"});
-  EXPECT_EQ(other.out, "Pixorant\nError: 0\n");
+  EXPECT_EQ(other.out, "Pixorant\nError: 1\n");
+  EXPECT_EQ(other.status, 1);
 }
 
 TEST(Walk, LinkedDirectoriesAreNotFollowed) {

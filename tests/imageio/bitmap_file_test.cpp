@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "bitmap_file.h"
 #include "bmp_bytes.h"
@@ -328,12 +331,22 @@ TEST_F(BitmapFile, SaveRefusalsAndWriteFailures) {
   EXPECT_EQ(saveBmpFile(dib, dir.file("missing-dir/out.bmp").c_str()), kResultFileError);
   ::mkdir(dir.file("a-directory.bmp").c_str(), 0755);
   EXPECT_EQ(saveBmpFile(dib, dir.file("a-directory.bmp").c_str()), kResultFileError);
-  /* a full device: the link is left alone */
-  ASSERT_EQ(::symlink("/dev/full", dir.file("full.bmp").c_str()), 0);
-  EXPECT_EQ(saveBmpFile(dib, dir.file("full.bmp").c_str()), kResultFileError);
+  /* A link at the name is replaced by the bitmap; what it points to is
+     never written. */
+  {
+    std::ofstream precious(dir.file("precious.txt"));
+    precious << "precious";
+  }
+  ASSERT_EQ(::symlink("precious.txt", dir.file("linked.bmp").c_str()), 0);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("linked.bmp").c_str()), kResultOk);
   struct stat status {};
-  EXPECT_EQ(::lstat(dir.file("full.bmp").c_str(), &status), 0);
-  EXPECT_TRUE(exists("/dev/full"));
+  ASSERT_EQ(::lstat(dir.file("linked.bmp").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  std::ifstream precious(dir.file("precious.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "precious");
+  /* A FIFO at the name refuses the bitmap without blocking. */
+  ASSERT_EQ(::mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("fifo.bmp").c_str()), kResultFileError);
 
   /* A file-size limit cuts the write short: 1027 and no partial file left. */
   fillRgb24(dib, 400, 400);

@@ -2,6 +2,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,6 +83,10 @@ ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>
     if (limits.addressSpaceBytes != 0 && !builtWithAddressSanitizer()) {
       setLimit(RLIMIT_AS, limits.addressSpaceBytes);
     }
+    if (limits.asNobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0)) {
+      _exit(124);
+    }
     execv(argv[0], argv.data());
     _exit(126);
   }
@@ -89,9 +94,15 @@ ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>
   ProgramResult result;
   int status = 0;
   rusage usage{};
+  bool signalled = false;
   for (;;) {
     const pid_t done = wait4(child, &status, WNOHANG, &usage);
     if (done == child) break;
+    if (limits.signal != 0 && !signalled &&
+        std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limits.signalAfterMs)) {
+      kill(child, limits.signal);
+      signalled = true;
+    }
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limits.timeoutSeconds)) {
       kill(child, SIGKILL);
       wait4(child, &status, 0, &usage);

@@ -1,8 +1,11 @@
 /* Runs the pixorant program as a child process for the reliability tests:
    in a given working directory, with optional resource limits (a file-size
    limit with SIGXFSZ ignored, so that writes fail with EFBIG; an address-space
-   limit), capturing stdout and stderr and the child's peak memory. */
+   limit), optionally as the user nobody or interrupted by a signal,
+   capturing stdout and stderr and the child's peak memory. */
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -12,7 +15,13 @@ struct ProgramLimits {
   uint64_t fileSizeBytes = 0;      /* RLIMIT_FSIZE; 0: none */
   uint64_t addressSpaceBytes = 0;  /* RLIMIT_AS; 0: none (never set under AddressSanitizer) */
   int timeoutSeconds = 300;        /* the child is killed after this */
+  bool asNobody = false;           /* run as the user nobody when the test runs as root */
+  int signal = 0;                  /* sent to the child after signalAfterMs, if not 0 */
+  int signalAfterMs = 0;
 };
+
+/* The user the child runs as with asNobody. */
+constexpr uid_t kNobodyId = 65534;
 
 struct ProgramResult {
   int exitStatus = -1;   /* -1 when the child did not exit normally */

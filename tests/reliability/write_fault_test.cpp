@@ -1,13 +1,17 @@
 /* Outputs that cannot be written completely: a file-size limit (writes fail
-   with EFBIG), an output name that is a symlink to /dev/full (writes fail
-   with ENOSPC), an output name that is an existing directory (the open
-   fails). For the C source and its header, the raw and information files, the
-   converted bitmap, the intermediate BMP of a PNG input or an indexed BMP,
-   and the list file: the file fails with a result code, prints its status
-   line and a stderr line naming the output, and never claims "done". */
+   with EFBIG), an output name held by a directory or a FIFO (the output is
+   refused before anything is written). For the C source and its header, the
+   raw and information files, the converted bitmap, the intermediate BMP of a
+   PNG input or an indexed BMP, and the list file: the file fails with a
+   result code, prints its status line and a stderr line naming the output,
+   never claims "done", and leaves neither a partial output nor a temporary
+   file. A link at an output's name is replaced, its target untouched. */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <functional>
@@ -42,7 +46,7 @@ void writeInput(const TempDir& work, Input input) {
   }
 }
 
-enum class Fault { kFileSizeLimit, kDevFull, kDirectory };
+enum class Fault { kFileSizeLimit, kDirectory, kFifo };
 
 struct WriteCase {
   const char* what;
@@ -55,40 +59,46 @@ struct WriteCase {
   bool statusLine;
 };
 
-/* The raw and information writers report a short write as 1, a failure that
-   only shows when the stream is flushed at its close as 1027. */
+/* The raw writer reports a short write as 1 or 1027, depending on whether it
+   shows at a write or only at the flush. */
 const WriteCase kCases[] = {
     {"C source, size limit", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kFileSizeLimit, {1027}, true},
-    {"C source, /dev/full", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kDevFull, {1027}, true},
     {"C source, directory", Input::kBmp24, "0", "0", "a.bmp.c", Fault::kDirectory, {522}, true},
-    {"compressed C source, /dev/full", Input::kBmp24, "0", "12", "a.bmp.c", Fault::kDevFull, {1027}, true},
-    {"header, /dev/full", Input::kBmp24, "0", "0", "a.bmp.h", Fault::kDevFull, {1027}, true},
+    {"compressed C source, FIFO", Input::kBmp24, "0", "12", "a.bmp.c", Fault::kFifo, {522}, true},
+    {"header, directory", Input::kBmp24, "0", "0", "a.bmp.h", Fault::kDirectory, {522}, true},
+    {"header, FIFO", Input::kBmp24, "0", "0", "a.bmp.h", Fault::kFifo, {522}, true},
     {"raw file, size limit", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kFileSizeLimit, {1, 1027}, true},
-    {"raw file, /dev/full", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kDevFull, {1, 1027}, true},
     {"raw file, directory", Input::kBmp24, "2", "0", "a.bmp.raw.bin", Fault::kDirectory, {522}, true},
-    {"information file, /dev/full", Input::kBmp24, "2", "0", "a.bmp.info.bin", Fault::kDevFull, {1, 1027}, true},
     {"information file, directory", Input::kBmp24, "2", "0", "a.bmp.info.bin", Fault::kDirectory, {1}, true},
+    {"information file, FIFO", Input::kBmp24, "2", "0", "a.bmp.info.bin", Fault::kFifo, {1}, true},
     {"converted bitmap, size limit", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kFileSizeLimit, {1027}, true},
-    {"converted bitmap, /dev/full", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kDevFull, {1027}, true},
     {"converted bitmap, directory", Input::kBmp24, "1", "0", "a_converted.bmp", Fault::kDirectory, {522}, true},
     {"PNG's intermediate BMP, size limit", Input::kPng, "0", "0", "a.bmp", Fault::kFileSizeLimit, {1027}, true},
-    {"PNG's intermediate BMP, /dev/full", Input::kPng, "0", "0", "a.bmp", Fault::kDevFull, {1027}, true},
     {"PNG's intermediate BMP, directory", Input::kPng, "0", "0", "a.bmp", Fault::kDirectory, {1027}, true},
-    {"indexed BMP's _NP_ copy, /dev/full", Input::kIndexed, "0", "0", "a_NP_.bmp", Fault::kDevFull, {1027}, true},
+    {"PNG's intermediate BMP, FIFO", Input::kPng, "0", "0", "a.bmp", Fault::kFifo, {1027}, true},
+    {"indexed BMP's _NP_ copy, size limit", Input::kIndexed, "0", "0", "a_NP_.bmp", Fault::kFileSizeLimit, {1027}, true},
     {"indexed BMP's _NP_ copy, directory", Input::kIndexed, "0", "0", "a_NP_.bmp", Fault::kDirectory, {1027}, true},
-    {"list file, /dev/full", Input::kBmp24, "0", "12", "rle_compress.lst", Fault::kDevFull, {523, 1027}, false},
     {"list file, directory", Input::kBmp24, "0", "12", "rle_compress.lst", Fault::kDirectory, {523}, false},
+    {"list file, FIFO", Input::kBmp24, "0", "12", "rle_compress.lst", Fault::kFifo, {523}, false},
 };
 
 std::string inputName(Input input) { return input == Input::kPng ? "a.png" : "a.bmp"; }
+
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(WriteFaults, NoFailedWriteIsReportedAsDone) {
   for (const WriteCase& c : kCases) {
     TempDir work;
     writeInput(work, c.input);
     ProgramLimits limits;
-    if (c.fault == Fault::kDevFull) fs::create_symlink("/dev/full", work.file(c.faulty));
+    limits.timeoutSeconds = 20; /* a FIFO that blocks the run fails the case */
     if (c.fault == Fault::kDirectory) fs::create_directory(work.file(c.faulty));
+    if (c.fault == Fault::kFifo) ASSERT_EQ(mkfifo(work.file(c.faulty).c_str(), 0644), 0);
     if (c.fault == Fault::kFileSizeLimit) limits.fileSizeBytes = 2000;
     const std::string name = inputName(c.input);
     const ProgramResult run = runPixorant(
@@ -112,28 +122,68 @@ TEST(WriteFaults, NoFailedWriteIsReportedAsDone) {
     EXPECT_TRUE(run.err.find(c.faulty) != std::string::npos ||
                 run.err.find("pixorant: " + name + ": ") != std::string::npos)
         << "no stderr line names the file";
+    /* Nothing but the input and the obstacle, or for a failed list the
+       complete outputs of the converted file. */
+    std::vector<std::string> expected = {name};
+    if (c.fault != Fault::kFileSizeLimit) expected.push_back(c.faulty);
+    if (!c.statusLine) expected.insert(expected.end(), {"a.bmp.c", "a.bmp.h"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(work.path), expected);
   }
 }
 
-TEST(WriteFaults, HeaderThatCannotBeCreatedPrints522AndTheFileGoesOn) {
+TEST(WriteFaults, LinksAtEveryOutputNameAreReplacedNeverFollowed) {
+  struct LinkCase {
+    Input input;
+    const char* outputKind;
+    const char* compression;
+    const char* linked;
+  };
+  const LinkCase cases[] = {
+      {Input::kPng, "0", "12", "a.bmp"},         {Input::kIndexed, "0", "0", "a_NP_.bmp"},
+      {Input::kBmp24, "0", "12", "rle_compress.lst"}, {Input::kBmp24, "0", "0", "a.bmp.h"},
+      {Input::kBmp24, "2", "0", "a.bmp.raw.bin"},  {Input::kBmp24, "1", "0", "a_converted.bmp"},
+  };
+  for (const LinkCase& c : cases) {
+    TempDir work;
+    writeInput(work, c.input);
+    writeBytes(work.file("precious.txt"), {'k', 'e', 'e', 'p'});
+    fs::create_symlink("precious.txt", work.file(c.linked));
+    const std::string name = inputName(c.input);
+    const ProgramResult run = runPixorant(
+        work.path, {"-565", name, c.outputKind, c.compression, c.input == Input::kPng ? "1" : "0", "0", "0", "0"});
+    SCOPED_TRACE(std::string(c.linked) + "\nstdout:\n" + run.out + "stderr:\n" + run.err);
+    EXPECT_EQ(run.out, "Pixorant\n" + name + " is done\nError: 0\n");
+    EXPECT_EQ(readText(work.file("precious.txt")), "keep");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work.file(c.linked))));
+  }
+}
+
+TEST(WriteFaults, HeaderThatCannotBeCreatedFailsTheFile) {
   TempDir work;
   writeInput(work, Input::kBmp24);
   fs::create_directory(work.file("a.bmp.h"));
   const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"});
   SCOPED_TRACE("stdout:\n" + run.out + "stderr:\n" + run.err);
-  EXPECT_EQ(run.out, "Pixorant\nError: Couldn't create image output file\na.bmp is done\nError: 0\n");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "Pixorant\nError: Couldn't create image output file\na.bmp is error\n"
+            "Error: Couldn't create image output file\n");
+  EXPECT_EQ(run.exitStatus, exitStatusFor(522));
   EXPECT_NE(run.err.find("a.bmp.h"), std::string::npos);
-  const std::string source = readText(work.file("a.bmp.c"));
-  EXPECT_EQ(source.compare(source.size() - 3, 3, "};\n"), 0);
+  EXPECT_FALSE(pathExists(work.file("a.bmp.c")));
 }
 
+/* Root writes into any directory whatever its mode, so a root test runs the
+   program as nobody, owner of the directory. */
 TEST(WriteFaults, UnwritableDirectoryRefusesTheOutput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory whatever its mode";
   TempDir work;
   writeInput(work, Input::kBmp24);
+  if (geteuid() == 0) ASSERT_EQ(chown(work.path.c_str(), kNobodyId, kNobodyId), 0);
+  fs::permissions(work.file("a.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(work.path, fs::perms::owner_read | fs::perms::owner_exec);
-  const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"});
+  ProgramLimits asNobody;
+  asNobody.asNobody = true;
+  const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"}, asNobody);
   fs::permissions(work.path, fs::perms::owner_all);
   EXPECT_NE(run.out.find("Error: Couldn't create image output file\n"), std::string::npos);
   EXPECT_EQ(run.out.find(" is done"), std::string::npos);

@@ -1,7 +1,14 @@
 /* Binary outputs: information records, the preview bitmap, raw files that
    hold exactly the listed bytes, the list file, and write failures. */
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -16,9 +23,9 @@ using text_capture::samples32;
 
 using BinaryOutput = ScratchDirectory;
 
-FILE* openOutput(FilePtr& stream, const char* path) {
-  stream.reset(std::fopen(path, "wb"));
-  return stream.get();
+FILE* openOutput(OutputFile& file, const char* path) {
+  file.open(path);
+  return file.stream();
 }
 
 Bytes fileBytes(const std::string& path) {
@@ -60,9 +67,9 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
     job.imageDataSize = 10000;
     job.checksum = 0xCAFEBABE;
     engineState.runColour = 0x12345678;
-    ASSERT_NE(openOutput(job.infoStream, "a.bmp.info.bin"), nullptr);
+    ASSERT_NE(openOutput(job.info, "a.bmp.info.bin"), nullptr);
     EXPECT_EQ(writeInfoFile(job), 0);
-    job.infoStream.reset();
+    job.info.commit();
     EXPECT_EQ(fileBytes("a.bmp.info.bin"), c.expected);
   }
 }
@@ -76,7 +83,7 @@ TEST_F(BinaryOutput, InformationRecordRefusesWideFields) {
     job.geometry.outputWidth = width;
     job.source.height = height;
     job.geometry.format = format;
-    ASSERT_NE(openOutput(job.infoStream, "a.bmp.info.bin"), nullptr);
+    ASSERT_NE(openOutput(job.info, "a.bmp.info.bin"), nullptr);
     EXPECT_EQ(writeInfoFile(job), 1);
   }
   EXPECT_TRUE(fitsIn16Bits(0xFFFF));
@@ -135,9 +142,9 @@ TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
     job.source.fileSize = static_cast<uint32_t>(source.size());
     job.source.pixelOffset = 54;
     std::snprintf(job.outputPath, sizeof job.outputPath, "a_converted.bmp");
-    ASSERT_NE(openOutput(job.outputStream, job.outputPath), nullptr);
+    ASSERT_NE(openOutput(job.output, job.outputPath), nullptr);
     EXPECT_EQ(writeConvertedBitmap(job), 0);
-    job.outputStream.reset();
+    job.output.commit();
 
     Bytes expected(source.begin(), source.begin() + 54);
     auto put32 = [&](size_t at, uint32_t v) {
@@ -168,9 +175,9 @@ TEST_F(BinaryOutput, ConvertedBitmapWritesFullWidthAndHeight) {
   copyInto(job.fileBytes, source);
   job.source.fileSize = static_cast<uint32_t>(source.size());
   job.source.pixelOffset = 54;
-  ASSERT_NE(openOutput(job.outputStream, "w.bmp"), nullptr);
+  ASSERT_NE(openOutput(job.output, "w.bmp"), nullptr);
   EXPECT_EQ(writeConvertedBitmap(job), 0);
-  job.outputStream.reset();
+  job.output.commit();
   const Bytes written = fileBytes("w.bmp");
   ASSERT_GE(written.size(), 54u);
   EXPECT_EQ(Bytes(written.begin() + 18, written.begin() + 26), Bytes({2, 0, 0, 0, 1, 0, 0, 0}));
@@ -184,7 +191,7 @@ TEST_F(BinaryOutput, ConvertedBitmapRefusesOtherFormats) {
   copyInto(job.fileBytes, source);
   job.source.fileSize = static_cast<uint32_t>(source.size());
   job.source.pixelOffset = 54;
-  ASSERT_NE(openOutput(job.outputStream, "x.bmp"), nullptr);
+  ASSERT_NE(openOutput(job.output, "x.bmp"), nullptr);
   EXPECT_EQ(writeConvertedBitmap(job), 1);
 }
 
@@ -285,10 +292,10 @@ TEST_F(BinaryOutput, RawFileHoldsExactlyTheListedBytes) {
     setName(raw, "r.bmp", "r");
     fillImage(raw, c.format);
     raw.byteOrder = c.byteOrder;
-    ASSERT_NE(openOutput(raw.outputStream, "r.bmp.raw.bin"), nullptr);
+    ASSERT_NE(openOutput(raw.output, "r.bmp.raw.bin"), nullptr);
     EXPECT_EQ(writeRawImage(raw, flags), 0);
     EXPECT_EQ(writeRawAlpha(raw, flags), 0);
-    raw.outputStream.reset();
+    raw.output.commit();
 
     const Bytes bytes = fileBytes("r.bmp.raw.bin");
     EXPECT_EQ(bytes, listedBytes(text));
@@ -380,28 +387,84 @@ TEST_F(BinaryOutput, ListFileThatCannotBeOpened) {
   EXPECT_EQ(engineState.listFileStarted, 0);
 }
 
-TEST_F(BinaryOutput, WriteFailuresReport1027) {
-  FILE* probe = std::fopen("/dev/full", "wb");
-  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
-  std::fclose(probe);
+/* A full disk, made by a file-size limit with SIGXFSZ ignored: every write
+   past the first bytes fails with EFBIG. */
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
 
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
   ConversionJob job;
   setName(job, "a.bmp", "a");
-  setImage(job, kFormat565, 3, 2, 3, 6, Bytes(12, 0x42));
-  const Bytes source = sourceBmp(3, 2);
+  setImage(job, kFormat565, 64, 64, 64, 128, Bytes(64 * 128, 0x42));
+  const Bytes source = sourceBmp(64, 64);
   copyInto(job.fileBytes, source);
   job.source.fileSize = static_cast<uint32_t>(source.size());
   job.source.pixelOffset = 54;
-  openOutput(job.outputStream, "/dev/full");
-  EXPECT_EQ(writeRawImage(job, flagsOf("1")), 1027);
-  openOutput(job.outputStream, "/dev/full");
-  EXPECT_EQ(writeConvertedBitmap(job), 1027);
-  openOutput(job.infoStream, "/dev/full");
-  EXPECT_EQ(writeInfoFile(job), 1027);
-
-  ASSERT_EQ(symlink("/dev/full", "rle_compress.lst"), 0);
   job.compressionRatio = 5.0f;
-  EXPECT_EQ(appendListLine(job, "."), 1027);
+  {
+    std::ofstream kept("rle_compress.lst");
+    kept << std::string(32, 'k');
+  }
+  {
+    FileSizeLimit limit(16);
+    openOutput(job.output, "a.bmp.raw.bin");
+    EXPECT_EQ(writeRawImage(job, flagsOf("1")), 1027);
+    job.output.discard();
+    openOutput(job.output, "a_converted.bmp");
+    EXPECT_EQ(writeConvertedBitmap(job), 1027);
+    job.output.discard();
+    openOutput(job.info, "a.bmp.info.bin");
+    EXPECT_EQ(writeInfoFile(job), 1027);
+    job.info.discard();
+    engineState.listFileStarted = 1;
+    EXPECT_EQ(appendListLine(job, "."), 1027);
+  }
+  /* Nothing half-written is left: no output, no temporary file, and the
+     list as it was. */
+  EXPECT_EQ(readFile("rle_compress.lst"), std::string(32, 'k'));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"rle_compress.lst"});
+}
+
+TEST_F(BinaryOutput, ListFileReplacesALinkAndLeavesItsTargetAlone) {
+  {
+    std::ofstream precious("precious.txt");
+    precious << "precious\n";
+  }
+  ASSERT_EQ(symlink("precious.txt", "rle_compress.lst"), 0);
+  ConversionJob job;
+  setName(job, "a.bmp", "a");
+  job.compressionRatio = 37.5f;
+  for (uint8_t started : {0, 1}) {
+    engineState.listFileStarted = started;
+    ASSERT_EQ(appendListLine(job, "."), 0);
+    EXPECT_EQ(readFile("precious.txt"), "precious\n");
+    EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,37.5%\n");
+    unlink("rle_compress.lst");
+    ASSERT_EQ(symlink("precious.txt", "rle_compress.lst"), 0);
+  }
+  ASSERT_EQ(mkdir("converted_d", 0755), 0);
+  ASSERT_EQ(mkfifo("converted_d/rle_compress.lst", 0644), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(appendListLine(job, "converted_d"), 523);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create list file\n");
 }
 
 }  // namespace

@@ -446,23 +446,30 @@ TEST_F(CSource, DeclarationLimitOf255Bytes) {
   }
 }
 
-TEST_F(CSource, HeaderFileFailures) {
+TEST_F(CSource, HeaderFileFailuresFailTheFile) {
+  /* A name held by a directory: 522, and no header. */
   ASSERT_EQ(mkdir("d.bmp.h", 0755), 0);
+  OutputFile header;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(writeHeaderFile("d", "extern x;\r\n"), 0);
+  EXPECT_EQ(writeHeaderFile(header, "d", "extern x;\r\n"), 522);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create image output file\n");
 
-  ASSERT_EQ(symlink("/dev/full", "f.bmp.h"), 0);
-  EXPECT_EQ(writeHeaderFile("f", "extern x;\r\n"), 1027);
-
-  /* The record goes on after a header that cannot be created. */
   ConversionJob job;
   setName(job, "d.bmp", "d");
   setImage(job, kFormat565, 1, 1, 1, 2, le16({1}));
   testing::internal::CaptureStdout();
-  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
+  capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 522); });
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(text.find("#endif\n};\n"), std::string::npos);
+
+  /* A link at the header's name is replaced; its target keeps its bytes. */
+  ASSERT_EQ(symlink("/dev/full", "f.bmp.h"), 0);
+  ASSERT_EQ(writeHeaderFile(header, "f", "extern x;\r\n"), 0);
+  ASSERT_TRUE(header.commit());
+  struct stat status {};
+  ASSERT_EQ(lstat("f.bmp.h", &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(readFile("f.bmp.h").find("/* by Pixorant.*/\r\n"), 27u);
+  EXPECT_EQ(readFile("f.bmp.h").rfind("extern x;\r\n"), 73u);
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ inline bool formatIn(int32_t format, std::initializer_list<int32_t> codes) {
   return false;
 }
 
-/* The writers of one C source file, in the pipeline's order. */
+/* The writers of one C source file, in the pipeline's order, and the
+   header put in place. */
 inline int emitSource(ConversionJob& job, uint32_t flags, TextOut& out) {
   const int32_t format = job.geometry.format;
   int code = writeSourcePreamble(job, out);
@@ -113,6 +114,8 @@ inline int emitSource(ConversionJob& job, uint32_t flags, TextOut& out) {
   }
   if (code == 0 && (flags & kRleAlpha)) code = writeCompressedAlpha(job, flags, out);
   if (code == 0) code = writeInfoRecord(job, flags, out);
+  /* The pipeline puts the header in place with the file's other outputs. */
+  if (code == 0 && job.header.isOpen() && !job.header.commit()) code = 1027;
   return code;
 }
 
