@@ -1,15 +1,19 @@
-/* para_config.dat: reading its key lines byte by byte, writing its twelve lines. */
+/* para_config.dat: reading its key lines byte by byte, replacing it whole
+   with its twelve lines. */
 #include "settings_file.h"
 
 #include "engine_state.h"
+#include "messages.h"
+#include "output_file.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 DialogSettings dialogSettings;
 
@@ -64,43 +68,14 @@ constexpr SettingKey kSettingKeys[] = {
      [](char* out, size_t cap) { std::snprintf(out, cap, "%s", dialogSettings.ditheringVisibility); }},
 };
 
-/* Closes on every way out; close() reports whether buffered data reached the file. */
-struct SettingsFd {
-  int fd;
-  explicit SettingsFd(int descriptor) : fd(descriptor) {}
-  SettingsFd(const SettingsFd&) = delete;
-  SettingsFd& operator=(const SettingsFd&) = delete;
-  ~SettingsFd() { close(); }
-  bool close() {
-    if (fd < 0) return true;
-    int result = ::close(fd);
-    fd = -1;
-    return result == 0;
-  }
-};
-
-int writeText(int fd, const char* text) {
-  if (fd < 0) return -1;
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t written = ::write(fd, text, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return -1;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-  return 0;
-}
-
 /* The next line that begins with "[", CR LF included, into a cleared buffer. */
-int readKeyLine(int fd, char* buffer) {
+int readKeyLine(FILE* stream, char* buffer) {
   char window[kReadWindow];
   size_t filled = 0;
   for (;;) {
-    char byte;
-    ssize_t got = ::read(fd, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != 1) return 0;
+    const int got = std::getc(stream);
+    if (got == EOF) return 0;
+    const char byte = static_cast<char>(got);
     window[filled++] = byte;
     if (byte == '\n' && filled >= 2 && window[filled - 2] == '\r') {
       if (window[0] == '[') {
@@ -131,25 +106,32 @@ void copySettingValue(const char* line, size_t start, char* out) {
 }
 
 /* The twelve lines, each key line's value given by value(row). */
-bool writeSettingsLines(int fd, const char* (*value)(const SettingKey&, char*, size_t)) {
-  bool ok = writeText(fd, kRuleLine) == 0;
-  ok &= writeText(fd, "\r\n") == 0;
-  ok &= writeText(fd, kTitleLine) == 0;
-  ok &= writeText(fd, "\r\n") == 0;
-  ok &= writeText(fd, kRuleLine) == 0;
-  ok &= writeText(fd, "\r\n\r\n") == 0;
+std::string settingsText(const char* (*value)(const SettingKey&, char*, size_t)) {
+  std::string text;
+  text.append(kRuleLine).append("\r\n").append(kTitleLine).append("\r\n").append(kRuleLine).append("\r\n\r\n");
   for (const SettingKey& row : kSettingKeys) {
     char valueText[kLineBufferSize];
-    char line[2 * kLineBufferSize];
-    std::snprintf(line, sizeof line, "%s = %s\r\n", row.key, value(row, valueText, sizeof valueText));
-    ok &= writeText(fd, line) == 0;
+    text.append(row.key).append(" = ").append(value(row, valueText, sizeof valueText)).append("\r\n");
   }
-  return ok;
+  return text;
 }
 
-bool truncateHere(int fd) {
-  off_t end = ::lseek(fd, 0, SEEK_CUR);
-  return end >= 0 && ::ftruncate(fd, end) == 0;
+/* A settings file the user may not write stays as it is, although the
+   directory would allow replacing it. */
+bool settingsFileLocked(std::string& cause) {
+  struct stat status {};
+  if (::lstat(kSettingsFileName, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (::access(kSettingsFileName, W_OK) == 0) return false;
+  cause = std::strerror(errno);
+  return true;
+}
+
+/* Replaces the file with text; a failure is named on stderr. */
+bool replaceSettingsFile(const std::string& text) {
+  std::string cause;
+  if (!settingsFileLocked(cause) && writeWholeFile(kSettingsFileName, text.data(), text.size(), cause)) return true;
+  reportCause(kSettingsFileName, cause.c_str());
+  return false;
 }
 
 }  // namespace
@@ -170,12 +152,13 @@ int32_t parseSettingNumber(const char* text) {
 
 int DIRSET::loadSettings() {
   {
-    SettingsFd file(::open(kSettingsFileName, O_RDONLY | O_CLOEXEC));
-    if (file.fd >= 0) {
+    std::string cause;
+    FilePtr file = openRegularFile(kSettingsFileName, cause);
+    if (file) {
       bool complete = true;
       for (const SettingKey& row : kSettingKeys) {
         char line[kLineBufferSize] = {};
-        if (readKeyLine(file.fd, line) == 0) { complete = false; break; }
+        if (readKeyLine(file.get(), line) == 0) { complete = false; break; }
         size_t start = matchKey(line, row.key);
         if (start == 0) { complete = false; break; }
         char value[kLineBufferSize] = {};
@@ -190,23 +173,15 @@ int DIRSET::loadSettings() {
 }
 
 int DIRSET::saveSettings() {
-  SettingsFd file(::open(kSettingsFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (file.fd < 0) return 0;
-  bool written = writeSettingsLines(file.fd, [](const SettingKey& row, char* out, size_t cap) -> const char* {
+  const std::string text = settingsText([](const SettingKey& row, char* out, size_t cap) -> const char* {
     row.format(out, cap);
     return out;
   });
-  bool truncated = truncateHere(file.fd);
-  bool closed = file.close();
-  return written && truncated && closed ? 1 : 0;
+  return replaceSettingsFile(text) ? 1 : 0;
 }
 
 void DIRSET::writeDefaultSettings() {
-  SettingsFd file(::open(kSettingsFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd < 0) return;
-  writeSettingsLines(file.fd, [](const SettingKey& row, char*, size_t) -> const char* {
-    row.store(row.defaultValue);
-    return row.defaultValue;
-  });
-  truncateHere(file.fd);
+  const std::string text = settingsText([](const SettingKey& row, char*, size_t) { return row.defaultValue; });
+  if (!replaceSettingsFile(text)) return;
+  for (const SettingKey& row : kSettingKeys) row.store(row.defaultValue);
 }

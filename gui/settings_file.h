@@ -1,8 +1,11 @@
 /* The dialog's persistent choices and their file "para_config.dat" in the
    current directory: twelve CRLF lines, eight "[KEY] = value" lines read in a
-   fixed order. Plain C++ over POSIX file calls (no Qt), so the loader can be
-   driven by any byte stream. The nesting field is the engine's own
-   engineState.nestLimit; everything else lives in dialogSettings. */
+   fixed order. Plain C++ (no Qt). Only a regular file is read (a FIFO or
+   device is refused at once). Writes replace the file whole, a symbolic link
+   included, never what it points to; a directory, FIFO or device of that name
+   and a file its user may not write stay untouched, and the failure is named
+   on stderr. The nesting field is the engine's own engineState.nestLimit;
+   everything else lives in dialogSettings. */
 #pragma once
 
 #include <cstdint>
@@ -26,9 +29,9 @@ inline constexpr char kSettingsFileName[] = "para_config.dat";
 class DIRSET {
 public:
   /* 1 when all eight key lines were read; 0 after the defaults were written
-     (or could not be: a read-only directory resets nothing). */
+     (or could not be: then nothing is reset, as in a read-only directory). */
   int loadSettings();
-  /* 1 when the file was written, truncated and closed; 0 otherwise. */
+  /* 1 when the file was replaced with the current values; 0 otherwise. */
   int saveSettings();
   void writeDefaultSettings();
 };

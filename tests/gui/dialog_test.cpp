@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <memory>
 #include <string>
@@ -166,6 +168,24 @@ private slots:
     for (int id : {kIdDitheringGroup, kIdDitherOff, kIdDitherOn}) QVERIFY(!shown(id));
     QCOMPARE(item<QComboBox>(kIdNestList)->currentText(), QStringLiteral("=5"));
     QCOMPARE(button(kIdEndian)->text(), QStringLiteral("LITTLE"));
+  }
+
+  /* A FIFO of the settings file's name: the dialog comes up at once with
+     the reset box, runs, and leaves the FIFO as it was. */
+  void settingsNameHeldByFifo() {
+    QVERIFY(::mkfifo(kSettingsFileName, 0600) == 0);
+    QList<SeenWindow> seen = openDialog();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, utf8("コンフィグファイルを初期化しました"));
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(formats()->currentText(), QStringLiteral("A8"));
+
+    chooseDirectory(dir_->path());
+    QVERIFY(pressConvertStart().isEmpty());
+    QCOMPARE(runs_.size(), size_t(1));
+    QCOMPARE(status(), QStringLiteral("Convertion is completed."));
+    struct stat held {};
+    QVERIFY(::lstat(kSettingsFileName, &held) == 0 && S_ISFIFO(held.st_mode));
   }
 
   /* Values outside their range are kept and handed on as they are. */

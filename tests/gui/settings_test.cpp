@@ -1,15 +1,21 @@
 /* The settings file: the loading rules over hand-made files, the bytes the
-   two writers produce, and the cases where the file cannot be written. */
+   two writers produce, and the cases where the file cannot be written or its
+   name is held by a link, a FIFO, a device or a directory. */
 #include "engine_state.h"
 #include "gui_test_support.h"
 #include "settings_file.h"
 
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -46,6 +52,53 @@ Loaded loadFrom(const std::string& bytes) {
           engineState.nestLimit,
           dialogSettings.compressionVisibility,
           dialogSettings.ditheringVisibility};
+}
+
+struct ChildRun {
+  int result;       /* the operation's, or -1 when it did not return */
+  std::string err;  /* what it wrote to stderr */
+};
+
+/* Runs operation in a child process that SIGALRM ends after five seconds,
+   so an operation that blocks fails the test instead of hanging it. */
+ChildRun runInChild(int (*operation)()) {
+  constexpr char kErrFile[] = "child-stderr.txt";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open(kErrFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) std::_Exit(100);
+    ::alarm(5);
+    std::_Exit(operation());
+  }
+  int status = 0;
+  const bool ended = child > 0 && ::waitpid(child, &status, 0) == child;
+  ChildRun run{ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWholeFile(kErrFile)};
+  ::unlink(kErrFile);
+  return run;
+}
+
+int loadInChild() { return DIRSET().loadSettings(); }
+int saveInChild() { return DIRSET().saveSettings(); }
+
+/* The file type bits of what path names, the link itself for a link; 0 when nothing is there. */
+mode_t typeOf(const char* path) {
+  struct stat status {};
+  return ::lstat(path, &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+/* Names of temporary files left in the current directory. */
+std::string leftoverTemporaries() {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().starts_with(".pixorant-")) names += entry.path().filename().string() + " ";
+  return names;
+}
+
+/* One stderr line that names the settings file. */
+bool namesTheFile(const std::string& err) {
+  const std::string start = std::string("pixorant: ") + kSettingsFileName + ": ";
+  return err.starts_with(start) && err.size() > start.size() + 1 && err.find('\n') == err.size() - 1;
 }
 
 }  // namespace
@@ -220,16 +273,79 @@ private slots:
     QCOMPARE(readWholeFile(kSettingsFileName), expected);
   }
 
-  /* A directory of the file's name can be neither read as the file nor
-     replaced: nothing is reset, saving fails (this holds for root too). */
-  void fileCannotBeCreated() {
-    QVERIFY(::mkdir(kSettingsFileName, 0700) == 0);
+  /* A name held by a directory, FIFO or device can be neither read as the
+     file nor replaced: loading does not wait on it, nothing is reset, saving
+     fails, each failure naming the file on stderr (this holds for root too). */
+  void nameHeldByOtherKind_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("directory") << int(S_IFDIR);
+    QTest::newRow("FIFO") << int(S_IFIFO);
+    QTest::newRow("character device") << int(S_IFCHR);
+  }
+
+  void nameHeldByOtherKind() {
+    QFETCH(int, kind);
+    if (kind == S_IFDIR) {
+      QVERIFY(::mkdir(kSettingsFileName, 0700) == 0);
+      writeWholeFile(std::string(kSettingsFileName) + "/inside", "kept");
+    } else if (::mknod(kSettingsFileName, static_cast<mode_t>(kind) | 0666, ::makedev(1, 3)) != 0) {
+      QSKIP("this user cannot make the node");
+    }
     dialogSettings.outputFormatIndex = 9;
+
+    const ChildRun load = runInChild(loadInChild);
+    QCOMPARE(load.result, 0);
+    QVERIFY2(namesTheFile(load.err), load.err.c_str());
+    /* Shown not to block: now once more here, to see the values. */
     QCOMPARE(DIRSET().loadSettings(), 0);
     QCOMPARE(dialogSettings.outputFormatIndex, 9);
     QCOMPARE(engineState.nestLimit, 0u);
     QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
-    QCOMPARE(DIRSET().saveSettings(), 0);
+
+    const ChildRun save = runInChild(saveInChild);
+    QCOMPARE(save.result, 0);
+    QVERIFY2(namesTheFile(save.err), save.err.c_str());
+    QCOMPARE(int(typeOf(kSettingsFileName)), kind);
+    if (kind == S_IFDIR) QCOMPARE(readWholeFile(std::string(kSettingsFileName) + "/inside"), std::string("kept"));
+    QCOMPARE(leftoverTemporaries(), std::string());
+  }
+
+  /* A symbolic link of the file's name, whatever it points to, is replaced
+     by the file; what it points to is neither written nor created, and a
+     FIFO there is not waited on. */
+  void linkIsReplacedNotFollowed_data() {
+    QTest::addColumn<QString>("pointee");
+    QTest::addColumn<bool>("save");
+    for (bool save : {false, true}) {
+      const char* operation = save ? "save" : "load";
+      QTest::addRow("%s, other file", operation) << "notes.txt" << save;
+      QTest::addRow("%s, nothing there", operation) << "missing.txt" << save;
+      QTest::addRow("%s, FIFO", operation) << "pipe" << save;
+    }
+  }
+
+  void linkIsReplacedNotFollowed() {
+    QFETCH(QString, pointee);
+    QFETCH(bool, save);
+    const std::string notes = "my notes\r\n[DIR NAME1] = d:\\\r\n";
+    writeWholeFile("notes.txt", notes);
+    QVERIFY(::mkfifo("pipe", 0600) == 0);
+    QVERIFY(::symlink(pointee.toUtf8().constData(), kSettingsFileName) == 0);
+    dialogSettings.outputFormatIndex = 8;
+    engineState.nestLimit = 3;
+    std::strcpy(dialogSettings.compressionVisibility, "invisible");
+    std::strcpy(dialogSettings.ditheringVisibility, "visible");
+
+    const ChildRun run = runInChild(save ? saveInChild : loadInChild);
+    QCOMPARE(run.result, save ? 1 : 0);
+    QCOMPARE(run.err, std::string());
+    QCOMPARE(typeOf(kSettingsFileName), mode_t(S_IFREG));
+    QCOMPARE(readWholeFile(kSettingsFileName),
+             save ? defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 8\r\n") : std::string(kDefaultSettingsBytes));
+    QCOMPARE(readWholeFile("notes.txt"), notes);
+    QCOMPARE(typeOf("missing.txt"), mode_t(0));
+    QCOMPARE(typeOf("pipe"), mode_t(S_IFIFO));
+    QCOMPARE(leftoverTemporaries(), std::string());
   }
 
   /* Without root's rights: a read-only directory gets no default file, and a
