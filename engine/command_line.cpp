@@ -48,6 +48,17 @@ uint32_t parseHex32(const char* text) {
   return static_cast<uint32_t>(value);
 }
 
+/* Names a switch whose value does not fit its buffer on stderr, as typed
+   (without the value's quotes). */
+void reportLongValue(const char* switchStart, const char* nameEnd, const char* valueStart,
+                     const char* valueEnd, size_t capacity) {
+  const std::string typed =
+      std::string(switchStart, nameEnd + 1) + std::string(valueStart, valueEnd);
+  const size_t longest = capacity > 0 ? capacity - 1 : 0;
+  const std::string cause = "the value is longer than " + std::to_string(longest) + " characters";
+  reportCause(typed.c_str(), cause.c_str());
+}
+
 }  // namespace
 
 void setProcessCommandLine(int argc, char** argv) {
@@ -148,7 +159,11 @@ int findSwitch(const char* name, bool caseSensitive, char* buffer, size_t capaci
       valueEnd = skipToBlank(valueStart);
       next = valueEnd;
     }
-    if (match) return copyValue(buffer, capacity, buffer, nullptr, valueStart, valueEnd);
+    if (match) {
+      const int result = copyValue(buffer, capacity, buffer, nullptr, valueStart, valueEnd);
+      if (result != kResultOk) reportLongValue(p, nameEnd, valueStart, valueEnd, capacity);
+      return result;
+    }
     p = next;
   }
   return kResultNotFound;

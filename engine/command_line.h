@@ -25,7 +25,8 @@ int copyValue(char* bufferStart, size_t capacity, char* writePosition, char** en
               const char* valueStart, const char* valueEnd);
 
 /* The value of switch name, copied into buffer: 0, 1041 (value of capacity
-   characters or more) or 1045 (absent, or present without ":"). */
+   characters or more; the switch and the cause go to stderr) or 1045
+   (absent, or present without ":"). */
 int findSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);
 int findTextSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);
 /* "0x..." reads as unsigned hexadecimal, anything else as signed decimal,

@@ -129,7 +129,10 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
   for (int kind = 0; kind < 3; ++kind) {
     if (std::strcmp(vector[3], kOutputKinds[kind]) == 0) job.outputKind = kind;
   }
-  if (job.outputKind < 0) return kResultRefused;
+  if (job.outputKind < 0) {
+    reportCause(vector[3], "unknown output kind (0 C source, 1 converted bitmap, 2 raw data)");
+    return kResultRefused;
+  }
 
   if (copyBounded(job.compressionBuffer, kCompressionCapacity, vector[4]) != kResultOk) {
     return refuse("compression argument is longer than 10 characters");
@@ -154,7 +157,10 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
   for (const KindText& kind : kInputKinds) {
     if (std::strcmp(vector[5], kind.text) == 0) inputKind = &kind;
   }
-  if (inputKind == nullptr) return kResultRefused;
+  if (inputKind == nullptr) {
+    reportCause(vector[5], "unknown input kind (0 BMP, 1 PNG, 2 JPEG)");
+    return kResultRefused;
+  }
   copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension,
               inputKind->extension);
   job.inputKindText = vector[5];

@@ -7,5 +7,6 @@
 #include "conversion_job.h"
 
 /* 0 when the job is ready for the walk; otherwise the run's result (1, 515
-   printed as its message, 1041, 1027). */
+   printed as its message, 1041, 1027). A refusal that prints no message on
+   stdout names its argument and the cause on stderr. */
 int readRunArguments(int count, char** vector, ConversionJob& job);

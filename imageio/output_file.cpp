@@ -74,9 +74,17 @@ bool OutputFile::open(const std::string& target) {
   target_ = target;
   cause_.clear();
   struct stat status {};
-  if (lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+  const bool exists = lstat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
     cause_ = S_ISDIR(status.st_mode) ? "a directory holds the output's name"
                                      : "the output's name is held by a special file";
+    return false;
+  }
+  /* A file its user may not write is not replaced either, and a replaced
+     file keeps its permissions. */
+  const bool replacesFile = exists && S_ISREG(status.st_mode);
+  if (replacesFile && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    cause_ = errnoText(errno);
     return false;
   }
   std::string name = directoryOf(target) + "/.pixorant-XXXXXX";
@@ -87,7 +95,8 @@ bool OutputFile::open(const std::string& target) {
   }
   slot_ = claimSlot(name);
   temporary_ = name;
-  if (fchmod(fd, newFileMode()) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
+  const mode_t mode = replacesFile ? (status.st_mode & 0777) : newFileMode();
+  if (fchmod(fd, mode) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
     cause_ = errnoText(errno);
     if (!stream_) close(fd);
     discard();

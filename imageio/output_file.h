@@ -6,8 +6,9 @@
    the object goes (and by the signal cleanup on SIGINT, SIGTERM, SIGHUP).
    The target name may hold nothing, a regular file or a symbolic link (the
    rename replaces the link itself; what it points to is never written);
-   anything else (directory, FIFO, device, socket) refuses the output before
-   a byte is written. Failures are false/null with a cause text for the
+   anything else (directory, FIFO, device, socket), or a file its user may not
+   write, refuses the output before a byte is written; a replaced file keeps
+   its permissions. Failures are false/null with a cause text for the
    caller to report; nothing here prints. */
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,19 +18,29 @@ namespace {
 struct Read {
   int result;
   std::string out;
+  std::string err;
   std::vector<std::string> vector; /* the job points into it */
 };
 
-/* Reads a run's arguments (and switches from the same vector) into job. */
-Read readArguments(std::vector<std::string> args, ConversionJob& job) {
+/* Calls entry on the vector (program name first) with switches read from
+   the same vector; stdout and stderr are captured. */
+Read readWith(std::vector<std::string> args, const std::function<int(int, char**)>& entry) {
   args.insert(args.begin(), "pixorant");
   std::vector<char*> argv;
   for (std::string& element : args) argv.push_back(element.data());
   setProcessCommandLine(static_cast<int>(argv.size()), argv.data());
   testing::internal::CaptureStdout();
-  const int result = readRunArguments(static_cast<int>(argv.size()), argv.data(), job);
+  testing::internal::CaptureStderr();
+  const int result = entry(static_cast<int>(argv.size()), argv.data());
   std::fflush(stdout);
-  return {result, testing::internal::GetCapturedStdout(), std::move(args)};
+  std::string out = testing::internal::GetCapturedStdout();
+  return {result, std::move(out), testing::internal::GetCapturedStderr(), std::move(args)};
+}
+
+/* Reads a run's arguments into job. */
+Read readArguments(std::vector<std::string> args, ConversionJob& job) {
+  return readWith(std::move(args),
+                  [&job](int count, char** vector) { return readRunArguments(count, vector, job); });
 }
 
 std::vector<std::string> positional(const char* format, const char* compression,
@@ -156,6 +167,55 @@ TEST(RunArguments, CapacitiesOfTheSwitches) {
     const Read read = readArguments(args, job);
     EXPECT_EQ(read.result, c.result) << c.element;
     EXPECT_EQ(read.out, "Pixorant\n") << c.element;
+  }
+}
+
+/* A refusal that prints nothing but the banner names its argument and the
+   cause in one stderr line; refusals explained on stdout add nothing there. */
+TEST(RunArguments, SilentRefusalsNameTheirArgumentOnStderr) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::string out;
+    std::string err;
+  };
+  const std::string banner = "Pixorant\n";
+  const std::string outputKind = ": unknown output kind (0 C source, 1 converted bitmap, 2 raw data)\n";
+  const std::string inputKind = ": unknown input kind (0 BMP, 1 PNG, 2 JPEG)\n";
+  const Case cases[] = {
+      {{"-565", "in", "3", "0", "0", "0", "0", "0"}, 1, banner, "pixorant: 3" + outputKind},
+      {{"-565", "in", "", "0", "0", "0", "0", "0"}, 1, banner, "pixorant: " + outputKind},
+      {{"-565", "in", "1", "0", "00", "0", "0", "0"}, 1, banner, "pixorant: 00" + inputKind},
+      {{"-565", "in", "0", "0", "jpg", "0", "0", "0"}, 1, banner, "pixorant: jpg" + inputKind},
+      {{"-565", "in", "0", "0", "0", "0", "0", "0", "/premultipliedalpha:1234567890123456"},
+       kResultTextTooLong,
+       banner,
+       "pixorant: /premultipliedalpha:1234567890123456: the value is longer than 15 characters\n"},
+      {{"-565", "in", "0", "0", "0", "0", "0", "0", "/HeaderType:T_IMAGE_INF with blanks in a value"},
+       kResultTextTooLong,
+       banner,
+       "pixorant: /HeaderType:T_IMAGE_INF with blanks in a value: the value is longer than 31 "
+       "characters\n"},
+      {{"-565", "in", "0", "0", "0", "0", "0", "0", "/BitFieldEndian:little",
+        "/StrideAlign:12345678901234567890"},
+       kResultTextTooLong,
+       banner,
+       "pixorant: /StrideAlign:12345678901234567890: the value is longer than 19 characters\n"},
+      /* Explained on stdout already. */
+      {{"-a8", "in", "0", "0", "0", "0", "0", "0"},
+       1,
+       banner + "Error: Illegal option selected: converted format\n",
+       ""},
+      {{"-565", "in", "0", "0", "0", "0", "0", "0", "/StrideAlign:0"},
+       1,
+       banner + "Error: StrideAlign 0 is below 1\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Read read = readWith(c.args, runBatch);
+    EXPECT_EQ(read.result, c.result) << c.err;
+    EXPECT_EQ(read.out, c.out) << c.err;
+    EXPECT_EQ(read.err, c.err);
   }
 }
 

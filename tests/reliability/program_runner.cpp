@@ -119,6 +119,8 @@ ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>
   return result;
 }
 
+const char* pixorantProgram() { return PIXORANT_PROGRAM; }
+
 std::string resultLine(int code) {
   static const char* const kTexts[] = {
       "No error", "General error", "Unsupported image format", "Illegal option selected: converted format",

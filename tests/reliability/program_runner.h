@@ -36,6 +36,9 @@ struct ProgramResult {
    space, so address-space limits cannot be used there. */
 bool builtWithAddressSanitizer();
 
+/* The built program's path. */
+const char* pixorantProgram();
+
 /* Runs the program with args (program name excluded) in cwd. */
 ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>& args,
                           const ProgramLimits& limits = {});

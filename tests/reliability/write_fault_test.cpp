@@ -173,21 +173,33 @@ TEST(WriteFaults, HeaderThatCannotBeCreatedFailsTheFile) {
   EXPECT_FALSE(pathExists(work.file("a.bmp.c")));
 }
 
-/* Root writes into any directory whatever its mode, so a root test runs the
-   program as nobody, owner of the directory. */
-TEST(WriteFaults, UnwritableDirectoryRefusesTheOutput) {
-  TempDir work;
-  writeInput(work, Input::kBmp24);
-  if (geteuid() == 0) ASSERT_EQ(chown(work.path.c_str(), kNobodyId, kNobodyId), 0);
-  fs::permissions(work.file("a.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(work.path, fs::perms::owner_read | fs::perms::owner_exec);
-  ProgramLimits asNobody;
-  asNobody.asNobody = true;
-  const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"}, asNobody);
-  fs::permissions(work.path, fs::perms::owner_all);
-  EXPECT_NE(run.out.find("Error: Couldn't create image output file\n"), std::string::npos);
-  EXPECT_EQ(run.out.find(" is done"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, exitStatusFor(522));
+/* A directory or an output its user may not write refuses the output, as
+   an open for writing would; the output in place keeps its bytes. Root
+   writes whatever the modes, so a root test runs the program as nobody,
+   owner of the directory. */
+TEST(WriteFaults, UnwritablePlacesRefuseTheOutput) {
+  for (const bool readOnlyDirectory : {true, false}) {
+    TempDir work;
+    writeInput(work, Input::kBmp24);
+    writeBytes(work.file("a.bmp.c"), {'o', 'l', 'd'});
+    for (const char* name : {"", "/a.bmp.c"}) {
+      if (geteuid() == 0) ASSERT_EQ(chown((work.path + name).c_str(), kNobodyId, kNobodyId), 0);
+    }
+    fs::permissions(work.file("a.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(work.file("a.bmp.c"), fs::perms::owner_read);
+    if (readOnlyDirectory) fs::permissions(work.path, fs::perms::owner_read | fs::perms::owner_exec);
+    ProgramLimits asNobody;
+    asNobody.asNobody = true;
+    const ProgramResult run = runPixorant(work.path, {"-565", "a.bmp", "0", "0", "0", "0", "0", "0"}, asNobody);
+    fs::permissions(work.path, fs::perms::owner_all);
+    SCOPED_TRACE(std::string(readOnlyDirectory ? "directory" : "output") + "\n" + run.out + run.err);
+    EXPECT_EQ(run.out,
+              "Pixorant\nError: Couldn't create image output file\na.bmp is error\n"
+              "Error: Couldn't create image output file\n");
+    EXPECT_EQ(run.exitStatus, exitStatusFor(522));
+    EXPECT_NE(run.err.find("a.bmp.c: Permission denied"), std::string::npos);
+    EXPECT_EQ(readText(work.file("a.bmp.c")), "old");
+  }
 }
 
 }  // namespace
