@@ -169,14 +169,21 @@ int refuse(const char** cause, const char* text) {
   return kResultRefused;
 }
 
-/* The input itself for indexed files: load, then expand through the colour table. */
+/* The input itself for files with a colour table: load, then expand an
+   indexed image through it. A true-colour file may carry a table too; the
+   copy has none either way, so it counts no colours. */
 int loadIndexedAsRgb24(DibImage& dib, const char* path) {
   int result = loadBmpFile(dib, path);
   if (result != kResultOk) return result;
   const char* cause = "out of memory";
   result = expandIndexedToRgb24(dib, 24, &cause);
-  if (result != kResultOk) reportCause(path, cause);
-  return result;
+  if (result != kResultOk) {
+    reportCause(path, cause);
+    return result;
+  }
+  dib.header.biClrUsed = 0;
+  dib.header.biClrImportant = 0;
+  return kResultOk;
 }
 
 }  // namespace

@@ -407,6 +407,38 @@ TEST_F(BitmapFile, TrueColourCopyOfIndexedFiles) {
   }
 }
 
+/* A 24- or 32-bit file that carries a colour table gets a copy too (the BMP
+   reader counts its table as a palette): same pixels, but neither the table
+   nor the header's count of it. */
+TEST_F(BitmapFile, TrueColourCopyOfTrueColourFileWithTable) {
+  for (const int bits : {24, 32}) {
+    auto bytes = makeTrueColourBmp(3, 2, bits, [](int x, int y) { return 0x80102030u + 0x10101u * (x + 3 * y); });
+    const std::vector<uint8_t> pixels(bytes.begin() + kOffPixels, bytes.end());
+    bytes.insert(bytes.begin() + kOffPixels, 16 * 4, 0x55);
+    putLe32(bytes, kOffFileSize, static_cast<uint32_t>(bytes.size()));
+    putLe32(bytes, kOffOffBits, kOffPixels + 16 * 4);
+    putLe32(bytes, kOffClrUsed, 16);
+    putLe32(bytes, kOffClrUsed + 4, 16); /* biClrImportant */
+    const std::string input = put("photo.bmp", bytes);
+    RasterImagePtr original;
+    ASSERT_EQ(readBmpImage(input.c_str(), original), 0) << bits;
+    ASSERT_EQ(original->paletteCount, 16) << bits;
+
+    char output[520];
+    ASSERT_EQ(makeTrueColorBmp(input.c_str(), output, sizeof output), 0) << bits;
+    const auto written = readBytes(output);
+    ASSERT_EQ(written.size(), kOffPixels + pixels.size()) << bits;
+    EXPECT_EQ(le32(written, kOffOffBits), uint32_t{kOffPixels}) << bits;
+    EXPECT_EQ(le16(written, kOffBitCount), bits);
+    EXPECT_EQ(le32(written, kOffClrUsed), 0u) << bits;
+    EXPECT_EQ(le32(written, kOffClrUsed + 4), 0u) << bits;
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + kOffPixels, written.end()), pixels) << bits;
+    RasterImagePtr copy;
+    ASSERT_EQ(readBmpImage(output, copy), 0) << bits;
+    EXPECT_EQ(copy->paletteCount, 0) << bits;
+  }
+}
+
 TEST_F(BitmapFile, TrueColourCopyRefusals) {
   char output[520];
   /* An index at or above the used entries: refused, no file written. */
