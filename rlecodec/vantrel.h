@@ -13,7 +13,9 @@
    and decode with the value the stream was written with). Encoders start a new
    record at every multiple of lineWidth samples and after a record with the
    largest count. The caller owns every buffer; (length / S) * (S + L) bytes
-   always suffice for an encoder's destination.
+   always suffice for an encoder's destination. Source and destination must
+   not overlap (no function codes in place); with overlapping buffers the
+   result is undefined.
 
    Every encoder and decoder returns the bytes written, or 0 when the input is
    refused (not a whole number of samples/records, fewer than two samples, an
@@ -46,6 +48,8 @@ extern "C" {
    for any other value. */
 VANTREL_API int32_t SetEndianness(int32_t endianness);
 
+/* Encoders: sourceLength bytes of S-byte samples into a stream; source and
+   destination must not overlap. */
 VANTREL_API uint32_t Encode_RLE8_L8(const uint8_t* source, uint32_t sourceLength,
                                     uint32_t lineWidth, uint8_t* destination,
                                     uint32_t capacity);
@@ -77,6 +81,8 @@ VANTREL_API uint32_t Encode_RLE32_L32(const uint8_t* source, uint32_t sourceLeng
                                       uint32_t lineWidth, uint8_t* destination,
                                       uint32_t capacity);
 
+/* Decoders: a stream of sourceLength bytes back into samples; source and
+   destination must not overlap. */
 VANTREL_API uint32_t Decode_RLE8_L8(const uint8_t* source, uint32_t sourceLength,
                                     uint8_t* destination, uint32_t capacity);
 VANTREL_API uint32_t Decode_RLE8_L24(const uint8_t* source, uint32_t sourceLength,
