@@ -364,15 +364,7 @@ std::string commentSafeName(std::string_view name) {
 
 int writeSourcePreamble(ConversionJob& job, TextOut& out) {
   out.text("#include\t\"include_c.h\"\r\n");
-  size_t length = job.identifierLength < 0 ? 0 : static_cast<size_t>(job.identifierLength);
-  length = std::min({length, std::strlen(job.baseName), sizeof job.identifier - 1});
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(job.baseName[i]);
-    const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '_';
-    job.identifier[i] = valid ? static_cast<char>(c) : '_';
-  }
-  job.identifier[length] = '\0';
+  fillIdentifier(job);
   out.text("/* This data created from ");
   out.text(commentSafeName(job.fileName != nullptr ? job.fileName : ""));
   out.text(" file by Pixorant. */\n");
