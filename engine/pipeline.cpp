@@ -133,6 +133,7 @@ StepResult readConvertedFile(ConversionJob& job) {
   FILE* stream = job.sourceStream.get();
   std::rewind(stream);
   int code = readSourceBitmapHeader(job.geometry, stream, job.source);
+  if (code == kResultRefused) reportCause(job.convertedPath, "the image's rows are too large");
   if (code != kResultOk) return fileResult(code);
 
   /* A declared size beyond the real file is a short read; finding it out
@@ -418,6 +419,7 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
 
   const char* name = lastComponent(job.fileName);
   if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof job.baseName) {
+    reportCause(job.fileName, "the name before its extension is too long");
     return fileResult(kResultTextTooLong);
   }
   std::memcpy(job.baseName, name, static_cast<size_t>(job.baseNameLength));
@@ -427,7 +429,10 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   code = single
              ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
              : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
-  if (code != kResultOk) return fileResult(code);
+  if (code != kResultOk) {
+    reportCause(job.fileName, "the file's path is too long");
+    return fileResult(code);
+  }
   fillIdentifier(job);
 
   StepResult step = refuseTakenNames(job);

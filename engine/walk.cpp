@@ -92,9 +92,13 @@ int descend(ConversionJob& job, char** vector, int depth, const std::string& nam
   std::string path = current;
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
-  if (path.size() >= sizeof engineState.currentDirectory) return kResultTextTooLong;
+  if (path.size() >= sizeof engineState.currentDirectory) {
+    reportCause(path.c_str(), "the directory's path is too long");
+    return kResultTextTooLong;
+  }
   copyBounded(current, sizeof engineState.currentDirectory, path.c_str());
   int result = joinPath(engineState.childPattern, sizeof engineState.childPattern, current, "*.*");
+  if (result != kResultOk) reportCause(current, "the directory's path is too long");
   if (result == kResultOk) {
     const std::string pattern = job.searchPattern;
     const int nested = walkDirectory(job, vector, depth + 1, outcome);
@@ -155,7 +159,10 @@ int walkLevel(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome
   } else {
     result = copyBounded(job.searchPattern, kPatternCapacity, engineState.childPattern);
   }
-  if (result != kResultOk) return result;
+  if (result != kResultOk) {
+    reportCause(engineState.currentDirectory, "the directory's path is too long");
+    return result;
+  }
 
   std::vector<Entry> entries;
   if (single) {

@@ -185,6 +185,23 @@ TEST(SafeOutput, ImagesTooWideForTheRecordMakeNoOutput) {
   }
 }
 
+/* Paths past the walk's buffers keep their result codes and say why. */
+TEST(SafeOutput, PathsPastTheBuffersNameTheirCause) {
+  TempDir work;
+  std::string deep = "in";
+  while (deep.size() < 560) deep += "/" + std::string(60, 'd');
+  fs::create_directories(work.file(deep));
+  writeBmp(work.file(deep + "/a.bmp"), 2, 2);
+  std::string longName = "in/" + std::string(200, 'n') + "/" + std::string(200, 'm');
+  fs::create_directories(work.file(longName));
+  writeBmp(work.file(longName + "/" + std::string(150, 'f') + ".bmp"), 2, 2);
+  const ProgramResult run = runPixorant(work.path, args565("in"));
+  SCOPED_TRACE("stdout:\n" + run.out + "stderr:\n" + run.err);
+  EXPECT_NE(run.out.find("Error: 1041\n"), std::string::npos);
+  EXPECT_NE(run.err.find(": the directory's path is too long\n"), std::string::npos);
+  EXPECT_NE(run.err.find(std::string(150, 'f') + ".bmp: the file's path is too long\n"), std::string::npos);
+}
+
 TEST(SafeOutput, UnwritableStandardOutputIsNoSuccess) {
   TempDir work;
   writeBmp(work.file("a.bmp"), 4, 4);
