@@ -67,6 +67,20 @@ std::string directoryOf(const std::string& path) {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
+/* Moves the complete temporary file to target. Over an existing name the two
+   are swapped and the old file, now under the temporary name, removed: the
+   name never lacks a complete file, as with a plain rename, but ext4 does
+   not start writing the new file back at once as it does for a rename that
+   replaces a file (auto_da_alloc), which made every rebuild over earlier
+   outputs a seventh slower. Neither way syncs the data to the disk. */
+bool putInPlace(const std::string& temporary, const std::string& target) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(temporary.c_str());
+    return true;
+  }
+  return std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
 }  // namespace
 
 bool OutputFile::open(const std::string& target) {
@@ -120,7 +134,7 @@ bool OutputFile::commit() {
     discard();
     return false;
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!putInPlace(temporary_, target_)) {
     cause_ = errnoText(errno);
     discard();
     return false;

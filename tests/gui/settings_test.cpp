@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -349,24 +350,52 @@ private slots:
   }
 
   /* Without root's rights: a read-only directory gets no default file, and a
-     read-only file cut short keeps the values read before the cut. */
+     read-only file cut short keeps the values read before the cut. Root
+     writes into read-only places, so a root test drops to nobody, owner of
+     the directory, in a child process. */
   void readOnlyPlaces() {
-    if (::geteuid() == 0) QSKIP("root writes into read-only places");
-    QVERIFY(::chmod(".", 0500) == 0);
-    int result = DIRSET().loadSettings();
-    bool created = ::access(kSettingsFileName, F_OK) == 0;
-    ::chmod(".", 0700);
-    QCOMPARE(result, 0);
-    QVERIFY(!created);
-    QCOMPARE(engineState.nestLimit, 0u);
+    if (::geteuid() != 0) {
+      QVERIFY(readOnlyPlacesHold());
+      return;
+    }
+    constexpr uid_t kNobody = 65534;
+    QVERIFY(::chown(".", kNobody, kNobody) == 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+      std::_Exit(dropped && readOnlyPlacesHold() ? 0 : 1);
+    }
+    int status = 0;
+    QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+  }
 
-    std::string bytes = defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 7\r\n");
+ private:
+  /* The read-only checks; each failure is named on stderr. */
+  static bool readOnlyPlacesHold() {
+    bool holds = true;
+    const auto expect = [&holds](bool condition, const char* what) {
+      if (!condition) std::fprintf(stderr, "readOnlyPlaces: %s\n", what);
+      holds = holds && condition;
+    };
+    expect(::chmod(".", 0500) == 0, "chmod of the directory");
+    const int result = DIRSET().loadSettings();
+    const bool created = ::access(kSettingsFileName, F_OK) == 0;
+    ::chmod(".", 0700);
+    expect(result == 0, "load from a read-only directory fails");
+    expect(!created, "no default file in a read-only directory");
+    expect(engineState.nestLimit == 0u, "nest limit left alone");
+
+    const std::string bytes = defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 7\r\n");
     writeWholeFile(kSettingsFileName, bytes.substr(0, bytes.find("[DIR ENDIANNESS]")));
-    QVERIFY(::chmod(kSettingsFileName, 0400) == 0);
-    QCOMPARE(DIRSET().loadSettings(), 0);
-    QCOMPARE(dialogSettings.outputFormatIndex, 7);
-    QCOMPARE(engineState.nestLimit, 3u);
-    QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
+    expect(::chmod(kSettingsFileName, 0400) == 0, "chmod of the file");
+    expect(DIRSET().loadSettings() == 0, "load of a cut-short file fails");
+    expect(dialogSettings.outputFormatIndex == 7, "format read before the cut");
+    expect(engineState.nestLimit == 3u, "nest limit read before the cut");
+    expect(dialogSettings.compressionVisibility[0] == '\0', "values after the cut left alone");
+    return holds;
   }
 };
 

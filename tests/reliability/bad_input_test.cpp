@@ -69,12 +69,16 @@ void expectOutcome(const BadInput& input, const std::string& work, const Program
 }
 
 TEST(BadInputs, EveryFileEndsInItsOwnClearResult) {
-  const bool root = geteuid() == 0;
   int ran = 0;
   for (const BadInput& input : makeBadCorpus()) {
-    /* Root reads any file whatever its mode. */
-    if (input.kind == BadInput::Kind::kUnreadable && root) continue;
     TempDir work;
+    /* Root reads any file whatever its mode: the unreadable file is given to
+       the program run as nobody, owner of the directory. */
+    ProgramLimits limits;
+    if (input.kind == BadInput::Kind::kUnreadable && geteuid() == 0) {
+      ASSERT_EQ(chown(work.path.c_str(), kNobodyId, kNobodyId), 0);
+      limits.asNobody = true;
+    }
     const std::string path = work.file(input.name);
     if (input.kind == BadInput::Kind::kDirectory) {
       std::filesystem::create_directory(path);
@@ -83,7 +87,7 @@ TEST(BadInputs, EveryFileEndsInItsOwnClearResult) {
       if (input.kind == BadInput::Kind::kUnreadable) chmod(path.c_str(), 0);
     }
     const ProgramResult result =
-        runPixorant(work.path, {"-565", input.name, "0", "0", input.inputKind, "0", "0", "0"});
+        runPixorant(work.path, {"-565", input.name, "0", "0", input.inputKind, "0", "0", "0"}, limits);
     expectOutcome(input, work.path, result);
     ++ran;
   }
