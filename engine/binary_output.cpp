@@ -9,9 +9,8 @@
 #include <locale.h>
 
 #include "c_source.h"
-#include "catalogue.h"
 #include "engine_state.h"
-#include "format_codes.h"
+#include "format_table.h"
 #include "messages.h"
 #include "output_file.h"
 #include "text_out.h"
@@ -59,12 +58,12 @@ int writeRawPlane(ConversionJob& job, Writers writers) {
 }
 
 bool hasImagePlane(int32_t format) {
-  const FormatInfo* info = formatInfo(format);
+  const FormatRow* info = formatInfo(format);
   return info != nullptr && info->group != kGroupColourOnly;
 }
 
 bool hasAlphaPlane(int32_t format) {
-  const FormatInfo* info = formatInfo(format);
+  const FormatRow* info = formatInfo(format);
   return info != nullptr && (info->alphaBuffer || format == kFormatA8);
 }
 
@@ -82,7 +81,7 @@ void swapInfoRecord(uint8_t* record) {
 }
 
 int writeConvertedBitmap(ConversionJob& job) {
-  const FormatInfo* info = formatInfo(job.geometry.format);
+  const FormatRow* info = formatInfo(job.geometry.format);
   if (info == nullptr || info->group != kGroup16Bit) {
     reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
     return kResultRefused;

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include "catalogue.h"
 #include "command_line.h"
 #include "engine_state.h"
-#include "format_codes.h"
+#include "format_table.h"
 #include "messages.h"
 #include "run_records.h"
 #include "sample_order.h"
@@ -27,46 +27,48 @@ namespace {
    (0xFF, red, green, blue) forwards or reversed. */
 constexpr SampleOrder kPaletteEntryOrder32{4, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}};
 
-/* How the image plane of a format is printed; the group and the palette
-   table come from the catalogue. */
-struct PrintLayout {
-  const SampleOrder* order;   /* image units, or palette entries */
-  uint32_t rowUnitBytes;      /* bytes per row unit in pixelBuffer; 0: rows are rowBytes */
-  uint32_t pixelsPerIndexByte;
+/* The sample order of each PrintUnit, indexed by it; null: nothing printed. */
+constexpr const SampleOrder* kPrintOrders[] = {
+    nullptr,                /* kNone */
+    &kSampleOrder16,        /* kUnit16 */
+    &kSampleOrder32,        /* kUnit32 */
+    &kSampleOrder24,        /* kUnit24Of32 */
+    &kSampleOrderYuv,       /* kYuvPair */
+    &kSampleOrder8,         /* kByte */
+    &kPaletteEntryOrder32,  /* kPaletteEntry32 */
 };
+static_assert(std::size(kPrintOrders) == static_cast<size_t>(PrintUnit::kCount));
 
-constexpr PrintLayout k16{&kSampleOrder16, 2, 0};
-constexpr PrintLayout k32{&kSampleOrder32, 4, 0};
-constexpr PrintLayout kNoImage{nullptr, 0, 0};
-constexpr PrintLayout kPacked{&kSampleOrder8, 0, 0};
+/* Bytes of one printed unit as the row's geometry steps them: a palette
+   entry, a packed byte, a unit (a YUV unit holds a pixel pair). */
+constexpr int32_t printedUnitBytes(const FormatRow& row) {
+  switch (row.group) {
+    case kGroupPalette: return row.paletteTableBytes / row.paletteEntries;
+    case kGroupPacked: return 1;
+    default: return row.printUnit == PrintUnit::kYuvPair ? 2 * row.pixelUnit : row.pixelUnit;
+  }
+}
 
-constexpr PrintLayout kPrintLayouts[kFormatCount] = {
-    k16, k16, k16, k16, k16,              /* 0-4 */
-    kNoImage,                             /* 5 "-8" */
-    {&kPaletteEntryOrder32, 0, 1},        /* 6 */
-    {&kPaletteEntryOrder32, 0, 2},        /* 7 */
-    {&kPaletteEntryOrder32, 0, 8},        /* 8 */
-    k32, k32,                             /* 9, 10 */
-    {&kSampleOrderYuv, 2, 0},             /* 11: 4 bytes per 2 pixels */
-    {&kSampleOrder16, 0, 1},              /* 12 */
-    k16, k16,                             /* 13, 14 */
-    k32, k32, k32,                        /* 15-17 */
-    {&kSampleOrder24, 4, 0},              /* 18: 3 bytes printed */
-    kNoImage,                             /* 19 "-888_C" */
-    kPacked, kPacked, kPacked,            /* 20-22 */
-};
+constexpr bool printOrdersFitTheRows() {
+  for (const FormatRow& row : kFormatRows) {
+    const SampleOrder* order = kPrintOrders[static_cast<size_t>(row.printUnit)];
+    if (order != nullptr && static_cast<int32_t>(order->storedBytes) != printedUnitBytes(row)) return false;
+  }
+  return true;
+}
+static_assert(printOrdersFitTheRows(), "each row's print unit stores the bytes its geometry steps");
 
-/* The catalogue entry and print layout of a format; false for a code
-   outside the catalogue or a format without an image plane. */
-bool imagePlaneOf(int32_t format, const FormatInfo*& info, const PrintLayout*& layout) {
+/* The row and the sample order of a format's image plane; false for a code
+   outside the rows or a format without an image plane. */
+bool imagePlaneOf(int32_t format, const FormatRow*& info, const SampleOrder*& order) {
   info = formatInfo(format);
-  if (info == nullptr || info->group == kGroupColourOnly) return false;
-  layout = &kPrintLayouts[format];
+  if (info == nullptr || info->printUnit == PrintUnit::kNone) return false;
+  order = kPrintOrders[static_cast<size_t>(info->printUnit)];
   return true;
 }
 
 uint32_t paletteTableBytes(int32_t format) {
-  const FormatInfo* info = formatInfo(format);
+  const FormatRow* info = formatInfo(format);
   return info != nullptr && info->group == kGroupPalette
              ? static_cast<uint32_t>(info->paletteTableBytes)
              : 0;
@@ -216,22 +218,28 @@ struct CompressedRow {
 };
 
 constexpr CompressedRow kCompressedRows[] = {
-    {kAnyFlag, formats({6, 7, 8}), Coder::kSimpleRle, nullptr, 0, nullptr, kCountUnchanged, false},
-    {kSimpleRle, formats({9, 10, 11}), Coder::kSimpleRle, nullptr, 0, nullptr, kCountUnchanged, false},
-    {kCount8, formats({9, 15, 16}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords32, 1, false},
-    {kCount8, formats({18}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords24, 1, true},
+    {kAnyFlag, formats({kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}), Coder::kSimpleRle, nullptr, 0,
+     nullptr, kCountUnchanged, false},
+    {kSimpleRle, formats({kFormat888, kFormat8888, kFormat422}), Coder::kSimpleRle, nullptr, 0, nullptr,
+     kCountUnchanged, false},
+    {kCount8, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, Encode_RLE32_L8, 5,
+     printRunRecords32, 1, false},
+    {kCount8, formats({kFormat888A}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords24, 1, true},
     {kCount8, kAnyFormat, Coder::kVantrel, Encode_RLE16_L8, 3, printRunRecords16, 1, false},
-    {kCount16, formats({10, 17}), Coder::kVantrel, Encode_RLE32_L16, 6, printRunRecords32, 2, false},
+    {kCount16, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, Encode_RLE32_L16, 6, printRunRecords32,
+     2, false},
     {kCount16, kAnyFormat, Coder::kVantrel, Encode_RLE16_L16, 4, printRunRecords16, 2, false},
-    {kCount24, formats({9, 15, 16}), Coder::kVantrel, Encode_RLE32_L24, 7, printRunRecords32, 3, false},
+    {kCount24, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, Encode_RLE32_L24, 7,
+     printRunRecords32, 3, false},
     {kCount24, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 3, false},
-    {kCount32, formats({10, 17}), Coder::kVantrel, Encode_RLE32_L32, 8, printRunRecords32, 4, false},
+    {kCount32, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, Encode_RLE32_L32, 8, printRunRecords32,
+     4, false},
     {kCount32, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 4, false},
-    {kFrle32Count8, formats({9}), Coder::kFlagged8, nullptr, 0, nullptr, kCountUnchanged, false},
-    {kFrle32Count16, formats({10}), Coder::kFlagged16, nullptr, 0, nullptr, 2, false},
+    {kFrle32Count8, formats({kFormat888}), Coder::kFlagged8, nullptr, 0, nullptr, kCountUnchanged, false},
+    {kFrle32Count16, formats({kFormat8888}), Coder::kFlagged16, nullptr, 0, nullptr, 2, false},
 };
 
-const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
+constexpr const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
   if (format < 0 || format >= kFormatCount) return nullptr;
   for (const CompressedRow& row : kCompressedRows) {
     if ((row.flag == kAnyFlag || (flags & row.flag) != 0) &&
@@ -241,6 +249,20 @@ const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
   }
   return nullptr;
 }
+
+/* Every code a format row accepts that compresses the image finds a coder. */
+constexpr bool acceptedImageCodesHaveCoders() {
+  for (const FormatRow& format : kFormatRows) {
+    for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
+      const uint32_t flags = kCompressionCodes[codeRow].flags;
+      if (((format.acceptedCodes >> codeRow) & 1u) == 0 || (flags & kRleImage) == 0) continue;
+      const CompressedRow* row = compressedRowFor(flags, format.code);
+      if (row == nullptr || row->coder == Coder::kNone) return false;
+    }
+  }
+  return true;
+}
+static_assert(acceptedImageCodesHaveCoders());
 
 /* Codes the image plane by the chosen row; sets imageDataSize. */
 int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& out) {
@@ -288,12 +310,12 @@ int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& 
   return kResultOk;
 }
 
-int printPaletteImage(ConversionJob& job, const FormatInfo& info, const PrintLayout& layout,
+int printPaletteImage(ConversionJob& job, const FormatRow& info, const SampleOrder& entryOrder,
                       TextOut& out) {
   const uint32_t entries = static_cast<uint32_t>(info.paletteEntries);
-  const uint32_t entryBytes = layout.order->storedBytes;
+  const uint32_t entryBytes = entryOrder.storedBytes;
   const uint32_t tableBytes = static_cast<uint32_t>(info.paletteTableBytes);
-  const uint32_t pixelsPerByte = layout.pixelsPerIndexByte;
+  const uint32_t pixelsPerByte = 8 / static_cast<uint32_t>(info.indexBits);
   const uint32_t width = static_cast<uint32_t>(job.source.width < 0 ? 0 : job.source.width);
   const uint32_t lineBytes = width / pixelsPerByte + (width % pixelsPerByte != 0 ? 1 : 0);
   const uint64_t indexBytes = sizeProduct(lineBytes, job.source.height);
@@ -302,7 +324,7 @@ int printPaletteImage(ConversionJob& job, const FormatInfo& info, const PrintLay
   }
   const uint8_t* table = job.pixelBuffer.get();
   const uint8_t* indices = table + tableBytes;
-  const uint8_t* order = layout.order->order[job.byteOrder == 0 ? 0 : 1];
+  const uint8_t* order = entryOrder.order[job.byteOrder == 0 ? 0 : 1];
   for (uint32_t k = 0; k < entries; ++k) {
     for (uint32_t i = 0; i < entryBytes; ++i) out.item(table[k * entryBytes + order[i]]);
     job.imageDataSize += static_cast<int32_t>(entryBytes);
@@ -373,26 +395,26 @@ int writeSourcePreamble(ConversionJob& job, TextOut& out) {
 }
 
 int writePlainImage(ConversionJob& job, TextOut& out) {
-  const FormatInfo* info = nullptr;
-  const PrintLayout* layout = nullptr;
-  if (!imagePlaneOf(job.geometry.format, info, layout)) {
+  const FormatRow* info = nullptr;
+  const SampleOrder* order = nullptr;
+  if (!imagePlaneOf(job.geometry.format, info, order)) {
     return refuse(job, "the format has no image plane");
   }
   printArrayHead(out, "static const unsigned char image_", job, "[] = {\n");
   if (info->group == kGroupPalette) {
-    int code = printPaletteImage(job, *info, *layout, out);
+    int code = printPaletteImage(job, *info, *order, out);
     if (code != kResultOk) return code;
   } else {
     const uint64_t lineBytes = info->group == kGroupPacked
                                    ? sizeProduct(job.geometry.rowBytes, 1)
-                                   : sizeProduct(job.geometry.rowUnits, layout->rowUnitBytes);
+                                   : sizeProduct(job.geometry.rowUnits, info->pixelUnit);
     const uint64_t total = sizeProduct(static_cast<int64_t>(lineBytes), job.source.height);
     if (job.pixelBuffer == nullptr || lineBytes > UINT32_MAX ||
         !fitsBuffer(total, job.pixelBufferSize)) {
       return refuse(job, "the converted image does not fit its buffer");
     }
     job.imageDataSize += static_cast<int32_t>(
-        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *layout->order,
+        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *order,
                       job.byteOrder, static_cast<uint32_t>(lineBytes), true));
   }
   out.text("};\n");

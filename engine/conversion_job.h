@@ -2,7 +2,8 @@
    empty by the run entry, filled by the entry, the walk and the pipeline; the
    pipeline owns every buffer and stream of one file (released when it
    returns). Outputs are committed (renamed into place) only when every one
-   of the file's outputs is complete. Compression flags come from the code table of the catalogue. */
+   of the file's outputs is complete. Compression flags come from the code
+   table of the format rows. */
 #pragma once
 
 #include <cstdint>
@@ -11,25 +12,10 @@
 #include <string>
 
 #include "file_util.h"
+#include "format_table.h"
 #include "output_file.h"
 #include "raster_image.h"
 #include "source_header.h"
-
-enum CompressionFlag : uint32_t {
-  kPlainImage = 0x001,
-  kPlainAlpha = 0x002,
-  kRleImage = 0x004,
-  kRleAlpha = 0x008,
-  kSimpleRle = 0x010,
-  kFrle32Count8 = 0x020,
-  kFrle32Count16 = 0x040,
-  kCount8 = 0x080,
-  kCount16 = 0x100,
-  kCount24 = 0x200,
-  kCount32 = 0x400,
-};
-
-struct CompressionCode;
 
 enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
 

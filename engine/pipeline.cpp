@@ -12,10 +12,10 @@
 #include "binary_output.h"
 #include "bmp_reader.h"
 #include "c_source.h"
-#include "catalogue.h"
 #include "command_line.h"
 #include "direct_colour.h"
 #include "engine_state.h"
+#include "format_table.h"
 #include "image_class.h"
 #include "messages.h"
 #include "normalise.h"
@@ -86,7 +86,7 @@ int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
   return code;
 }
 
-StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
+StepResult normaliseInput(ConversionJob& job, const FormatRow& format) {
   job.paletteSize = format.paletteEntries;
   const bool png = job.inputKind == InputKind::kPng;
   const bool jpeg = job.inputKind == InputKind::kJpeg;
@@ -181,7 +181,7 @@ StepResult checkPixelArea(const ConversionJob& job) {
 
 /* Palette table in front of the index bytes: RGB565 entries low byte first
    for "-16PAL256", else 0xFF, red, green, blue. */
-void writePaletteTable(const ConversionJob& job, const FormatInfo& format, uint8_t* table) {
+void writePaletteTable(const ConversionJob& job, const FormatRow& format, uint8_t* table) {
   const RasterColor* entries = job.rasterImage->palette;
   for (int32_t k = 0; k < format.paletteEntries; ++k) {
     const uint32_t red = static_cast<uint32_t>(entries[k].red) & 0xFF;
@@ -201,7 +201,7 @@ void writePaletteTable(const ConversionJob& job, const FormatInfo& format, uint8
   }
 }
 
-StepResult convertPalette(ConversionJob& job, const FormatInfo& format) {
+StepResult convertPalette(ConversionJob& job, const FormatRow& format) {
   const uint64_t size = static_cast<uint64_t>(job.source.width) * job.source.height +
                         static_cast<uint64_t>(format.paletteEntries) * 4;
   if (!fitsInt32(size)) return refuseTooLarge(job);
@@ -240,7 +240,7 @@ StepResult convertPacked(ConversionJob& job) {
   return ok();
 }
 
-StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
+StepResult convertDirect(ConversionJob& job, const FormatRow& format) {
   if (job.geometry.pixelUnit < 1 || job.geometry.rowUnits < 1) return refuseTooLarge(job);
   const uint64_t size = static_cast<uint64_t>(job.geometry.pixelUnit) *
                         static_cast<uint64_t>(job.geometry.rowUnits) *
@@ -269,7 +269,7 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
   return ok();
 }
 
-StepResult convertPixels(ConversionJob& job, const FormatInfo& format) {
+StepResult convertPixels(ConversionJob& job, const FormatRow& format) {
   if (const StepResult area = checkPixelArea(job); area.code != kResultOk) return area;
   switch (format.group) {
     case kGroupPalette:
@@ -325,7 +325,7 @@ void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
 /* Byte sum over the converted data: the image buffer (palette table
    included), the alpha plane, and for "-A8" with an alpha array its plane
    once (the image buffer is not summed for that format). */
-void computeChecksum(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+void computeChecksum(ConversionJob& job, const FormatRow& format, uint32_t flags) {
   const int32_t code = job.geometry.format;
   uint32_t sum = 0;
   if (format.group != kGroupColourOnly && code != kFormatA8 && job.pixelBuffer) {
@@ -339,11 +339,11 @@ void computeChecksum(ConversionJob& job, const FormatInfo& format, uint32_t flag
   job.checksum = sum;
 }
 
-bool hasAlphaPlane(const FormatInfo& format, int32_t code) {
+bool hasAlphaPlane(const FormatRow& format, int32_t code) {
   return format.alphaBuffer || code == kFormatA8;
 }
 
-int writeSourceFile(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+int writeSourceFile(ConversionJob& job, const FormatRow& format, uint32_t flags) {
   const int32_t code = job.geometry.format;
   const bool imagePlane = format.group != kGroupColourOnly;
   auto out = std::make_unique<TextOut>(job.output.stream(), TextOut::Mode::kText);
@@ -365,7 +365,7 @@ int writeSourceFile(ConversionJob& job, const FormatInfo& format, uint32_t flags
   return result;
 }
 
-int writeBinaryFiles(ConversionJob& job, const FormatInfo& format, uint32_t flags) {
+int writeBinaryFiles(ConversionJob& job, const FormatRow& format, uint32_t flags) {
   int result = kResultOk;
   if ((flags & (kPlainImage | kRleImage)) && format.group != kGroupColourOnly) {
     result = writeRawImage(job, flags);
@@ -400,7 +400,7 @@ StepResult refuseTakenNames(const ConversionJob& job) {
 
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */
 StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
-  const FormatInfo& format = *formatInfo(job.geometry.format);
+  const FormatRow& format = *formatInfo(job.geometry.format);
   resetFile(job);
   if (job.outputKind == 1 && format.group != kGroup16Bit) {
     reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");

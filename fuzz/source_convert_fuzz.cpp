@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "direct_colour.h"
-#include "format_codes.h"
+#include "format_table.h"
 #include "fuzz_support.h"
 #include "image_class.h"
 #include "messages.h"
@@ -30,25 +30,9 @@ namespace {
 /* Buffers above this are the huge-input tests' business, not the fuzzer's. */
 constexpr uint64_t kBufferLimit = uint64_t{64} << 20;
 
-struct PaletteFormat {
-  int32_t format;
-  int32_t entries;
-  int32_t tableBytes;
-};
-constexpr PaletteFormat kPaletteFormats[] = {
-    {kFormat32Pal256, 256, 1024}, {kFormat32Pal16, 16, 64}, {kFormat32Pal2, 2, 8}, {kFormat16Pal256, 256, 512}};
-
-const PaletteFormat* paletteFormatOf(int32_t format) {
-  for (const PaletteFormat& row : kPaletteFormats) {
-    if (row.format == format) return &row;
-  }
-  return nullptr;
-}
-
-bool isPacked(int32_t format) { return format == kFormatA8 || format == kFormatA4 || format == kFormatA1; }
-
 bool hasAlphaPlane(int32_t format) {
-  return format == kFormat8565 || format == kFormat8 || format == kFormat888A || format == kFormat888C;
+  const FormatRow* row = formatInfo(format);
+  return row != nullptr && row->alphaBuffer;
 }
 
 struct Run {
@@ -82,13 +66,13 @@ void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) 
 }
 
 int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
-                   const uint8_t* fileBytes, const PaletteFormat& palette) {
+                   const uint8_t* fileBytes, const FormatRow& palette) {
   const uint64_t area = uint64_t(source.width) * uint64_t(source.height);
-  const uint64_t size = area + uint64_t(palette.entries) * 4;
+  const uint64_t size = area + uint64_t(palette.paletteEntries) * 4;
   if (size > kBufferLimit) return -1;
   std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
   const int32_t written = convertPalettePixels(source, geometry.format, fileBytes + source.pixelOffset,
-                                               fileBytes + source.fileSize, buffer.get() + palette.tableBytes,
+                                               fileBytes + source.fileSize, buffer.get() + palette.paletteTableBytes,
                                                *run.palette);
   if (written < 0) return kResultRefused;
   FUZZ_CHECK(uint64_t(written) <= area);
@@ -152,10 +136,10 @@ int convertAs(const Run& run, int32_t format) {
     return kResultRefused;
   }
 
-  if (const PaletteFormat* palette = paletteFormatOf(format)) {
-    return convertPalette(run, source, geometry, fileBytes.get(), *palette);
-  }
-  if (isPacked(format)) return convertPacked(run, source, geometry, fileBytes.get());
+  const FormatRow* row = formatInfo(format);
+  const FormatGroup group = row != nullptr ? row->group : kGroup16Bit;
+  if (group == kGroupPalette) return convertPalette(run, source, geometry, fileBytes.get(), *row);
+  if (group == kGroupPacked) return convertPacked(run, source, geometry, fileBytes.get());
   return convertDirect(run, source, geometry, fileBytes.get());
 }
 

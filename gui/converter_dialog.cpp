@@ -5,6 +5,7 @@
 #include "busy_guard.h"
 #include "dialog_templates.h"
 #include "engine_state.h"
+#include "format_table.h"
 #include "program_icon.h"
 #include "settings_file.h"
 
@@ -29,35 +30,12 @@ DialogState dialogState;
 
 namespace {
 
-struct FormatEntry {
-  const char* listText;
-  const char* option;
-};
+constexpr int kDialogFormatCount = static_cast<int>(std::size(kDialogFormatOrder));
 
-constexpr FormatEntry kFormatList[] = {
-    {"A8", "-A8"},
-    {"YUV422", "-422"},
-    {"RGB565", "-565"},
-    {"RGB555", "-555"},
-    {"ARGB1555", "-1555"},
-    {"RGBA5551", "-5551"},
-    {"ARGB4444", "-4444"},
-    {"RGBA4444", "-444A4"},
-    {"RGB888", "-888"},
-    {"RGB666", "-666"},
-    {"ARGB6666", "-6666"},
-    {"ARGB8888", "-8888"},
-    {"RGBA8888", "-888A8"},
-    {"RGB565(Image)+A8", "-8565"},
-    {"RGB565(Color)+A8", "-8"},
-    {"RGB888(Image)+A8", "-888_A"},
-    {"RGB888(Color)+A8", "-888_C"},
-    {"32PAL256", "-32PAL256"},
-    {"32PAL16", "-32PAL16"},
-    {"32PAL2", "-32PAL2"},
-    {"16PAL256", "-16PAL256"},
-};
-constexpr int kFormatCount = static_cast<int>(std::size(kFormatList));
+/* The format row at a position of the dialog's list, or null. */
+const FormatRow* dialogFormatAt(int index) {
+  return index >= 0 && index < kDialogFormatCount ? formatInfo(kDialogFormatOrder[index]) : nullptr;
+}
 
 struct CompressionItem {
   const char* text;
@@ -81,39 +59,67 @@ constexpr CompressionItem kCompress888Image[] = {
 constexpr CompressionItem kCompressPalette32[] = {{"no compress", 1}, {"SRLE8", 11}};
 constexpr CompressionItem kCompressNone[] = {{"no compress", 1}};
 
-/* The compression list of each format index. */
+/* The compression list of each OutputFormat code; empty for the formats the
+   dialog does not offer. */
 constexpr std::span<const CompressionItem> kCompressionLists[] = {
-    kCompressA8,        kCompressYuv,       kCompress16,        kCompress16,       kCompress16,
-    kCompress16,        kCompress16,        kCompress16,        kCompressRgb888,   kCompressRgb666,
-    kCompressRgb666,    kCompressArgb8888,  kCompressRgba8888,  kCompress565Image, kCompressColour,
-    kCompress888Image,  kCompressColour,    kCompressPalette32, kCompressPalette32, kCompressPalette32,
-    kCompressNone,
+    kCompress16,        kCompress16,        kCompress16,       kCompress16,       kCompress565Image,
+    kCompressColour,    kCompressPalette32, kCompressPalette32, kCompressPalette32, kCompressRgb888,
+    kCompressArgb8888,  kCompressYuv,       kCompressNone,     kCompress16,       kCompress16,
+    kCompressRgb666,    kCompressRgb666,    kCompressRgba8888, kCompress888Image, kCompressColour,
+    kCompressA8,        {},                 {},
 };
-static_assert(std::size(kCompressionLists) == std::size(kFormatList));
+static_assert(std::size(kCompressionLists) == kFormatCount, "one compression list per OutputFormat code");
+
+/* The number a code text of the compression table stands for. */
+constexpr int32_t codeNumber(const char* text) {
+  int32_t number = 0;
+  for (; *text != '\0'; ++text) number = number * 10 + (*text - '0');
+  return number;
+}
+
+/* Each offered format lists only the codes its row accepts. */
+constexpr bool compressionListsFitTheRows() {
+  for (const FormatRow& format : kFormatRows) {
+    const std::span<const CompressionItem> items = kCompressionLists[format.code];
+    if (items.empty() != (format.dialogLabel == nullptr)) return false;
+    for (const CompressionItem& item : items) {
+      bool accepted = false;
+      for (int row = 0; row < kCompressionCodeCount; ++row) {
+        accepted = accepted || (codeNumber(kCompressionCodes[row].text) == item.code &&
+                                ((format.acceptedCodes >> row) & 1u) != 0);
+      }
+      if (!accepted) return false;
+    }
+  }
+  return true;
+}
+static_assert(compressionListsFitTheRows());
 
 constexpr const char* kNestItems[] = {"=3", "=4", "=5"};
 constexpr uint32_t kFirstNestLimit = 3;
 
 /* The two formats that take one colour, with its display and its range. */
 struct ColourFormat {
-  int formatIndex;
+  OutputFormat format;
   const char* display;
   uint32_t maximum;
   const char* rangeError;
 };
 
 constexpr ColourFormat kColourFormats[] = {
-    {14, "0x%04x", 0xFFFF,
+    {kFormat8, "0x%04x", 0xFFFF,
      "Color\xE6\x8C\x87\xE5\xAE\x9A\xE3\x81\xAF" "0x0000\xEF\xBD\x9E" "0xffff\xE3\x81\xA7\xE3\x81\x99\n"
      "\xE5\x86\x8D\xE5\x85\xA5\xE5\x8A\x9B\xE3\x82\x92\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84"},
-    {16, "0x%06x", 0xFFFFFF,
+    {kFormat888C, "0x%06x", 0xFFFFFF,
      "Color\xE6\x8C\x87\xE5\xAE\x9A\xE3\x81\xAF" "0x000000\xEF\xBD\x9E" "0xffffff\xE3\x81\xA7\xE3\x81\x99\n"
      "\xE5\x86\x8D\xE5\x85\xA5\xE5\x8A\x9B\xE3\x82\x92\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84"},
 };
 
 const ColourFormat* colourFormatOf(int formatIndex) {
+  const FormatRow* format = dialogFormatAt(formatIndex);
+  if (format == nullptr) return nullptr;
   for (const ColourFormat& entry : kColourFormats)
-    if (entry.formatIndex == formatIndex) return &entry;
+    if (entry.format == format->code) return &entry;
   return nullptr;
 }
 
@@ -257,7 +263,7 @@ bool ConverterDialog::OnInitDialog() {
   dialogSettings.endianness = 0;
   static_cast<QPushButton*>(GetDlgItem(kIdEndian))->setText(QStringLiteral("BIG"));
 
-  for (const FormatEntry& format : kFormatList) formatList_->addItem(QString::fromUtf8(format.listText));
+  for (OutputFormat code : kDialogFormatOrder) formatList_->addItem(QString::fromUtf8(formatInfo(code)->dialogLabel));
   formatList_->setCurrentIndex(0);
   OnCbnSelchangeFormat();
 
@@ -275,7 +281,7 @@ bool ConverterDialog::OnInitDialog() {
   }
 
   int formatIndex = dialogSettings.outputFormatIndex;
-  formatList_->setCurrentIndex(formatIndex >= 0 && formatIndex < kFormatCount ? formatIndex : -1);
+  formatList_->setCurrentIndex(formatIndex >= 0 && formatIndex < kDialogFormatCount ? formatIndex : -1);
   OnCbnSelchangeFormat();
   static_cast<QRadioButton*>(GetDlgItem(dialogSettings.inputKind == 0 ? kIdBmp : kIdPng))->setChecked(true);
   static_cast<QRadioButton*>(GetDlgItem(dialogSettings.dithering == 0 ? kIdDitherOff : kIdDitherOn))->setChecked(true);
@@ -320,10 +326,11 @@ void ConverterDialog::OnCbnSelchangeFormat() {
   int index = formatList_->currentIndex();
   GetDlgItem(kIdColourLabel)->hide();
   GetDlgItem(kIdColourBox)->hide();
-  if (index < 0 || index >= kFormatCount) return;
+  const FormatRow* format = dialogFormatAt(index);
+  if (format == nullptr) return;
   dialogSettings.outputFormatIndex = index;
   compressionList_->clear();
-  for (const CompressionItem& item : kCompressionLists[index]) compressionList_->addItem(QString::fromUtf8(item.text));
+  for (const CompressionItem& item : kCompressionLists[format->code]) compressionList_->addItem(QString::fromUtf8(item.text));
   compressionList_->setCurrentIndex(0);
   OnCbnSelchangeCompression();
   if (const ColourFormat* colour = colourFormatOf(index)) {
@@ -336,10 +343,10 @@ void ConverterDialog::OnCbnSelchangeFormat() {
 }
 
 void ConverterDialog::OnCbnSelchangeCompression() {
-  int format = dialogSettings.outputFormatIndex;
+  const FormatRow* format = dialogFormatAt(dialogSettings.outputFormatIndex);
   int item = compressionList_->currentIndex();
-  if (format < 0 || format >= kFormatCount) return;
-  std::span<const CompressionItem> items = kCompressionLists[format];
+  if (format == nullptr) return;
+  std::span<const CompressionItem> items = kCompressionLists[format->code];
   if (item >= 0 && static_cast<size_t>(item) < items.size()) dialogState.compressionCode = items[item].code;
 }
 
@@ -434,10 +441,10 @@ void ConverterDialog::OnBnClickedConvertStart() {
   }
   setStatus("Now Converting...");
 
-  int format = dialogSettings.outputFormatIndex;
+  const FormatRow* format = dialogFormatAt(dialogSettings.outputFormatIndex);
   std::array<std::string, 9> elements = {
       "quorda",
-      format >= 0 && format < kFormatCount ? kFormatList[format].option : "",
+      format != nullptr ? format->option : "",
       dialogState.selectedDirectory,
       std::string(1, digitElement(dialogState.binaryOutput)),
       std::to_string(dialogState.compressionCode),

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "format_codes.h"
+#include "format_table.h"
 #include "messages.h"
 
 namespace {
@@ -13,18 +13,6 @@ constexpr uint32_t kMinInfoSize = 40;
 constexpr uint32_t kMaskedInfoSize = 56;  /* 40-byte header followed by four mask words */
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kRgb565Masks[4] = {0xF800, 0x07E0, 0x001F, 0};
-
-/* Bytes per output unit, or bits per pixel in the second byte for the packed alpha rows. */
-constexpr int32_t kPixelUnits[kFormatCount] = {
-    2, 2, 2, 2, 2, 2,      /* 565, 555, 1555, 4444, 8565, 8 */
-    1, 1, 1,               /* 32PAL256, 32PAL16, 32PAL2 */
-    4, 4,                  /* 888, 8888 */
-    2,                     /* 422 */
-    1,                     /* 16PAL256 */
-    2, 2,                  /* 5551, 444A4 */
-    4, 4, 4, 4, 4,         /* 666, 6666, 888A8, 888_A, 888_C */
-    1, 0x400, 0x100,       /* A8, A4, A1 */
-};
 
 uint32_t le32At(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -80,7 +68,8 @@ void presetSourceBitmapInfo(SourceBitmapInfo& info) {
 }
 
 int32_t pixelUnitOf(int32_t format) {
-  return (format >= 0 && format < kFormatCount) ? kPixelUnits[format] : 0;
+  const FormatRow* row = formatInfo(format);
+  return row != nullptr ? row->pixelUnit : 0;
 }
 
 int readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {

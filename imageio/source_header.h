@@ -36,7 +36,7 @@ struct RowGeometry {
 /* bottomUp 2, every other field 0. */
 void presetSourceBitmapInfo(SourceBitmapInfo& info);
 
-/* pixelUnit of a format code, 0 when the format has none. */
+/* pixelUnit of a format code (its row's), 0 outside the format rows. */
 int32_t pixelUnitOf(int32_t format);
 
 /* 0, 1, 514, 520, 526 or 529. An empty file returns 0 with valid 0; a file

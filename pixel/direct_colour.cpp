@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "format_codes.h"
+#include "format_table.h"
 #include "messages.h"
 #include "pixel_support.h"
 
@@ -80,7 +80,7 @@ constexpr DirectFormat kUnsupported = {false, Store::kByte, Factor::kAlpha, fals
 
 /* Indexed by OutputFormat code; palette formats and the packed planes
    ("-A4", "-A1") belong to other converters. */
-constexpr DirectFormat kDirectFormats[kFormatCount] = {
+constexpr DirectFormat kDirectFormats[] = {
     /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565},
     /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555},
     /* 2  -1555   */ {true, Store::kUnit16, Factor::kAlphaBit, true, false, true, pack1555},
@@ -118,6 +118,21 @@ constexpr uint8_t kDitherMatrix4x4[4][4] = {
 constexpr int64_t storedBytesPerPixel(Store store) {
   return store == Store::kByte ? 1 : store == Store::kUnitPair ? 4 : 2;
 }
+
+/* Every format whose unit is whole bytes, palettes aside, has a converter
+   here that stores the row's unit and fills the row's alpha plane. */
+constexpr bool directFormatsFitTheRows() {
+  for (const FormatRow& row : kFormatRows) {
+    const DirectFormat& direct = kDirectFormats[row.code];
+    const bool expected = row.group != kGroupPalette && (row.pixelUnit & 0xFF) != 0;
+    if (direct.supported != expected) return false;
+    if (!direct.supported) continue;
+    if (direct.alphaPlane != row.alphaBuffer || storedBytesPerPixel(direct.store) != row.pixelUnit) return false;
+  }
+  return true;
+}
+static_assert(std::size(kDirectFormats) == kFormatCount, "one converter row per OutputFormat code");
+static_assert(directFormatsFitTheRows());
 
 int32_t sourcePixelSize(int32_t bitCount) {
   switch (bitCount) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format_table.h"
 #include "messages.h"
 #include "pixel_support.h"
 
@@ -45,12 +46,32 @@ struct TargetClass {
 constexpr TargetClass kTargetClasses[] = {{11, 8}, {14, 4}, {13, 1}};
 
 template <typename Row, size_t N>
-const Row* findRow(const Row (&table)[N], int32_t imageClass) {
+constexpr const Row* findRow(const Row (&table)[N], int32_t imageClass) {
   for (const Row& row : table) {
     if (row.imageClass == imageClass) return &row;
   }
   return nullptr;
 }
+
+/* A format row's class, where it has a unit, stores as the row's geometry
+   does (palette classes: the bits of one index); each packed alpha row names
+   a target class of its width. */
+constexpr bool classesFitTheRows() {
+  for (const FormatRow& format : kFormatRows) {
+    if (format.imageClass == 0) continue;
+    const ClassUnit* unit = findRow(kClassUnits, format.imageClass);
+    if (unit == nullptr) return false;
+    const int32_t expected = format.group != kGroupPalette ? format.pixelUnit
+                             : format.indexBits == 8     ? 1
+                                                         : format.indexBits << 8;
+    if (unit->unit != 0 && unit->unit != expected) return false;
+    if (format.group != kGroupPacked) continue;
+    const TargetClass* target = findRow(kTargetClasses, format.imageClass);
+    if (target == nullptr || target->bits != (format.pixelUnit == 1 ? 8 : format.pixelUnit >> 8)) return false;
+  }
+  return true;
+}
+static_assert(classesFitTheRows());
 
 uint32_t valueOf(const SourceClass& sourceClass, const uint8_t* pixel) {
   if (sourceClass.alphaByte) return pixel[3];
@@ -146,8 +167,9 @@ int classOfBitCount(int32_t bitCount, int32_t& imageClass) {
 }
 
 int classOfFormat(int32_t format, int32_t& imageClass) {
-  if (format < 0 || format >= kFormatCount || FormatClassTable[format] == 0) return kResultRefused;
-  imageClass = FormatClassTable[format];
+  const FormatRow* row = formatInfo(format);
+  if (row == nullptr || row->imageClass == 0) return kResultRefused;
+  imageClass = row->imageClass;
   return kResultOk;
 }
 

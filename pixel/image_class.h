@@ -12,14 +12,9 @@
 #include <cstdint>
 
 #include "bit_packer.h"
-#include "format_codes.h"
 #include "source_header.h"
 
 inline constexpr int kResultClassWithoutUnit = 37889;
-
-/* Graphics image class of each OutputFormat code; 0: the format has none. */
-inline constexpr int32_t FormatClassTable[kFormatCount] = {
-    3, 0, 68, 5, 0, 0, 32780, 16396, 4108, 64, 1, 65538, 0, 0, 0, 0, 0, 22, 0, 0, 11, 14, 13};
 
 /* Where a picture lies in memory: row y starts at base + y x |pitch|; the sign
    of pitch gives the direction in which rows are visited. */
@@ -63,7 +58,8 @@ int packClassImage(const ImageView& sourceView, const TargetView& targetView,
 
 /* 0, or 1 for a bit count other than 1, 4, 8, 24, 32. */
 int classOfBitCount(int32_t bitCount, int32_t& imageClass);
-/* 0, or 1 for a code outside 0 .. 22 or a format without a class. */
+/* The class of the format's row: 0, or 1 for a code outside 0 .. 22 or a
+   format without a class. */
 int classOfFormat(int32_t format, int32_t& imageClass);
 /* 0 and the unit in pixelUnit encoding, or 37889 for a class without one. */
 int classUnit(int32_t imageClass, int32_t& unit);

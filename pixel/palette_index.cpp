@@ -5,31 +5,11 @@
 #include <array>
 #include <climits>
 
-#include "format_codes.h"
+#include "format_table.h"
 #include "messages.h"
 #include "pixel_support.h"
 
 namespace {
-
-struct PaletteFormat {
-  int32_t code;
-  int32_t entries;      /* palette entries searched */
-  int32_t indexBits;    /* 8, 4 or 1 */
-};
-
-constexpr PaletteFormat kPaletteFormats[] = {
-    {kFormat32Pal256, 256, 8},
-    {kFormat16Pal256, 256, 8},
-    {kFormat32Pal16, 16, 4},
-    {kFormat32Pal2, 2, 1},
-};
-
-const PaletteFormat* paletteFormatOf(int32_t code) {
-  for (const PaletteFormat& format : kPaletteFormats) {
-    if (format.code == code) return &format;
-  }
-  return nullptr;
-}
 
 /* Pictures repeat colours: a memo of recent colours spares most of the linear
    searches. Two ways per set keep two colours whose hashes meet from evicting
@@ -100,8 +80,8 @@ int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
     printMessage(kMsgUnsupportedColorFormat);
     return -1;
   }
-  const PaletteFormat* palette = paletteFormatOf(format);
-  if (palette == nullptr) {
+  const FormatRow* palette = formatInfo(format);
+  if (palette == nullptr || palette->group != kGroupPalette) {
     printMessage(kMsgUnsupportedConvertFormat);
     return -1;
   }
@@ -116,7 +96,7 @@ int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
     return -1;
   }
 
-  NearestEntryMemo memo(image.palette, palette->entries);
+  NearestEntryMemo memo(image.palette, palette->paletteEntries);
   const int32_t perByte = 8 / palette->indexBits;
   uint8_t* cursor = out;
   for (int32_t i = 0; i < height; ++i) {

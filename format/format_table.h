@@ -1,0 +1,245 @@
+/* Every fact about an output format, one constexpr row per format code: its
+   option text, plain name, dialog label, group, row geometry, how the C source
+   prints its units, palette, alpha plane, graphics image class and the
+   compression codes it accepts; plus the compression code table those codes
+   name. Constant data and lookups only: nothing here owns memory, prints or
+   returns result codes (a lookup that misses gives null or -1).
+
+   Plain names: rgb565 rgb555 argb1555 argb4444 rgb565_a8 rgb565colour_a8
+   pal256_32 pal16_32 pal2_32 rgb888 argb8888 yuv422 pal256_16 rgba5551
+   rgba4444 rgb666 argb6666 rgba8888 rgb888_a8 rgb888colour_a8 a8 a4 a1. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+
+#include "format_codes.h"
+
+enum FormatGroup : uint8_t {
+  kGroup16Bit,      /* 16-bit units */
+  kGroup32BitUnit,  /* 32-bit units (YUV 4:2:2: one unit per pixel pair) */
+  kGroupPalette,    /* palette table, then packed indices */
+  kGroupPacked,     /* packed alpha rows */
+  kGroupColourOnly, /* one colour, no image plane */
+};
+
+enum CompressionFlag : uint32_t {
+  kPlainImage = 0x001,
+  kPlainAlpha = 0x002,
+  kRleImage = 0x004,
+  kRleAlpha = 0x008,
+  kSimpleRle = 0x010,
+  kFrle32Count8 = 0x020,
+  kFrle32Count16 = 0x040,
+  kCount8 = 0x080,
+  kCount16 = 0x100,
+  kCount24 = 0x200,
+  kCount32 = 0x400,
+};
+
+struct CompressionCode {
+  const char* text; /* the code as the fourth argument gives it, matched exactly */
+  uint32_t flags;   /* CompressionFlag bits: which planes, and which coder */
+};
+
+inline constexpr CompressionCode kCompressionCodes[] = {
+    {"1", kPlainImage},
+    {"2", kPlainAlpha},
+    {"3", kPlainImage | kPlainAlpha},
+    {"11", kRleImage | kSimpleRle},
+    {"12", kRleImage | kCount8},
+    {"13", kRleImage | kCount16},
+    {"14", kRleImage | kCount24},
+    {"15", kRleImage | kCount32},
+    {"16", kRleImage | kFrle32Count8},
+    {"17", kRleImage | kFrle32Count16},
+    {"22", kRleAlpha | kCount8},
+    {"24", kRleAlpha | kCount24},
+    {"32", kRleImage | kPlainAlpha | kCount8},
+    {"42", kPlainImage | kRleAlpha | kCount8},
+    {"52", kRleImage | kRleAlpha | kCount8},
+};
+inline constexpr int kCompressionCodeCount = static_cast<int>(std::size(kCompressionCodes));
+static_assert(kCompressionCodeCount <= 16, "acceptedCodes holds one bit per code row");
+
+/* Row of the code table whose text is `text`, or -1. */
+constexpr int compressionCodeRow(std::string_view text) {
+  for (int row = 0; row < kCompressionCodeCount; ++row) {
+    if (text == kCompressionCodes[row].text) return row;
+  }
+  return -1;
+}
+
+/* Bit mask of code rows, built from their texts; an unknown text fails the
+   constant evaluation. */
+constexpr uint16_t compressionCodes(std::initializer_list<std::string_view> texts) {
+  uint16_t mask = 0;
+  for (std::string_view text : texts) {
+    const int row = compressionCodeRow(text);
+    if (row < 0) throw "unknown compression code";
+    mask = static_cast<uint16_t>(mask | (1u << row));
+  }
+  return mask;
+}
+
+/* The stored unit the C source prints for the image plane (for a palette
+   format: for each palette entry). */
+enum class PrintUnit : uint8_t {
+  kNone,           /* no image plane */
+  kUnit16,         /* 16-bit unit */
+  kUnit32,         /* 32-bit unit */
+  kUnit24Of32,     /* 32-bit unit, bits 24-31 not printed */
+  kYuvPair,        /* U Y1 V Y2, printed as stored */
+  kByte,           /* packed alpha bytes */
+  kPaletteEntry32, /* 0xFF, red, green, blue */
+  kCount
+};
+
+struct FormatRow {
+  OutputFormat code;
+  const char* option;      /* first command-line argument, matched case-sensitively */
+  const char* name;        /* plain lowercase name */
+  const char* dialogLabel; /* the dialog's list text; null: not offered there */
+  FormatGroup group;
+  int32_t pixelUnit;       /* bytes per output unit, or bits per pixel << 8 (0x400, 0x100) */
+  PrintUnit printUnit;
+  int32_t paletteEntries;    /* 256, 16 or 2 for palette formats, else 0 */
+  int32_t paletteTableBytes; /* bytes of the table in front of the indices */
+  int32_t indexBits;         /* bits per palette index, else 0 */
+  bool alphaBuffer;          /* the converter fills a separate 8-bit alpha plane */
+  int32_t imageClass;        /* graphics image class; 0: none */
+  uint16_t acceptedCodes;    /* bit i: row i of kCompressionCodes writes a complete file */
+};
+
+namespace format_rows {
+/* The codes whose every plane the writers print completely and consistently. */
+inline constexpr uint16_t kPlain16 = compressionCodes({"1", "12", "13"});
+inline constexpr uint16_t kPalette32 = compressionCodes({"1", "11", "12", "13", "14", "15", "16", "17"});
+inline constexpr uint16_t kColourOnly = compressionCodes({"2", "22", "24"});
+}  // namespace format_rows
+
+/* Indexed by OutputFormat code. */
+inline constexpr FormatRow kFormatRows[] = {
+    {kFormat565, "-565", "rgb565", "RGB565", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 3, format_rows::kPlain16},
+    {kFormat555, "-555", "rgb555", "RGB555", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 0, format_rows::kPlain16},
+    {kFormat1555, "-1555", "argb1555", "ARGB1555", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 68, format_rows::kPlain16},
+    {kFormat4444, "-4444", "argb4444", "ARGB4444", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 5, format_rows::kPlain16},
+    {kFormat8565, "-8565", "rgb565_a8", "RGB565(Image)+A8", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, true, 0, compressionCodes({"1", "2", "3", "12", "13", "22", "24", "32", "42", "52"})},
+    {kFormat8, "-8", "rgb565colour_a8", "RGB565(Color)+A8", kGroupColourOnly, 2, PrintUnit::kNone,
+     0, 0, 0, true, 0, format_rows::kColourOnly},
+    {kFormat32Pal256, "-32PAL256", "pal256_32", "32PAL256", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     256, 1024, 8, false, 32780, format_rows::kPalette32},
+    {kFormat32Pal16, "-32PAL16", "pal16_32", "32PAL16", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     16, 64, 4, false, 16396, format_rows::kPalette32},
+    {kFormat32Pal2, "-32PAL2", "pal2_32", "32PAL2", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     2, 8, 1, false, 4108, format_rows::kPalette32},
+    {kFormat888, "-888", "rgb888", "RGB888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, 64, compressionCodes({"1", "11", "12", "14", "16"})},
+    {kFormat8888, "-8888", "argb8888", "ARGB8888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, 1, compressionCodes({"1", "11", "13", "15", "17"})},
+    {kFormat422, "-422", "yuv422", "YUV422", kGroup32BitUnit, 2, PrintUnit::kYuvPair,
+     0, 0, 0, false, 65538, compressionCodes({"1", "11"})},
+    {kFormat16Pal256, "-16PAL256", "pal256_16", "16PAL256", kGroupPalette, 1, PrintUnit::kUnit16,
+     256, 512, 8, false, 0, compressionCodes({"1"})},
+    {kFormat5551, "-5551", "rgba5551", "RGBA5551", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 0, format_rows::kPlain16},
+    {kFormat444A4, "-444A4", "rgba4444", "RGBA4444", kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, 0, format_rows::kPlain16},
+    {kFormat666, "-666", "rgb666", "RGB666", kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, 0, compressionCodes({"1", "12", "14"})},
+    {kFormat6666, "-6666", "argb6666", "ARGB6666", kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, 0, compressionCodes({"1", "12", "14"})},
+    {kFormat888A8, "-888A8", "rgba8888", "RGBA8888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, 22, compressionCodes({"1", "13", "15"})},
+    {kFormat888A, "-888_A", "rgb888_a8", "RGB888(Image)+A8", kGroup32BitUnit, 4, PrintUnit::kUnit24Of32,
+     0, 0, 0, true, 0, compressionCodes({"1", "2", "3", "12", "22", "24", "32", "42", "52"})},
+    {kFormat888C, "-888_C", "rgb888colour_a8", "RGB888(Color)+A8", kGroupColourOnly, 4, PrintUnit::kNone,
+     0, 0, 0, true, 0, format_rows::kColourOnly},
+    {kFormatA8, "-A8", "a8", "A8", kGroupPacked, 1, PrintUnit::kByte,
+     0, 0, 0, false, 11, compressionCodes({"1", "2", "3", "22", "24", "42"})},
+    {kFormatA4, "-A4", "a4", nullptr, kGroupPacked, 0x400, PrintUnit::kByte,
+     0, 0, 0, false, 14, compressionCodes({"1"})},
+    {kFormatA1, "-A1", "a1", nullptr, kGroupPacked, 0x100, PrintUnit::kByte,
+     0, 0, 0, false, 13, compressionCodes({"1"})},
+};
+static_assert(std::size(kFormatRows) == kFormatCount, "one row per OutputFormat code");
+
+/* Codes top to bottom in the dialog's format list; the settings file keeps a
+   position in this list. */
+inline constexpr OutputFormat kDialogFormatOrder[] = {
+    kFormatA8,      kFormat422,      kFormat565,    kFormat555,    kFormat1555,    kFormat5551,
+    kFormat4444,    kFormat444A4,    kFormat888,    kFormat666,    kFormat6666,    kFormat8888,
+    kFormat888A8,   kFormat8565,     kFormat8,      kFormat888A,   kFormat888C,    kFormat32Pal256,
+    kFormat32Pal16, kFormat32Pal2,   kFormat16Pal256,
+};
+
+namespace format_rows {
+constexpr bool rowsAreConsistent() {
+  for (int code = 0; code < kFormatCount; ++code) {
+    const FormatRow& row = kFormatRows[code];
+    if (row.code != code) return false;
+    const bool palette = row.group == kGroupPalette;
+    const int32_t entryBytes = row.printUnit == PrintUnit::kPaletteEntry32 ? 4 : 2;
+    if (palette != (row.indexBits != 0) || palette != (row.paletteEntries != 0)) return false;
+    if (palette && (row.paletteEntries != (1 << row.indexBits) ||
+                    row.paletteTableBytes != row.paletteEntries * entryBytes)) {
+      return false;
+    }
+    if (!palette && row.paletteTableBytes != 0) return false;
+    if ((row.group == kGroupColourOnly) != (row.printUnit == PrintUnit::kNone)) return false;
+    if (row.group == kGroupColourOnly && !row.alphaBuffer) return false;
+  }
+  return true;
+}
+static_assert(rowsAreConsistent(), "row code equals its index; palette, print and alpha facts agree");
+
+constexpr bool dialogOrderIsComplete() {
+  int labelled = 0;
+  for (const FormatRow& row : kFormatRows) labelled += row.dialogLabel != nullptr ? 1 : 0;
+  for (size_t i = 0; i < std::size(kDialogFormatOrder); ++i) {
+    if (kFormatRows[kDialogFormatOrder[i]].dialogLabel == nullptr) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (kDialogFormatOrder[j] == kDialogFormatOrder[i]) return false;
+    }
+  }
+  return labelled == static_cast<int>(std::size(kDialogFormatOrder));
+}
+static_assert(dialogOrderIsComplete(), "the dialog lists each labelled format");
+}  // namespace format_rows
+
+/* The format's row, or null for a code outside 0..22. */
+constexpr const FormatRow* formatInfo(int32_t format) {
+  return format >= 0 && format < kFormatCount ? &kFormatRows[format] : nullptr;
+}
+
+/* Format code of an option text (exact bytes), or -1. */
+constexpr int32_t findFormatOption(std::string_view option) {
+  for (const FormatRow& row : kFormatRows) {
+    if (option == row.option) return row.code;
+  }
+  return -1;
+}
+
+/* Row of the code table (exact match), or null. */
+constexpr const CompressionCode* findCompressionCode(std::string_view text) {
+  const int row = compressionCodeRow(text);
+  return row < 0 ? nullptr : &kCompressionCodes[row];
+}
+
+/* True when the C source and raw outputs can carry the code for the format. */
+constexpr bool isPairingAccepted(int32_t format, const CompressionCode& code) {
+  const FormatRow* row = formatInfo(format);
+  if (row == nullptr) return false;
+  for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
+    if (&code == &kCompressionCodes[codeRow]) return (row->acceptedCodes >> codeRow) & 1u;
+  }
+  return false;
+}
