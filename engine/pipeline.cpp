@@ -1,7 +1,6 @@
 /* One input file from normalisation to written outputs. */
 #include "pipeline.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -479,21 +478,9 @@ int releaseFile(ConversionJob& job, int code) {
   return code;
 }
 
-/* Every file allocates its buffers afresh, megabytes each for a large image.
-   By default the allocator maps such blocks fresh and unmaps them on release,
-   so each file pays a page fault for every 4 KiB it touches, which costs more
-   than the conversion itself. Serving blocks up to 32 MiB from the heap and
-   keeping up to 64 MiB of it after release lets the next file reuse pages
-   already mapped; larger images still map and unmap their own. */
-void reuseFreedBuffers() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
 }  // namespace
 
 int convertFile(ConversionJob& job) {
-  reuseFreedBuffers();
   char outputDirectory[kPathCapacity] = ".";
   const StepResult step = produceOutputs(job, outputDirectory);
   int code = releaseFile(job, step.code);
