@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dialogSettings = DialogSettings{};
   engineState.nestLimit = 0;
 
-  const int result = DIRSET().loadSettings();
+  const int result = SettingsFile().loadSettings();
   fuzzResult = result;
   FUZZ_CHECK(result == 0 || result == 1);
 

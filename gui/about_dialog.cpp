@@ -5,7 +5,7 @@
 
 #include <QPushButton>
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  auto controls = buildDialog(*this, kAboutDialogTemplate);
-  connect(static_cast<QPushButton*>(controls.at(kIdOk)), &QPushButton::clicked, this, &QDialog::accept);
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+  buildDialog(*this, kAboutDialogTemplate);
+  connect(qobject_cast<QPushButton*>(findControl(*this, kIdOk)), &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,12 +1,12 @@
-/* CAboutDlg: the About box, built from its template; OK, Esc or the close
+/* AboutDialog: the About box, built from its template; OK, Esc or the close
    box end it. */
 #pragma once
 
 #include <QDialog>
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
 public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 };

@@ -49,9 +49,9 @@ int acquireBusyLock(const char* path) {
   return fd;
 }
 
-CBusyGuard::~CBusyGuard() { end(); }
+BusyGuard::~BusyGuard() { end(); }
 
-void CBusyGuard::begin() {
+void BusyGuard::begin() {
   if (active_) return;
   lockFd_ = acquireBusyLock(busyLockPath().c_str());
   if (lockFd_ < 0) return;
@@ -59,7 +59,7 @@ void CBusyGuard::begin() {
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
-void CBusyGuard::end() {
+void BusyGuard::end() {
   if (!active_) return;
   QApplication::restoreOverrideCursor();
   ::close(lockFd_);

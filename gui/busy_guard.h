@@ -1,4 +1,4 @@
-/* CBusyGuard shows the wait cursor while a conversion runs. Only the first
+/* BusyGuard shows the wait cursor while a conversion runs. Only the first
    active guard of the user's session does: the marker is an flock() on a lock
    file in the user's runtime directory, which the kernel frees when its holder
    closes it or dies. A guard that finds the lock taken stays inactive and
@@ -17,12 +17,12 @@ std::string busyLockPath();
    be opened. Plain POSIX: safe in a forked child. */
 int acquireBusyLock(const char* path);
 
-class CBusyGuard {
+class BusyGuard {
 public:
-  CBusyGuard() = default;
-  CBusyGuard(const CBusyGuard&) = delete;
-  CBusyGuard& operator=(const CBusyGuard&) = delete;
-  virtual ~CBusyGuard();
+  BusyGuard() = default;
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+  virtual ~BusyGuard();
 
   void begin();
   void end();   /* any number of times */

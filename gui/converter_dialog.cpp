@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -108,11 +110,9 @@ struct ColourFormat {
 
 constexpr ColourFormat kColourFormats[] = {
     {kFormat8, "0x%04x", 0xFFFF,
-     "Color\xE6\x8C\x87\xE5\xAE\x9A\xE3\x81\xAF" "0x0000\xEF\xBD\x9E" "0xffff\xE3\x81\xA7\xE3\x81\x99\n"
-     "\xE5\x86\x8D\xE5\x85\xA5\xE5\x8A\x9B\xE3\x82\x92\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84"},
+     "Color指定は0x0000～0xffffです\n再入力をしてください"},
     {kFormat888C, "0x%06x", 0xFFFFFF,
-     "Color\xE6\x8C\x87\xE5\xAE\x9A\xE3\x81\xAF" "0x000000\xEF\xBD\x9E" "0xffffff\xE3\x81\xA7\xE3\x81\x99\n"
-     "\xE5\x86\x8D\xE5\x85\xA5\xE5\x8A\x9B\xE3\x82\x92\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84"},
+     "Color指定は0x000000～0xffffffです\n再入力をしてください"},
 };
 
 const ColourFormat* colourFormatOf(int formatIndex) {
@@ -128,15 +128,10 @@ constexpr size_t kDirectoryChars = sizeof dialogState.selectedDirectory - 1;
 
 constexpr char kAboutMenuText[] = "About Pixorant(&A)...";
 constexpr char kSettingsCaption[] = "Pixorant & RLE TOOL Version 2.2";
-/* "コンフィグファイルを初期化しました": the settings file was reset. */
-constexpr char kSettingsResetText[] =
-    "\xE3\x82\xB3\xE3\x83\xB3\xE3\x83\x95\xE3\x82\xA3\xE3\x82\xB0\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x82\x92\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F";
-/* "変換するディレクトリを設定してください": choose the directory to convert. */
-constexpr char kNoDirectoryText[] =
-    "\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\x99\xE3\x82\x8B\xE3\x83\x87\xE3\x82\xA3\xE3\x83\xAC\xE3\x82\xAF"
-    "\xE3\x83\x88\xE3\x83\xAA\xE3\x82\x92\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F"
-    "\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84";
+/* The settings file was reset. */
+constexpr char kSettingsResetText[] = "コンフィグファイルを初期化しました";
+/* Choose the directory to convert. */
+constexpr char kNoDirectoryText[] = "変換するディレクトリを設定してください";
 constexpr char kPathTooLongText[] =
     "The chosen folder's path is longer than 255 characters.\nPlease choose a folder with a shorter path.";
 constexpr char kErrorCaption[] = "Error";
@@ -189,67 +184,78 @@ void setEditText(QLineEdit* box, const QString& text) {
   box->setCursorPosition(0);
 }
 
+/* A control of the main dialog, as the type its template row makes. */
+template <class Control>
+Control* controlOf(const QDialog& dialog, int id) {
+  return qobject_cast<Control*>(findControl(dialog, id));
+}
+
 std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
 QString textOf(const char* bytes) { return QFile::decodeName(QByteArray(bytes)); }
 
 }  // namespace
 
 ConverterDialog::ConverterDialog(BatchRunner runner, DirectoryBrowser browser, QWidget* parent)
-    : QDialog(parent), runner_(std::move(runner)), browser_(std::move(browser)),
-      controls_(buildDialog(*this, kMainDialogTemplate)),
-      formatList_(static_cast<QComboBox*>(controls_.at(kIdFormatList))),
-      compressionList_(static_cast<QComboBox*>(controls_.at(kIdCompressionList))),
-      nestList_(static_cast<QComboBox*>(controls_.at(kIdNestList))),
-      convertStartButton_(static_cast<QPushButton*>(controls_.at(kIdConvertStart))),
-      directorySetButton_(static_cast<QPushButton*>(controls_.at(kIdDirectorySet))),
-      icon_(programIcon()) {
-  auto clicked = [this](int id, void (ConverterDialog::*handler)()) {
-    connect(static_cast<QAbstractButton*>(controls_.at(id)), &QAbstractButton::clicked, this, handler);
-  };
-  auto selected = [this](QComboBox* list, void (ConverterDialog::*handler)()) {
-    /* activated: user choices only, as programmatic selection sends no notification */
-    connect(list, &QComboBox::activated, this, handler);
-  };
-  clicked(kIdDirectorySet, &ConverterDialog::OnBnClickedDirectorySet);
-  clicked(kIdConvertStart, &ConverterDialog::OnBnClickedConvertStart);
-  clicked(kIdAbout, &ConverterDialog::OnBnClickedAbout);
-  selected(formatList_, &ConverterDialog::OnCbnSelchangeFormat);
-  selected(compressionList_, &ConverterDialog::OnCbnSelchangeCompression);
-  clicked(kIdBmp, &ConverterDialog::OnBnClickedBmp);
-  clicked(kIdPng, &ConverterDialog::OnBnClickedPng);
-  clicked(kIdDitherOff, &ConverterDialog::OnBnClickedDitherOff);
-  clicked(kIdDitherOn, &ConverterDialog::OnBnClickedDitherOn);
-  selected(nestList_, &ConverterDialog::OnCbnSelchangeNest);
-  clicked(kIdBinary, &ConverterDialog::OnBnClickedBinary);
-  clicked(kIdEndian, &ConverterDialog::OnBnClickedEndian);
+    : QDialog(parent), runner_(std::move(runner)), browser_(std::move(browser)) {
+  createControls();
+}
+
+void ConverterDialog::createControls() {
+  buildDialog(*this, kMainDialogTemplate);
+  directorySetButton_ = controlOf<QPushButton>(*this, kIdDirectorySet);
+  convertStartButton_ = controlOf<QPushButton>(*this, kIdConvertStart);
+  statusLine_ = controlOf<QLabel>(*this, kIdStatusLine);
+  aboutButton_ = controlOf<QPushButton>(*this, kIdAbout);
+  directoryBox_ = controlOf<QLineEdit>(*this, kIdDirectoryBox);
+  formatList_ = controlOf<QComboBox>(*this, kIdFormatList);
+  compressionGroup_ = controlOf<QGroupBox>(*this, kIdCompressionGroup);
+  compressionList_ = controlOf<QComboBox>(*this, kIdCompressionList);
+  colourBox_ = controlOf<QLineEdit>(*this, kIdColourBox);
+  colourLabel_ = controlOf<QLabel>(*this, kIdColourLabel);
+  bmpButton_ = controlOf<QRadioButton>(*this, kIdBmp);
+  pngButton_ = controlOf<QRadioButton>(*this, kIdPng);
+  ditherOffButton_ = controlOf<QRadioButton>(*this, kIdDitherOff);
+  ditherOnButton_ = controlOf<QRadioButton>(*this, kIdDitherOn);
+  ditheringGroup_ = controlOf<QGroupBox>(*this, kIdDitheringGroup);
+  nestList_ = controlOf<QComboBox>(*this, kIdNestList);
+  binaryButton_ = controlOf<QPushButton>(*this, kIdBinary);
+  byteOrderButton_ = controlOf<QPushButton>(*this, kIdEndian);
+
+  connect(directorySetButton_, &QPushButton::clicked, this, &ConverterDialog::chooseDirectory);
+  connect(convertStartButton_, &QPushButton::clicked, this, &ConverterDialog::startConversion);
+  connect(aboutButton_, &QPushButton::clicked, this, &ConverterDialog::showAbout);
+  /* activated: user choices only, as programmatic selection sends no notification */
+  connect(formatList_, &QComboBox::activated, this, &ConverterDialog::chooseFormat);
+  connect(compressionList_, &QComboBox::activated, this, &ConverterDialog::chooseCompression);
+  connect(bmpButton_, &QRadioButton::clicked, this, &ConverterDialog::chooseBmpInput);
+  connect(pngButton_, &QRadioButton::clicked, this, &ConverterDialog::choosePngInput);
+  connect(ditherOffButton_, &QRadioButton::clicked, this, &ConverterDialog::setDitheringOff);
+  connect(ditherOnButton_, &QRadioButton::clicked, this, &ConverterDialog::setDitheringOn);
+  connect(nestList_, &QComboBox::activated, this, &ConverterDialog::chooseNestLimit);
+  connect(binaryButton_, &QPushButton::clicked, this, &ConverterDialog::toggleBinaryOutput);
+  connect(byteOrderButton_, &QPushButton::clicked, this, &ConverterDialog::toggleByteOrder);
 }
 
 int ConverterDialog::exec() {
-  if (!initialised_) OnInitDialog();
+  if (!initialised_) initialise();
   return QDialog::exec();
 }
 
-QWidget* ConverterDialog::GetDlgItem(int id) const {
-  auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
-}
-
 void ConverterDialog::setStatus(const char* text) {
-  auto* status = static_cast<QLabel*>(GetDlgItem(kIdStatusLine));
-  status->setText(QString::fromUtf8(text));
+  statusLine_->setText(QString::fromUtf8(text));
   /* The run that follows blocks the event loop: paint now. */
-  status->repaint();
+  statusLine_->repaint();
 }
 
-bool ConverterDialog::OnInitDialog() {
+void ConverterDialog::initialise() {
   initialised_ = true;
 
   /* Linux window managers own the window menu, so the About item lives in
      the dialog's context menu. */
-  systemMenu_ = new QMenu(this);
-  systemMenu_->addAction(QString::fromUtf8(kAboutMenuText), this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+  contextMenu_ = new QMenu(this);
+  contextMenu_->addAction(QString::fromUtf8(kAboutMenuText), this, &ConverterDialog::showAbout);
 
-  setWindowIcon(icon_);
+  setWindowIcon(programIcon());
 
   QFont captionFont = convertStartButton_->font();
   captionFont.setPixelSize(14);
@@ -257,15 +263,15 @@ bool ConverterDialog::OnInitDialog() {
   convertStartButton_->setFont(captionFont);
 
   dialogSettings.inputKind = 0;
-  static_cast<QRadioButton*>(GetDlgItem(kIdBmp))->setChecked(true);
+  bmpButton_->setChecked(true);
   dialogSettings.dithering = 0;
-  static_cast<QRadioButton*>(GetDlgItem(kIdDitherOff))->setChecked(true);
+  ditherOffButton_->setChecked(true);
   dialogSettings.endianness = 0;
-  static_cast<QPushButton*>(GetDlgItem(kIdEndian))->setText(QStringLiteral("BIG"));
+  byteOrderButton_->setText(QStringLiteral("BIG"));
 
   for (OutputFormat code : kDialogFormatOrder) formatList_->addItem(QString::fromUtf8(formatInfo(code)->dialogLabel));
   formatList_->setCurrentIndex(0);
-  OnCbnSelchangeFormat();
+  chooseFormat();
 
   for (const char* item : kNestItems) nestList_->addItem(QString::fromUtf8(item));
   nestList_->setCurrentIndex(0);
@@ -274,40 +280,33 @@ bool ConverterDialog::OnInitDialog() {
   directorySetButton_->setEnabled(true);
   convertStartButton_->setEnabled(false);
 
-  DIRSET dirset;
-  if (dirset.loadSettings() == 0) {
+  if (SettingsFile().loadSettings() == 0) {
     /* A modal box already keeps the dialog from taking input. */
     showMessageBox(this, kSettingsResetText, kSettingsCaption, QMessageBox::Warning);
   }
 
   int formatIndex = dialogSettings.outputFormatIndex;
   formatList_->setCurrentIndex(formatIndex >= 0 && formatIndex < kDialogFormatCount ? formatIndex : -1);
-  OnCbnSelchangeFormat();
-  static_cast<QRadioButton*>(GetDlgItem(dialogSettings.inputKind == 0 ? kIdBmp : kIdPng))->setChecked(true);
-  static_cast<QRadioButton*>(GetDlgItem(dialogSettings.dithering == 0 ? kIdDitherOff : kIdDitherOn))->setChecked(true);
+  chooseFormat();
+  (dialogSettings.inputKind == 0 ? bmpButton_ : pngButton_)->setChecked(true);
+  (dialogSettings.dithering == 0 ? ditherOffButton_ : ditherOnButton_)->setChecked(true);
   uint32_t nestItem = engineState.nestLimit - kFirstNestLimit;
   nestList_->setCurrentIndex(nestItem < std::size(kNestItems) ? static_cast<int>(nestItem) : -1);
-  static_cast<QPushButton*>(GetDlgItem(kIdEndian))
-      ->setText(dialogSettings.endianness == 0 ? QStringLiteral("BIG") : QStringLiteral("LITTLE"));
+  byteOrderButton_->setText(dialogSettings.endianness == 0 ? QStringLiteral("BIG") : QStringLiteral("LITTLE"));
 
+  auto hide = [](std::initializer_list<QWidget*> controls) {
+    for (QWidget* control : controls) control->hide();
+  };
   if (std::strcmp(dialogSettings.compressionVisibility, "invisible") == 0)
-    for (int id : {kIdCompressionGroup, kIdCompressionList, kIdColourLabel, kIdColourBox}) GetDlgItem(id)->hide();
+    hide({compressionGroup_, compressionList_, colourLabel_, colourBox_});
   if (std::strcmp(dialogSettings.ditheringVisibility, "invisible") == 0)
-    for (int id : {kIdDitheringGroup, kIdDitherOff, kIdDitherOn}) GetDlgItem(id)->hide();
+    hide({ditheringGroup_, ditherOffButton_, ditherOnButton_});
 
   dialogState.binaryOutput = 0;
-  return true;
-}
-
-void ConverterDialog::OnSysCommand(int commandId) {
-  if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about(this);
-    about.exec();
-  }
 }
 
 void ConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
-  if (systemMenu_ != nullptr) systemMenu_->exec(event->globalPos());
+  if (contextMenu_ != nullptr) contextMenu_->exec(event->globalPos());
 }
 
 void ConverterDialog::keyPressEvent(QKeyEvent* event) {
@@ -322,27 +321,27 @@ void ConverterDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void ConverterDialog::OnCbnSelchangeFormat() {
+void ConverterDialog::chooseFormat() {
   int index = formatList_->currentIndex();
-  GetDlgItem(kIdColourLabel)->hide();
-  GetDlgItem(kIdColourBox)->hide();
+  colourLabel_->hide();
+  colourBox_->hide();
   const FormatRow* format = dialogFormatAt(index);
   if (format == nullptr) return;
   dialogSettings.outputFormatIndex = index;
   compressionList_->clear();
   for (const CompressionItem& item : kCompressionLists[format->code]) compressionList_->addItem(QString::fromUtf8(item.text));
   compressionList_->setCurrentIndex(0);
-  OnCbnSelchangeCompression();
+  chooseCompression();
   if (const ColourFormat* colour = colourFormatOf(index)) {
-    GetDlgItem(kIdColourLabel)->show();
-    GetDlgItem(kIdColourBox)->show();
+    colourLabel_->show();
+    colourBox_->show();
     char text[16];
     std::snprintf(text, sizeof text, colour->display, dialogState.colourValue);
-    setEditText(static_cast<QLineEdit*>(GetDlgItem(kIdColourBox)), QString::fromLatin1(text));
+    setEditText(colourBox_, QString::fromLatin1(text));
   }
 }
 
-void ConverterDialog::OnCbnSelchangeCompression() {
+void ConverterDialog::chooseCompression() {
   const FormatRow* format = dialogFormatAt(dialogSettings.outputFormatIndex);
   int item = compressionList_->currentIndex();
   if (format == nullptr) return;
@@ -350,63 +349,60 @@ void ConverterDialog::OnCbnSelchangeCompression() {
   if (item >= 0 && static_cast<size_t>(item) < items.size()) dialogState.compressionCode = items[item].code;
 }
 
-void ConverterDialog::OnCbnSelchangeNest() {
+void ConverterDialog::chooseNestLimit() {
   int item = nestList_->currentIndex();
   if (item >= 0 && static_cast<size_t>(item) < std::size(kNestItems))
     engineState.nestLimit = kFirstNestLimit + static_cast<uint32_t>(item);
 }
 
-void ConverterDialog::OnBnClickedBmp() {
+void ConverterDialog::chooseBmpInput() {
   dialogSettings.inputKind = 0;
-  static_cast<QRadioButton*>(GetDlgItem(kIdBmp))->setChecked(true);
+  bmpButton_->setChecked(true);
 }
 
-void ConverterDialog::OnBnClickedPng() {
+void ConverterDialog::choosePngInput() {
   dialogSettings.inputKind = 1;
-  static_cast<QRadioButton*>(GetDlgItem(kIdPng))->setChecked(true);
+  pngButton_->setChecked(true);
 }
 
-void ConverterDialog::OnBnClickedDitherOff() {
+void ConverterDialog::setDitheringOff() {
   dialogSettings.dithering = 0;
-  static_cast<QRadioButton*>(GetDlgItem(kIdDitherOff))->setChecked(true);
+  ditherOffButton_->setChecked(true);
 }
 
-void ConverterDialog::OnBnClickedDitherOn() {
+void ConverterDialog::setDitheringOn() {
   dialogSettings.dithering = 1;
-  static_cast<QRadioButton*>(GetDlgItem(kIdDitherOn))->setChecked(true);
+  ditherOnButton_->setChecked(true);
 }
 
-void ConverterDialog::OnBnClickedBinary() {
+void ConverterDialog::toggleBinaryOutput() {
   dialogState.binaryOutput = dialogState.binaryOutput == 0 ? 1 : 0;
-  static_cast<QPushButton*>(GetDlgItem(kIdBinary))
-      ->setText(dialogState.binaryOutput != 0 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+  binaryButton_->setText(dialogState.binaryOutput != 0 ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
-void ConverterDialog::OnBnClickedEndian() {
+void ConverterDialog::toggleByteOrder() {
   dialogSettings.endianness = dialogSettings.endianness == 0 ? 1 : 0;
-  static_cast<QPushButton*>(GetDlgItem(kIdEndian))
-      ->setText(dialogSettings.endianness != 0 ? QStringLiteral("LITTLE") : QStringLiteral("BIG"));
+  byteOrderButton_->setText(dialogSettings.endianness != 0 ? QStringLiteral("LITTLE") : QStringLiteral("BIG"));
 }
 
-void ConverterDialog::OnBnClickedAbout() {
+void ConverterDialog::showAbout() {
   /* Modal: the dialog takes no input until the box closes. */
-  CAboutDlg about(this);
+  AboutDialog about(this);
   about.exec();
 }
 
-void ConverterDialog::OnBnClickedDirectorySet() {
+void ConverterDialog::chooseDirectory() {
   std::memset(dialogState.selectedDirectory, 0, sizeof dialogState.selectedDirectory);
   browseForDirectory();
   if (dialogState.selectedDirectory[0] == '\0') return;
-  GetDlgItem(kIdDirectoryBox)->setEnabled(true);
+  directoryBox_->setEnabled(true);
   convertStartButton_->setEnabled(true);
   setStatus(kBlankStatus);
-  setEditText(static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox)), textOf(dialogState.selectedDirectory));
+  setEditText(directoryBox_, textOf(dialogState.selectedDirectory));
 }
 
 void ConverterDialog::browseForDirectory() {
-  auto* directoryBox = static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox));
-  std::string initial = bytesOf(directoryBox->text()).substr(0, kDirectoryChars);
+  std::string initial = bytesOf(directoryBox_->text()).substr(0, kDirectoryChars);
   std::string chosen = browser_(this, initial);
   if (chosen.size() > kDirectoryChars) {
     showMessageBox(this, kPathTooLongText, kErrorCaption, QMessageBox::Warning);
@@ -414,16 +410,15 @@ void ConverterDialog::browseForDirectory() {
   }
   std::memset(dialogState.selectedDirectory, 0, sizeof dialogState.selectedDirectory);
   std::memcpy(dialogState.selectedDirectory, chosen.data(), chosen.size());
-  setEditText(directoryBox, textOf(dialogState.selectedDirectory));
+  setEditText(directoryBox_, textOf(dialogState.selectedDirectory));
 }
 
-void ConverterDialog::OnBnClickedConvertStart() {
-  CBusyGuard busyGuard;
-  DIRSET dirset;
-  dirset.saveSettings();
+void ConverterDialog::startConversion() {
+  BusyGuard busyGuard;
+  SettingsFile().saveSettings();
 
   if (const ColourFormat* colour = colourFormatOf(dialogSettings.outputFormatIndex)) {
-    std::string typed = bytesOf(static_cast<QLineEdit*>(GetDlgItem(kIdColourBox))->text()).substr(0, kColourBoxChars);
+    std::string typed = bytesOf(colourBox_->text()).substr(0, kColourBoxChars);
     uint32_t value = 0;
     if (!parseColourText(typed, colour->maximum, value)) {
       showMessageBox(nullptr, colour->rangeError, kErrorCaption, QMessageBox::NoIcon);
@@ -456,7 +451,7 @@ void ConverterDialog::OnBnClickedConvertStart() {
   std::array<char*, 9> vector;
   for (size_t i = 0; i < elements.size(); ++i) vector[i] = elements[i].data();
 
-  if (!static_cast<QLineEdit*>(GetDlgItem(kIdDirectoryBox))->text().isEmpty()) {
+  if (!directoryBox_->text().isEmpty()) {
     const int result = runner_(static_cast<int>(vector.size()), vector.data());
     busyGuard.end();
     if (result == 0) {

@@ -10,15 +10,17 @@
 #include "directory_browser.h"
 
 #include <QDialog>
-#include <QIcon>
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 
 /* Process-wide values of the dialog front end, zero at start, never saved. */
 struct DialogState {
@@ -33,8 +35,6 @@ extern DialogState dialogState;
 /* The batch entry the dialog runs: runBatch in the program. */
 using BatchRunner = std::function<int(int count, char** vector)>;
 
-inline constexpr int IDM_ABOUTBOX = 16;
-
 class ConverterDialog : public QDialog {
   Q_OBJECT
 
@@ -42,43 +42,55 @@ public:
   explicit ConverterDialog(BatchRunner runner, DirectoryBrowser browser = browseWithQtDialog,
                            QWidget* parent = nullptr);
 
-  /* Runs OnInitDialog before the first showing, as the window system does. */
+  /* Runs initialise() before the first showing. */
   int exec() override;
-  bool OnInitDialog();
-
-  QWidget* GetDlgItem(int id) const;
-  void OnSysCommand(int commandId);
-
-  void OnBnClickedDirectorySet();
-  void OnBnClickedConvertStart();
-  void OnBnClickedAbout();
-  void OnCbnSelchangeFormat();
-  void OnCbnSelchangeCompression();
-  void OnBnClickedBmp();
-  void OnBnClickedPng();
-  void OnBnClickedDitherOff();
-  void OnBnClickedDitherOn();
-  void OnCbnSelchangeNest();
-  void OnBnClickedBinary();
-  void OnBnClickedEndian();
+  /* Fills the lists, loads the settings file (a reset shows a box) and sets
+     the controls from it; a test calls it in place of exec(). */
+  void initialise();
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
+private slots:
+  void chooseDirectory();
+  void startConversion();
+  void showAbout();
+  void chooseFormat();
+  void chooseCompression();
+  void chooseBmpInput();
+  void choosePngInput();
+  void setDitheringOff();
+  void setDitheringOn();
+  void chooseNestLimit();
+  void toggleBinaryOutput();
+  void toggleByteOrder();
+
 private:
+  void createControls();
   void browseForDirectory();
   void setStatus(const char* text);
 
   BatchRunner runner_;
   DirectoryBrowser browser_;
-  std::unordered_map<int, QWidget*> controls_;
-  QComboBox* formatList_;
-  QComboBox* compressionList_;
-  QComboBox* nestList_;
-  QPushButton* convertStartButton_;
-  QPushButton* directorySetButton_;
-  QIcon icon_;
-  QMenu* systemMenu_ = nullptr;   /* the About item, offered as the context menu */
+  QPushButton* directorySetButton_ = nullptr;
+  QPushButton* convertStartButton_ = nullptr;
+  QLabel* statusLine_ = nullptr;
+  QPushButton* aboutButton_ = nullptr;
+  QLineEdit* directoryBox_ = nullptr;
+  QComboBox* formatList_ = nullptr;
+  QGroupBox* compressionGroup_ = nullptr;
+  QComboBox* compressionList_ = nullptr;
+  QLineEdit* colourBox_ = nullptr;
+  QLabel* colourLabel_ = nullptr;
+  QRadioButton* bmpButton_ = nullptr;
+  QRadioButton* pngButton_ = nullptr;
+  QRadioButton* ditherOffButton_ = nullptr;
+  QRadioButton* ditherOnButton_ = nullptr;
+  QGroupBox* ditheringGroup_ = nullptr;
+  QComboBox* nestList_ = nullptr;
+  QPushButton* binaryButton_ = nullptr;
+  QPushButton* byteOrderButton_ = nullptr;
+  QMenu* contextMenu_ = nullptr;   /* the About item */
   bool initialised_ = false;
 };

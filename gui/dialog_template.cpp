@@ -58,6 +58,9 @@ QStyle* templateStyle() {
   return style;
 }
 
+/* The object name that tags a control with its id. */
+QString controlName(int id) { return QStringLiteral("control%1").arg(id); }
+
 /* Labels never take mnemonics here (no buddies), so "&" always shows as typed. */
 QWidget* makeControl(QDialog& dialog, const ControlTemplate& control, QButtonGroup*& radioGroup) {
   const QString text = control.text != nullptr ? QString::fromUtf8(control.text) : QString();
@@ -122,13 +125,12 @@ QRect mapDialogRect(DialogUnits units, int x, int y, int cx, int cy) {
   return QRect(mulDiv(x, units.cx, 4), mulDiv(y, units.cy, 8), mulDiv(cx, units.cx, 4), mulDiv(cy, units.cy, 8));
 }
 
-std::unordered_map<int, QWidget*> buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
+void buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
   dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
   dialog.setFont(QFont(QString::fromUtf8(dialogTemplate.fontFace), dialogTemplate.pointSize));
   const DialogUnits units = dialogBaseUnits(dialog.font());
   dialog.setFixedSize(mapDialogRect(units, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
 
-  std::unordered_map<int, QWidget*> controls;
   QButtonGroup* radioGroup = nullptr;
   for (const ControlTemplate& control : dialogTemplate.controls) {
     QWidget* widget = makeControl(dialog, control, radioGroup);
@@ -145,7 +147,10 @@ std::unordered_map<int, QWidget*> buildDialog(QDialog& dialog, const DialogTempl
     if (control.style & kStyleHidden) widget->setHidden(true);
     if (control.style & kStyleDisabled) widget->setEnabled(false);
     if (control.kind == ControlKind::GroupBox) widget->lower();
-    if (control.id != kNoControlId) controls.emplace(control.id, widget);
+    if (control.id != kNoControlId) widget->setObjectName(controlName(control.id));
   }
-  return controls;
+}
+
+QWidget* findControl(const QDialog& dialog, int id) {
+  return dialog.findChild<QWidget*>(controlName(id), Qt::FindDirectChildrenOnly);
 }

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 
 class QDialog;
 class QFont;
@@ -45,6 +44,9 @@ struct ControlTemplate {
   unsigned style;
 };
 
+/* Texts are written as UTF-8 in the source and must reach Qt as those bytes. */
+static_assert(sizeof "ゴ" == 4 && "ゴ"[0] == '\xE3', "texts must compile to UTF-8");
+
 struct DialogTemplate {
   const char* caption;
   int cx, cy;
@@ -64,6 +66,10 @@ DialogUnits dialogBaseUnits(const QFont& font);
 QRect mapDialogRect(DialogUnits units, int x, int y, int cx, int cy);
 
 /* Sets caption, font and fixed client size of dialog and creates every
-   control as its child. Returns the controls by id (those without an id are
-   owned by the dialog but not listed). */
-std::unordered_map<int, QWidget*> buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
+   control as its child, owned by the dialog; findControl() finds those
+   with an id. */
+void buildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
+
+/* The control built with this id, or nullptr; the caller casts it once to
+   the type its template row makes. */
+QWidget* findControl(const QDialog& dialog, int id);

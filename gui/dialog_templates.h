@@ -26,8 +26,8 @@ enum ControlId : int {
   kIdEndian = 1026,
 };
 
-/* "ＭＳ Ｐゴシック": the dialogs' font, which the application substitutes. */
-inline constexpr char kDialogFontFace[] = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+/* The dialogs' font, which the application substitutes. */
+inline constexpr char kDialogFontFace[] = "ＭＳ Ｐゴシック";
 inline constexpr int kDialogFontPoints = 9;
 
 static constexpr ControlTemplate kMainDialogControls[] = {

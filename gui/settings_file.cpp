@@ -150,7 +150,7 @@ int32_t parseSettingNumber(const char* text) {
   return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-int DIRSET::loadSettings() {
+int SettingsFile::loadSettings() {
   {
     std::string cause;
     FilePtr file = openRegularFile(kSettingsFileName, cause);
@@ -172,7 +172,7 @@ int DIRSET::loadSettings() {
   return 0;
 }
 
-int DIRSET::saveSettings() {
+int SettingsFile::saveSettings() {
   const std::string text = settingsText([](const SettingKey& row, char* out, size_t cap) -> const char* {
     row.format(out, cap);
     return out;
@@ -180,7 +180,7 @@ int DIRSET::saveSettings() {
   return replaceSettingsFile(text) ? 1 : 0;
 }
 
-void DIRSET::writeDefaultSettings() {
+void SettingsFile::writeDefaultSettings() {
   const std::string text = settingsText([](const SettingKey& row, char*, size_t) { return row.defaultValue; });
   if (!replaceSettingsFile(text)) return;
   for (const SettingKey& row : kSettingKeys) row.store(row.defaultValue);

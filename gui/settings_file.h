@@ -26,7 +26,7 @@ extern DialogSettings dialogSettings;
 inline constexpr char kSettingsFileName[] = "para_config.dat";
 
 /* Owner of the three settings operations; holds no state of its own. */
-class DIRSET {
+class SettingsFile {
 public:
   /* 1 when all eight key lines were read; 0 after the defaults were written
      (or could not be: then nothing is reset, as in a read-only directory). */

@@ -80,12 +80,12 @@ private slots:
   }
 
   void secondGuardInSameProcessStaysInactive() {
-    CBusyGuard first;
+    BusyGuard first;
     first.begin();
     QVERIFY(first.isActive());
     QVERIFY(waitCursorShown());
     {
-      CBusyGuard second;
+      BusyGuard second;
       second.begin();
       QVERIFY(!second.isActive());
       second.end();
@@ -97,14 +97,14 @@ private slots:
     first.end();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
-    CBusyGuard third;
+    BusyGuard third;
     third.begin();
     QVERIFY(third.isActive());
   }
 
   void guardInAnotherProcessHoldsTheLock() {
     std::string path = busyLockPath();
-    CBusyGuard guard;
+    BusyGuard guard;
     guard.begin();
     QVERIFY(guard.isActive());
     QVERIFY(!childCanLock(path));
@@ -116,7 +116,7 @@ private slots:
     std::string path = busyLockPath();
     pid_t holder = startHolder(path);
     QVERIFY(holder > 0);
-    CBusyGuard guard;
+    BusyGuard guard;
     guard.begin();
     QVERIFY(!guard.isActive());
     QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -74,19 +74,19 @@ private slots:
 
     const std::string images = dir_->filePath("images");
     ConverterDialog dialog(runBatch, [&](QWidget*, const std::string&) { return images; });
-    dialog.OnInitDialog();
+    dialog.initialise();
     dialog.show();
-    auto* formats = static_cast<QComboBox*>(dialog.GetDlgItem(kIdFormatList));
-    auto* compressions = static_cast<QComboBox*>(dialog.GetDlgItem(kIdCompressionList));
+    auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));
+    auto* compressions = qobject_cast<QComboBox*>(findControl(dialog, kIdCompressionList));
     formats->setCurrentIndex(2);
     emit formats->activated(2);
     compressions->setCurrentIndex(1);
     emit compressions->activated(1);
     QCOMPARE(compressions->currentText(), QStringLiteral("RLE16 L8"));
-    static_cast<QPushButton*>(dialog.GetDlgItem(kIdDirectorySet))->click();
-    static_cast<QPushButton*>(dialog.GetDlgItem(kIdConvertStart))->click();
+    qobject_cast<QPushButton*>(findControl(dialog, kIdDirectorySet))->click();
+    qobject_cast<QPushButton*>(findControl(dialog, kIdConvertStart))->click();
 
-    QCOMPARE(static_cast<QLabel*>(dialog.GetDlgItem(kIdStatusLine))->text(), QStringLiteral("Convertion is completed."));
+    QCOMPARE(qobject_cast<QLabel*>(findControl(dialog, kIdStatusLine))->text(), QStringLiteral("Convertion is completed."));
     for (const char* output : {"a.bmp.c", "a.bmp.h", "b.bmp.c", "b.bmp.h"}) QVERIFY2(fs::exists(output), output);
     std::string source = readWholeFile("a.bmp.c");
     QVERIFY(source.find("0x") != std::string::npos);

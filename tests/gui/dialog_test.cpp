@@ -68,13 +68,13 @@ class DialogTest : public QObject {
 
   template <typename T>
   T* item(int id) {
-    return static_cast<T*>(dialog_->GetDlgItem(id));
+    return qobject_cast<T*>(findControl(*dialog_, id));
   }
   QComboBox* formats() { return item<QComboBox>(kIdFormatList); }
   QComboBox* compressions() { return item<QComboBox>(kIdCompressionList); }
   QPushButton* button(int id) { return item<QPushButton>(id); }
   QString status() { return item<QLabel>(kIdStatusLine)->text(); }
-  bool shown(int id) { return dialog_->GetDlgItem(id)->isVisibleTo(dialog_.get()); }
+  bool shown(int id) { return findControl(*dialog_, id)->isVisibleTo(dialog_.get()); }
 
   /* Builds and initialises the dialog; returns the windows it showed meanwhile. */
   QList<SeenWindow> openDialog() {
@@ -91,7 +91,7 @@ class DialogTest : public QObject {
           return browserAnswer_;
         });
     ModalAnswerer answerer;
-    dialog_->OnInitDialog();
+    dialog_->initialise();
     dialog_->show();
     return answerer.seen();
   }
@@ -569,11 +569,18 @@ private slots:
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("About Pixorant(&A)..."));
     menu->actions()[0]->trigger();
-    dialog_->OnSysCommand(IDM_ABOUTBOX | 0x000F);
-    dialog_->OnSysCommand(0xF060 & 0xFFE0);
+    /* A right click pops the menu up; its item is picked with the keyboard. */
+    QTimer::singleShot(50, [] {
+      QWidget* popup = QApplication::activePopupWidget();
+      QVERIFY(popup != nullptr);
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), dialog_->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(dialog_.get(), &rightClick);
     QCOMPARE(answerer.seen().size(), 3);
     for (const SeenWindow& about : answerer.seen()) {
-      QCOMPARE(about.className, QStringLiteral("CAboutDlg"));
+      QCOMPARE(about.className, QStringLiteral("AboutDialog"));
       QCOMPARE(about.title, QStringLiteral("About"));
       QCOMPARE(about.parent, dialog_.get());
       QVERIFY(about.labels.contains(QStringLiteral("Pixorant & RLE TOOL Ver.2.2")));

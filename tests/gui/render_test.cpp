@@ -25,11 +25,11 @@ const QString kOutputDir = QStringLiteral(PIXORANT_TEST_OUTPUT_DIR);
 
 /* Each listed control's geometry is its template rectangle in pixels; a
    combo box keeps its own field height. */
-void compareWithTemplate(const std::unordered_map<int, QWidget*>& byId, const DialogTemplate& dialogTemplate,
-                         DialogUnits units) {
+void compareWithTemplate(const QDialog& dialog, const DialogTemplate& dialogTemplate, DialogUnits units) {
   for (const ControlTemplate& control : dialogTemplate.controls) {
     if (control.id == kNoControlId) continue;
-    QWidget* widget = byId.at(control.id);
+    QWidget* widget = findControl(dialog, control.id);
+    QVERIFY2(widget != nullptr, qPrintable(QStringLiteral("control %1").arg(control.id)));
     QRect expected = mapDialogRect(units, control.x, control.y, control.cx, control.cy);
     QRect actual = widget->geometry();
     if (qobject_cast<QComboBox*>(widget) != nullptr) expected.setHeight(actual.height());
@@ -75,21 +75,18 @@ private slots:
     writeWholeFile(kSettingsFileName, bytes);
     ConverterDialog dialog([](int, char**) { return 0; },
                            [](QWidget*, const std::string&) { return std::string("/home/user/images/icons"); });
-    dialog.OnInitDialog();
+    dialog.initialise();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    static_cast<QPushButton*>(dialog.GetDlgItem(kIdDirectorySet))->click();
-    static_cast<QPushButton*>(dialog.GetDlgItem(kIdConvertStart))->click();
-    QCOMPARE(static_cast<QLabel*>(dialog.GetDlgItem(kIdStatusLine))->text(), QStringLiteral("Convertion is completed."));
+    qobject_cast<QPushButton*>(findControl(dialog, kIdDirectorySet))->click();
+    qobject_cast<QPushButton*>(findControl(dialog, kIdConvertStart))->click();
+    QCOMPARE(qobject_cast<QLabel*>(findControl(dialog, kIdStatusLine))->text(), QStringLiteral("Convertion is completed."));
 
     DialogUnits units = dialogBaseUnits(dialog.font());
     QCOMPARE(dialog.size(), mapDialogRect(units, 0, 0, 267, 146).size());
-    std::unordered_map<int, QWidget*> byId;
-    for (const ControlTemplate& control : kMainDialogControls)
-      if (control.id != kNoControlId) byId[control.id] = dialog.GetDlgItem(control.id);
-    compareWithTemplate(byId, kMainDialogTemplate, units);
+    compareWithTemplate(dialog, kMainDialogTemplate, units);
 
-    QFont caption = dialog.GetDlgItem(kIdConvertStart)->font();
+    QFont caption = findControl(dialog, kIdConvertStart)->font();
     QCOMPARE(caption.pixelSize(), 14);
     QCOMPARE(caption.weight(), QFont::Bold);
     QVERIFY(!dialog.windowIcon().isNull());
@@ -97,7 +94,7 @@ private slots:
   }
 
   void aboutDialog() {
-    CAboutDlg about;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     DialogUnits units = dialogBaseUnits(about.font());

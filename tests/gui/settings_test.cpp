@@ -44,7 +44,7 @@ struct Loaded {
 
 Loaded loadFrom(const std::string& bytes) {
   writeWholeFile(kSettingsFileName, bytes);
-  int result = DIRSET().loadSettings();
+  int result = SettingsFile().loadSettings();
   return {result,
           dialogSettings.outputFormatIndex,
           dialogSettings.inputKind,
@@ -79,8 +79,8 @@ ChildRun runInChild(int (*operation)()) {
   return run;
 }
 
-int loadInChild() { return DIRSET().loadSettings(); }
-int saveInChild() { return DIRSET().saveSettings(); }
+int loadInChild() { return SettingsFile().loadSettings(); }
+int saveInChild() { return SettingsFile().saveSettings(); }
 
 /* The file type bits of what path names, the link itself for a link; 0 when nothing is there. */
 mode_t typeOf(const char* path) {
@@ -117,7 +117,7 @@ private slots:
   void cleanup() { dir_.reset(); }
 
   void missingFileWritesDefaults() {
-    QCOMPARE(DIRSET().loadSettings(), 0);
+    QCOMPARE(SettingsFile().loadSettings(), 0);
     QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
     QCOMPARE(dialogSettings.outputFormatIndex, 0);
     QCOMPARE(engineState.nestLimit, 3u);
@@ -244,7 +244,7 @@ private slots:
     engineState.nestLimit = 0xFFFFFFFFu;
     std::strcpy(dialogSettings.compressionVisibility, "invisible ");
     std::strcpy(dialogSettings.ditheringVisibility, "");
-    QCOMPARE(DIRSET().saveSettings(), 1);
+    QCOMPARE(SettingsFile().saveSettings(), 1);
     QCOMPARE(readWholeFile(kSettingsFileName),
              std::string(";----------------------------------------------\r\n"
                          "; Pixorant \"Para_config.dat\"\r\n"
@@ -260,14 +260,14 @@ private slots:
                          "[Dithering] = \r\n"));
     /* What was saved loads back unchanged. */
     resetDialogProcessState();
-    QCOMPARE(DIRSET().loadSettings(), 1);
+    QCOMPARE(SettingsFile().loadSettings(), 1);
     QCOMPARE(dialogSettings.outputFormatIndex, 25);
     QCOMPARE(engineState.nestLimit, 0xFFFFFFFFu);
     QCOMPARE(std::string(dialogSettings.compressionVisibility), std::string("invisible "));
   }
 
   void saveCreatesMissingFile() {
-    QCOMPARE(DIRSET().saveSettings(), 1);
+    QCOMPARE(SettingsFile().saveSettings(), 1);
     std::string expected = defaultsWith("[DIR NEST]", "[DIR NEST] = 0\r\n");
     expected = defaultsWithin(expected, "[Compression]", "[Compression] = \r\n");
     expected = defaultsWithin(expected, "[Dithering]", "[Dithering] = \r\n");
@@ -298,7 +298,7 @@ private slots:
     QCOMPARE(load.result, 0);
     QVERIFY2(namesTheFile(load.err), load.err.c_str());
     /* Shown not to block: now once more here, to see the values. */
-    QCOMPARE(DIRSET().loadSettings(), 0);
+    QCOMPARE(SettingsFile().loadSettings(), 0);
     QCOMPARE(dialogSettings.outputFormatIndex, 9);
     QCOMPARE(engineState.nestLimit, 0u);
     QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
@@ -381,7 +381,7 @@ private slots:
       holds = holds && condition;
     };
     expect(::chmod(".", 0500) == 0, "chmod of the directory");
-    const int result = DIRSET().loadSettings();
+    const int result = SettingsFile().loadSettings();
     const bool created = ::access(kSettingsFileName, F_OK) == 0;
     ::chmod(".", 0700);
     expect(result == 0, "load from a read-only directory fails");
@@ -391,7 +391,7 @@ private slots:
     const std::string bytes = defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 7\r\n");
     writeWholeFile(kSettingsFileName, bytes.substr(0, bytes.find("[DIR ENDIANNESS]")));
     expect(::chmod(kSettingsFileName, 0400) == 0, "chmod of the file");
-    expect(DIRSET().loadSettings() == 0, "load of a cut-short file fails");
+    expect(SettingsFile().loadSettings() == 0, "load of a cut-short file fails");
     expect(dialogSettings.outputFormatIndex == 7, "format read before the cut");
     expect(engineState.nestLimit == 3u, "nest limit read before the cut");
     expect(dialogSettings.compressionVisibility[0] == '\0', "values after the cut left alone");

@@ -43,7 +43,7 @@ Load load(const std::string& bytes) {
   writeBytes(kSettingsFileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   dialogSettings = DialogSettings{};
   engineState.nestLimit = 0;
-  const int result = DIRSET().loadSettings();
+  const int result = SettingsFile().loadSettings();
   const std::vector<uint8_t> after = readBytes(kSettingsFileName);
   EXPECT_EQ(chdir(previous), 0);
   return {result, std::string(after.begin(), after.end())};
