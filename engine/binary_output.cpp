@@ -157,7 +157,7 @@ int writeInfoFile(ConversionJob& job) {
   uint8_t record[kInfoRecordBytes] = {};
   uint32_t attributes = 1;
   if (job.alphaUsed != 0) attributes |= 2;
-  if (std::strcmp(job.premultipliedAlpha, "no") != 0) attributes |= 4;
+  if (job.premultipliedAttribute) attributes |= 4;
   const uint32_t imageSize = static_cast<uint32_t>(job.imageDataSize);
   const uint32_t alphaSize = static_cast<uint32_t>(job.alphaDataSize);
   bytes::put32(record + 0, attributes);
@@ -172,8 +172,7 @@ int writeInfoFile(ConversionJob& job) {
   bytes::put32(record + 36, job.checksum);
   if (job.byteOrder == 0) swapInfoRecord(record);
 
-  const size_t size =
-      std::strcmp(job.headerType, "T_IMAGE_INF") == 0 ? kInfoRecordBytes : kShortInfoRecordBytes;
+  const size_t size = job.longRecord ? kInfoRecordBytes : kShortInfoRecordBytes;
   FILE* stream = job.info.stream();
   errno = 0;
   if (stream == nullptr || !writeAll(stream, record, size) || std::fflush(stream) != 0) {

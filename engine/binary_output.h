@@ -22,7 +22,7 @@ int writeRawAlpha(ConversionJob& job, uint32_t flags);
 /* 0, or 1 with a stderr line when the output width, height, format or
    count bytes do not fit the information record's 16- and 8-bit fields. */
 int checkRecordFields(const ConversionJob& job);
-/* 40 bytes when headerType is "T_IMAGE_INF", else 24, to infoStream. */
+/* 40 bytes with longRecord, else 24, to the information file. */
 int writeInfoFile(ConversionJob& job);
 /* "%s,%.1f%%\n" with fileName and compressionRatio to
    outputDirectory/rle_compress.lst; the first list of a run is emptied. */

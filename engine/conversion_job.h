@@ -29,6 +29,10 @@ enum CompressionFlag : uint32_t {
   kCount32 = 0x400,
 };
 
+struct CompressionCode;
+
+enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
+
 struct ConversionJob {
   const char* fileName = nullptr;   /* entry name; in single-file mode the path given */
   char inputPath[520] = {};
@@ -49,7 +53,6 @@ struct ConversionJob {
   int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian */
   RowGeometry geometry = {};        /* format, forcedWidth, strideAlign; pixelUnit, outputWidth, rowBytes, rowUnits */
   char identifier[256] = {};        /* C name stem: baseName with non-[A-Za-z0-9_] bytes as "_" */
-  char headerType[32] = {};
   ByteBuffer pixelBuffer;           /* converted image data (palette first for palette formats) */
   int32_t convertedSize = 0;        /* bytes of converted data after the palette */
   int32_t pixelBufferSize = 0;
@@ -63,12 +66,14 @@ struct ConversionJob {
   int32_t paletteSize = 0;          /* 256/16/2 entries; the writers reuse it as pixels per index byte */
   float compressionRatio = 0.0f;
   int32_t countBytes = 0;
+  /* The run's options, read once from the arguments and switches. */
   int32_t outputKind = 0;           /* 0 C source, 1 converted bitmap, 2 raw + info */
-  const char* compressionText = compressionBuffer;
-  const char* inputKindText = nullptr;
-  char premultipliedAlpha[16] = {};
-  char bitFieldEndian[8] = {};
-  char compressionBuffer[11] = {};
+  const CompressionCode* compression = nullptr; /* the code's row of the catalogue */
+  InputKind inputKind = InputKind::kBmp;
+  bool premultiply = false;         /* /PremultipliedAlpha:yes exactly */
+  bool premultipliedAttribute = false; /* any value but "no": attribute bit 2 of the record */
+  bool longRecord = false;          /* /HeaderType:T_IMAGE_INF: the 40-byte record */
+  bool littleBitOrder = false;      /* /BitFieldEndian:little, any case: packed planes */
   /* Which input of this run made each output name and C identifier: a later
      input that would take one of them again is refused. */
   std::map<std::string, std::string> outputOwners;

@@ -1,7 +1,6 @@
 /* One input file from normalisation to written outputs. */
 #include "pipeline.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -87,8 +86,8 @@ int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
 
 StepResult normaliseInput(ConversionJob& job, const FormatInfo& format) {
   job.paletteSize = format.paletteEntries;
-  const bool png = std::strcmp(job.inputKindText, "1") == 0;
-  const bool jpeg = std::strcmp(job.inputKindText, "2") == 0;
+  const bool png = job.inputKind == InputKind::kPng;
+  const bool jpeg = job.inputKind == InputKind::kJpeg;
   if (png || jpeg) {
     /* Palette formats take their table from a BMP's palette; PNG and JPEG
        inputs have none. */
@@ -225,9 +224,8 @@ StepResult convertPacked(ConversionJob& job) {
   const int code = allocateZeroed(job.pixelBuffer, size);
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
-  const bool littleBitOrder = std::strcmp(job.bitFieldEndian, "little") == 0;
   const int result =
-      convertWithImageClass(job.source, job.geometry, littleBitOrder, job.fileBytes.get(),
+      convertWithImageClass(job.source, job.geometry, job.littleBitOrder, job.fileBytes.get(),
                             job.source.fileSize, job.pixelBuffer.get(), size, job.convertedSize);
   if (result != kResultOk) {
     char cause[64];
@@ -254,8 +252,7 @@ StepResult convertDirect(ConversionJob& job, const FormatInfo& format) {
     if (code != kResultOk) return fileResult(code);
     job.alphaBufferSize = static_cast<int32_t>(alphaSize);
   }
-  const DirectColourOptions options = {std::strcmp(job.premultipliedAlpha, "yes") == 0,
-                                       engineState.ditheringOn != 0};
+  const DirectColourOptions options = {job.premultiply, engineState.ditheringOn != 0};
   const int32_t written = convertDirectPixels(
       job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
       job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
@@ -443,7 +440,7 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   if (step.code != kResultOk) return step;
 
   if (job.outputKind == 1) return fileResult(writeConvertedBitmap(job));
-  const CompressionCode* compression = findCompressionCode(job.compressionText);
+  const CompressionCode* compression = job.compression;
   if (compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
   computeChecksum(job, format, compression->flags);
   if (job.outputKind == 2) return fileResult(writeBinaryFiles(job, format, compression->flags));
@@ -476,21 +473,9 @@ int releaseFile(ConversionJob& job, int code) {
   return code;
 }
 
-/* Every file allocates its buffers afresh, megabytes each for a large image.
-   By default the allocator maps such blocks fresh and unmaps them on release,
-   so each file pays a page fault for every 4 KiB it touches, which costs more
-   than the conversion itself. Serving blocks up to 32 MiB from the heap and
-   keeping up to 64 MiB of it after release lets the next file reuse pages
-   already mapped; larger images still map and unmap their own. */
-void reuseFreedBuffers() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
 }  // namespace
 
 int convertFile(ConversionJob& job) {
-  reuseFreedBuffers();
   char outputDirectory[kPathCapacity] = ".";
   const StepResult step = produceOutputs(job, outputDirectory);
   int code = releaseFile(job, step.code);

@@ -51,7 +51,7 @@ constexpr const char kUsageLines[] =
     "                    1 : Little-Endian\n";
 
 constexpr int kPositionalCount = 9; /* program name and eight arguments */
-constexpr size_t kCompressionCapacity = sizeof(ConversionJob::compressionBuffer);
+constexpr size_t kCompressionCapacity = 11; /* ten characters */
 
 struct KindText {
   const char* text;
@@ -79,12 +79,15 @@ int readIntSwitch(const char* name, int32_t& value, int32_t fallback) {
   return result == kResultNotFound ? kResultOk : result;
 }
 
+/* The switches' texts are read into buffers of these sizes (a longer value
+   is refused with 1041) and turned into the job's options. */
 int readSwitches(ConversionJob& job) {
-  int result = readTextSwitch("PremultipliedAlpha", job.premultipliedAlpha,
-                              sizeof job.premultipliedAlpha, "no");
+  char premultipliedAlpha[16];
+  char headerType[32];
+  char bitFieldEndian[8];
+  int result = readTextSwitch("PremultipliedAlpha", premultipliedAlpha, sizeof premultipliedAlpha, "no");
   if (result == kResultOk) {
-    result =
-        readTextSwitch("HeaderType", job.headerType, sizeof job.headerType, "GraphicsImageClass");
+    result = readTextSwitch("HeaderType", headerType, sizeof headerType, "GraphicsImageClass");
   }
   if (result == kResultOk) result = readIntSwitch("StrideAlign", job.geometry.strideAlign, 1);
   if (result == kResultOk && job.geometry.strideAlign < 1) {
@@ -92,24 +95,28 @@ int readSwitches(ConversionJob& job) {
     return kResultRefused;
   }
   if (result == kResultOk) {
-    result = readTextSwitch("BitFieldEndian", job.bitFieldEndian, sizeof job.bitFieldEndian, "Big");
-    if (result == kResultOk) lowerCaseInPlace(job.bitFieldEndian);
+    result = readTextSwitch("BitFieldEndian", bitFieldEndian, sizeof bitFieldEndian, "Big");
+    if (result == kResultOk) lowerCaseInPlace(bitFieldEndian);
   }
   if (result == kResultOk) result = readIntSwitch("Width", job.geometry.forcedWidth, 0);
-  return result;
+  if (result != kResultOk) return result;
+  job.premultiply = std::strcmp(premultipliedAlpha, "yes") == 0;
+  job.premultipliedAttribute = std::strcmp(premultipliedAlpha, "no") != 0;
+  job.longRecord = std::strcmp(headerType, "T_IMAGE_INF") == 0;
+  job.littleBitOrder = std::strcmp(bitFieldEndian, "little") == 0;
+  return kResultOk;
 }
 
 /* The code must be a row of the table; output kinds 0 and 2 also need a
    pairing the writers complete (the converted bitmap ignores the code). */
-int checkCompression(const ConversionJob& job, const char* option) {
-  const CompressionCode* code = findCompressionCode(job.compressionBuffer);
-  if (code == nullptr) {
-    std::printf("Error: compression code \"%s\" is not supported\n", job.compressionBuffer);
+int readCompression(ConversionJob& job, const char* text, const char* option) {
+  job.compression = findCompressionCode(text);
+  if (job.compression == nullptr) {
+    std::printf("Error: compression code \"%s\" is not supported\n", text);
     return kResultRefused;
   }
-  if (job.outputKind != 1 && !isPairingAccepted(job.geometry.format, *code)) {
-    std::printf("Error: compression code \"%s\" cannot be used with format %s\n",
-                job.compressionBuffer, option);
+  if (job.outputKind != 1 && !isPairingAccepted(job.geometry.format, *job.compression)) {
+    std::printf("Error: compression code \"%s\" cannot be used with format %s\n", text, option);
     return kResultRefused;
   }
   return kResultOk;
@@ -134,14 +141,12 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
     return kResultRefused;
   }
 
-  if (copyBounded(job.compressionBuffer, kCompressionCapacity, vector[4]) != kResultOk) {
+  char compression[kCompressionCapacity];
+  if (copyBounded(compression, kCompressionCapacity, vector[4]) != kResultOk) {
     return refuse("compression argument is longer than 10 characters");
   }
-  const char* normalised = normaliseCompression(job.compressionBuffer, vector[1]);
-  if (normalised != job.compressionBuffer) {
-    copyBounded(job.compressionBuffer, kCompressionCapacity, normalised);
-  }
-  job.compressionText = job.compressionBuffer;
+  const char* normalised = normaliseCompression(compression, vector[1]);
+  if (normalised != compression) copyBounded(compression, kCompressionCapacity, normalised);
 
   job.geometry.format = findFormatOption(vector[1]);
   if (job.geometry.format < 0) {
@@ -151,7 +156,7 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
   const uint32_t colour = static_cast<uint32_t>(parseDecimal32(vector[6]));
   if (job.geometry.format == kFormat8) engineState.runColour = colour & 0xFFFFu;
   if (job.geometry.format == kFormat888C) engineState.runColour = colour;
-  if (const int result = checkCompression(job, vector[1]); result != kResultOk) return result;
+  if (const int result = readCompression(job, compression, vector[1]); result != kResultOk) return result;
 
   const KindText* inputKind = nullptr;
   for (const KindText& kind : kInputKinds) {
@@ -163,7 +168,7 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
   }
   copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension,
               inputKind->extension);
-  job.inputKindText = vector[5];
+  job.inputKind = static_cast<InputKind>(inputKind - kInputKinds);
 
   engineState.ditheringOn = std::strcmp(vector[7], "0") != 0 ? 1 : 0;
 

@@ -3,6 +3,8 @@
    the dialog, and exit code 0 when it closes. Status lines go out line by
    line, so a killed run's log shows every file it finished; a run whose
    stdout cannot be written does not end with status 0. */
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,23 @@
 #include "output_file.h"
 #include "run_entry.h"
 
+namespace {
+
+/* Every file allocates its buffers afresh, megabytes each for a large image.
+   By default the allocator maps such blocks fresh and unmaps them on release,
+   so each file pays a page fault for every 4 KiB it touches, which costs more
+   than the conversion itself. Serving blocks up to 32 MiB from the heap and
+   keeping up to 64 MiB of it after release lets the next file reuse pages
+   already mapped; larger images still map and unmap their own. */
+void reuseFreedBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  reuseFreedBuffers();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   installTemporaryFileCleanup();
   setProcessCommandLine(argc, argv);

@@ -17,6 +17,7 @@ namespace {
    may only call async-signal-safe functions: a fixed table whose slots are
    claimed with an atomic flag and filled before they are marked in use. */
 constexpr int kSlotCount = 64;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct TemporarySlot {
   std::atomic<int> state{0}; /* 0 free, 1 claimed, 2 holds a path */
   char path[PATH_MAX];
@@ -102,12 +103,20 @@ bool OutputFile::open(const std::string& target) {
     return false;
   }
   std::string name = directoryOf(target) + "/.pixorant-XXXXXX";
+  /* The cleanup signals wait until the new file is in the table. */
+  sigset_t cleanupSignals;
+  sigset_t previous;
+  sigemptyset(&cleanupSignals);
+  for (int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
+  pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
   const int fd = mkostemp(name.data(), O_CLOEXEC);
+  const int error = errno;
+  if (fd >= 0) slot_ = claimSlot(name);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
-    cause_ = errnoText(errno);
+    cause_ = errnoText(error);
     return false;
   }
-  slot_ = claimSlot(name);
   temporary_ = name;
   const mode_t mode = replacesFile ? (status.st_mode & 0777) : newFileMode();
   if (fchmod(fd, mode) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
@@ -206,5 +215,5 @@ void installTemporaryFileCleanup() {
   struct sigaction action {};
   action.sa_handler = removeTemporariesAndReraise;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : kCleanupSignals) sigaction(signal, &action, nullptr);
 }

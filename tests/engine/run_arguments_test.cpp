@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue.h"
 #include "conversion_job.h"
 #include "engine_state.h"
 #include "messages.h"
@@ -55,16 +56,17 @@ TEST(RunArguments, DefaultsWithoutSwitches) {
   EXPECT_EQ(read.out, "Pixorant\n");
   EXPECT_EQ(job.geometry.format, 0);
   EXPECT_EQ(job.outputKind, 0);
-  EXPECT_STREQ(job.compressionText, "13");
-  EXPECT_EQ(job.compressionText, job.compressionBuffer);
-  EXPECT_STREQ(job.premultipliedAlpha, "no");
-  EXPECT_STREQ(job.headerType, "GraphicsImageClass");
+  ASSERT_NE(job.compression, nullptr);
+  EXPECT_STREQ(job.compression->text, "13");
+  EXPECT_FALSE(job.premultiply);
+  EXPECT_FALSE(job.premultipliedAttribute);
+  EXPECT_FALSE(job.longRecord);
   EXPECT_EQ(job.geometry.strideAlign, 1);
-  EXPECT_STREQ(job.bitFieldEndian, "big");
+  EXPECT_FALSE(job.littleBitOrder);
   EXPECT_EQ(job.geometry.forcedWidth, 0);
   EXPECT_STREQ(engineState.inputRoot, "in");
   EXPECT_STREQ(engineState.wantedExtension, ".bmp");
-  EXPECT_STREQ(job.inputKindText, "0");
+  EXPECT_EQ(job.inputKind, InputKind::kBmp);
   EXPECT_EQ(engineState.listFileStarted, 0);
 }
 
@@ -78,12 +80,38 @@ TEST(RunArguments, SwitchesFillTheJob) {
   }
   const Read read = readArguments(args, job);
   ASSERT_EQ(read.result, kResultOk) << read.out;
-  EXPECT_STREQ(job.premultipliedAlpha, "yes");
-  EXPECT_STREQ(job.headerType, "T_IMAGE_INF");
+  EXPECT_TRUE(job.premultiply);
+  EXPECT_TRUE(job.premultipliedAttribute);
+  EXPECT_TRUE(job.longRecord);
   EXPECT_EQ(job.geometry.strideAlign, 4);
-  EXPECT_STREQ(job.bitFieldEndian, "little");
+  EXPECT_TRUE(job.littleBitOrder);
   EXPECT_EQ(job.geometry.forcedWidth, 32);
-  EXPECT_STREQ(job.compressionText, "1");
+  EXPECT_STREQ(job.compression->text, "1");
+}
+
+/* Switch texts become options once: "yes" exactly premultiplies, any value
+   but "no" marks the record, the record type is case-sensitive, the bit
+   order is not. */
+TEST(RunArguments, SwitchTextsBecomeOptions) {
+  struct Case {
+    const char* element;
+    bool premultiply, premultipliedAttribute, longRecord, littleBitOrder;
+  };
+  for (const Case& c : {Case{"/PremultipliedAlpha:YES", false, true, false, false},
+                        Case{"/PremultipliedAlpha:no", false, false, false, false},
+                        Case{"/HeaderType:t_image_inf", false, false, false, false},
+                        Case{"/HeaderType:T_IMAGE_INF", false, false, true, false},
+                        Case{"/BitFieldEndian:Little", false, false, false, true},
+                        Case{"/BitFieldEndian:big", false, false, false, false}}) {
+    ConversionJob job;
+    std::vector<std::string> args = positional("-A1", "0");
+    args.push_back(c.element);
+    ASSERT_EQ(readArguments(args, job).result, kResultOk) << c.element;
+    EXPECT_EQ(job.premultiply, c.premultiply) << c.element;
+    EXPECT_EQ(job.premultipliedAttribute, c.premultipliedAttribute) << c.element;
+    EXPECT_EQ(job.longRecord, c.longRecord) << c.element;
+    EXPECT_EQ(job.littleBitOrder, c.littleBitOrder) << c.element;
+  }
 }
 
 TEST(RunArguments, SwitchesBeforeTheEighthArgumentAreNotPositional) {

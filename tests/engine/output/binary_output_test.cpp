@@ -36,8 +36,8 @@ Bytes fileBytes(const std::string& path) {
 TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
   struct Case {
     int32_t byteOrder;
-    const char* headerType;
-    const char* premultiplied;
+    bool longRecord;
+    bool premultiplied;
     int32_t alphaUsed;
     Bytes expected;
   };
@@ -50,18 +50,18 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
   Bytes attributes7 = Bytes(big40.begin(), big40.begin() + 24);
   attributes7[3] = 0x07;
   const std::vector<Case> cases = {
-      {1, "T_IMAGE_INF", "no", 0, little40},
-      {0, "T_IMAGE_INF", "no", 0, big40},
-      {0, "GraphicsImageClass", "no", 0, Bytes(big40.begin(), big40.begin() + 24)},
-      {0, "t_image_inf", "yes", 1, attributes7},
+      {1, true, false, 0, little40},
+      {0, true, false, 0, big40},
+      {0, false, false, 0, Bytes(big40.begin(), big40.begin() + 24)},
+      {0, false, true, 1, attributes7},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.headerType);
+    SCOPED_TRACE(testing::Message() << c.byteOrder << c.longRecord << c.premultiplied);
     ConversionJob job;
     setName(job, "a.bmp", "a");
     setImage(job, kFormat565, 100, 50, 100, 200, Bytes(10000, 0));
-    std::snprintf(job.headerType, sizeof job.headerType, "%s", c.headerType);
-    std::snprintf(job.premultipliedAlpha, sizeof job.premultipliedAlpha, "%s", c.premultiplied);
+    job.longRecord = c.longRecord;
+    job.premultipliedAttribute = c.premultiplied;
     job.alphaUsed = c.alphaUsed;
     job.byteOrder = c.byteOrder;
     job.imageDataSize = 10000;

@@ -82,8 +82,6 @@ inline void setImage(ConversionJob& job, int32_t format, int32_t width, int32_t 
   copyInto(job.pixelBuffer, pixels);
   job.pixelBufferSize = static_cast<int32_t>(pixels.size());
   job.convertedSize = convertedSize >= 0 ? convertedSize : static_cast<int32_t>(pixels.size());
-  std::snprintf(job.headerType, sizeof job.headerType, "GraphicsImageClass");
-  std::snprintf(job.premultipliedAlpha, sizeof job.premultipliedAlpha, "no");
 }
 
 inline void setAlpha(ConversionJob& job, const Bytes& alpha) {
