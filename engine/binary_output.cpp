@@ -8,6 +8,7 @@
 #include <string>
 #include <locale.h>
 
+#include "bytes.h"
 #include "c_source.h"
 #include "engine_state.h"
 #include "format_table.h"
@@ -28,15 +29,6 @@ constexpr size_t kBiHeight = 22;
 constexpr size_t kBiBitCount = 28;
 constexpr size_t kBiSizeImage = 34;
 constexpr size_t kPatchedHeaderBytes = kBiSizeImage + 4;
-
-void putLittle32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void putLittle16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 bool writeAll(FILE* stream, const void* data, size_t size) {
   return size == 0 || std::fwrite(data, 1, size, stream) == size;
@@ -101,11 +93,11 @@ int writeConvertedBitmap(ConversionJob& job) {
   }
   uint8_t header[kPatchedHeaderBytes];
   std::memcpy(header, job.fileBytes.get(), sizeof header);
-  putLittle32(header + kBiSizeImage, static_cast<uint32_t>(imageBytes));
-  putLittle32(header + kBfSize, static_cast<uint32_t>(imageBytes + pixelOffset));
-  putLittle32(header + kBiWidth, static_cast<uint32_t>(width));
-  putLittle32(header + kBiHeight, static_cast<uint32_t>(height));
-  putLittle16(header + kBiBitCount, 16);
+  bytes::put32(header + kBiSizeImage, static_cast<uint32_t>(imageBytes));
+  bytes::put32(header + kBfSize, static_cast<uint32_t>(imageBytes + pixelOffset));
+  bytes::put32(header + kBiWidth, static_cast<uint32_t>(width));
+  bytes::put32(header + kBiHeight, static_cast<uint32_t>(height));
+  bytes::put16(header + kBiBitCount, 16);
 
   FILE* stream = job.output.stream();
   errno = 0;
@@ -167,16 +159,16 @@ int writeInfoFile(ConversionJob& job) {
   if (job.premultipliedAttribute) attributes |= 4;
   const uint32_t imageSize = static_cast<uint32_t>(job.imageDataSize);
   const uint32_t alphaSize = static_cast<uint32_t>(job.alphaDataSize);
-  putLittle32(record + 0, attributes);
-  putLittle16(record + 12, width);
-  putLittle16(record + 14, height);
+  bytes::put32(record + 0, attributes);
+  bytes::put16(record + 12, width);
+  bytes::put16(record + 14, height);
   record[16] = static_cast<uint8_t>(format);
   record[17] = static_cast<uint8_t>(job.countBytes);
-  putLittle32(record + 20, engineState.runColour);
-  putLittle32(record + 24, imageSize);
-  putLittle32(record + 28, alphaSize);
-  putLittle32(record + 32, imageSize + alphaSize);
-  putLittle32(record + 36, job.checksum);
+  bytes::put32(record + 20, engineState.runColour);
+  bytes::put32(record + 24, imageSize);
+  bytes::put32(record + 28, alphaSize);
+  bytes::put32(record + 32, imageSize + alphaSize);
+  bytes::put32(record + 36, job.checksum);
   if (job.byteOrder == 0) swapInfoRecord(record);
 
   const size_t size = job.longRecord ? kInfoRecordBytes : kShortInfoRecordBytes;

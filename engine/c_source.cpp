@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "bytes.h"
 #include "command_line.h"
 #include "engine_state.h"
 #include "format_table.h"
@@ -74,21 +75,9 @@ uint32_t paletteTableBytes(int32_t format) {
              : 0;
 }
 
-/* a × b × c, or UINT64_MAX when a factor is negative or the product overflows. */
-uint64_t sizeProduct(int64_t a, int64_t b, int64_t c = 1) {
-  uint64_t ab = 0;
-  uint64_t abc = 0;
-  if (a < 0 || b < 0 || c < 0 ||
-      __builtin_mul_overflow(static_cast<uint64_t>(a), static_cast<uint64_t>(b), &ab) ||
-      __builtin_mul_overflow(ab, static_cast<uint64_t>(c), &abc)) {
-    return UINT64_MAX;
-  }
-  return abc;
-}
-
 /* size fits 32 bits and lies within a buffer of `available` bytes. */
-bool fitsBuffer(uint64_t size, int64_t available) {
-  return size <= UINT32_MAX && available >= 0 && size <= static_cast<uint64_t>(available);
+bool fitsBuffer(int64_t size, int64_t available) {
+  return bytes::fitsUint32(size) && size <= available;
 }
 
 int refuse(const ConversionJob& job, const char* cause) {
@@ -153,7 +142,7 @@ struct PlaneView {
 int alphaPlaneOf(const ConversionJob& job, PlaneView& plane) {
   const int32_t height = job.source.height;
   if (job.geometry.format == kFormatA8) {
-    const uint64_t size = sizeProduct(job.geometry.rowBytes, height);
+    const int64_t size = bytes::checkedProduct(job.geometry.rowBytes, height);
     if (job.pixelBuffer == nullptr || !fitsBuffer(size, job.pixelBufferSize)) {
       return refuse(job, "the A8 plane does not fit its buffer");
     }
@@ -161,7 +150,7 @@ int alphaPlaneOf(const ConversionJob& job, PlaneView& plane) {
              static_cast<uint32_t>(job.geometry.rowBytes)};
     return kResultOk;
   }
-  const uint64_t size = sizeProduct(job.source.width, height);
+  const int64_t size = bytes::checkedProduct(job.source.width, height);
   if (job.alphaBuffer == nullptr || !fitsBuffer(size, job.alphaBufferSize)) {
     return refuse(job, "the format has no alpha plane of that size");
   }
@@ -178,8 +167,8 @@ using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int)
    encoder refused: fewer than two samples), or 518. */
 int encodePlane(ConversionJob& job, Encoder encoder, uint32_t factor, const uint8_t* data,
                 uint32_t length, uint32_t lineWidth, uint32_t& streamLength) {
-  const uint64_t capacity = sizeProduct(factor, length);
-  if (capacity > UINT32_MAX) return refuse(job, "the encoded plane would exceed 4 GiB");
+  const int64_t capacity = bytes::checkedProduct(factor, length);
+  if (!bytes::fitsUint32(capacity)) return refuse(job, "the encoded plane would exceed 4 GiB");
   job.encodedBuffer.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
   if (job.encodedBuffer == nullptr) {
     printMessage(kMsgAllocationFailed);
@@ -267,7 +256,7 @@ static_assert(acceptedImageCodesHaveCoders());
 /* Codes the image plane by the chosen row; sets imageDataSize. */
 int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& out) {
   const uint8_t* pixels = job.pixelBuffer.get();
-  uint64_t length = static_cast<uint64_t>(job.convertedSize);
+  int64_t length = job.convertedSize;
   if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(job.geometry.format);
   if (pixels == nullptr || job.convertedSize < 0 || !fitsBuffer(length, job.pixelBufferSize)) {
     return refuse(job, "the converted image does not fit its buffer");
@@ -318,8 +307,9 @@ int printPaletteImage(ConversionJob& job, const FormatRow& info, const SampleOrd
   const uint32_t pixelsPerByte = 8 / static_cast<uint32_t>(info.indexBits);
   const uint32_t width = static_cast<uint32_t>(job.source.width < 0 ? 0 : job.source.width);
   const uint32_t lineBytes = width / pixelsPerByte + (width % pixelsPerByte != 0 ? 1 : 0);
-  const uint64_t indexBytes = sizeProduct(lineBytes, job.source.height);
-  if (job.pixelBuffer == nullptr || !fitsBuffer(tableBytes + indexBytes, job.pixelBufferSize)) {
+  const int64_t indexBytes = bytes::checkedProduct(lineBytes, job.source.height);
+  if (job.pixelBuffer == nullptr || indexBytes == bytes::kSizeOverflow ||
+      !fitsBuffer(tableBytes + indexBytes, job.pixelBufferSize)) {
     return refuse(job, "the palette image does not fit its buffer");
   }
   const uint8_t* table = job.pixelBuffer.get();
@@ -405,11 +395,11 @@ int writePlainImage(ConversionJob& job, TextOut& out) {
     int code = printPaletteImage(job, *info, *order, out);
     if (code != kResultOk) return code;
   } else {
-    const uint64_t lineBytes = info->group == kGroupPacked
-                                   ? sizeProduct(job.geometry.rowBytes, 1)
-                                   : sizeProduct(job.geometry.rowUnits, info->pixelUnit);
-    const uint64_t total = sizeProduct(static_cast<int64_t>(lineBytes), job.source.height);
-    if (job.pixelBuffer == nullptr || lineBytes > UINT32_MAX ||
+    const int64_t lineBytes = info->group == kGroupPacked
+                                  ? bytes::checkedProduct(job.geometry.rowBytes, 1)
+                                  : bytes::checkedProduct(job.geometry.rowUnits, info->pixelUnit);
+    const int64_t total = bytes::checkedProduct(lineBytes, job.source.height);
+    if (job.pixelBuffer == nullptr || !bytes::fitsUint32(lineBytes) ||
         !fitsBuffer(total, job.pixelBufferSize)) {
       return refuse(job, "the converted image does not fit its buffer");
     }

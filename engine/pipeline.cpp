@@ -11,6 +11,7 @@
 
 #include "binary_output.h"
 #include "bmp_reader.h"
+#include "bytes.h"
 #include "c_source.h"
 #include "command_line.h"
 #include "direct_colour.h"
@@ -61,9 +62,6 @@ void resetFile(ConversionJob& job) {
   std::memset(job.identifier, 0, sizeof job.identifier);
   presetSourceBitmapInfo(job.source);
 }
-
-/* Buffer sizes are held in 32-bit fields; larger products refuse the file. */
-bool fitsInt32(uint64_t size) { return size <= static_cast<uint64_t>(INT32_MAX); }
 
 StepResult refuseTooLarge(const ConversionJob& job) {
   reportCause(job.inputPath, "the converted image would exceed 2 GiB");
@@ -189,8 +187,7 @@ void writePaletteTable(const ConversionJob& job, const FormatRow& format, uint8_
     const uint32_t blue = static_cast<uint32_t>(entries[k].blue) & 0xFF;
     if (job.geometry.format == kFormat16Pal256) {
       const uint32_t value = ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
-      table[2 * k] = static_cast<uint8_t>(value);
-      table[2 * k + 1] = static_cast<uint8_t>(value >> 8);
+      bytes::put16(table + 2 * k, value);
     } else {
       uint8_t* entry = table + 4 * k;
       entry[0] = 0xFF;
@@ -204,7 +201,7 @@ void writePaletteTable(const ConversionJob& job, const FormatRow& format, uint8_
 StepResult convertPalette(ConversionJob& job, const FormatRow& format) {
   const uint64_t size = static_cast<uint64_t>(job.source.width) * job.source.height +
                         static_cast<uint64_t>(format.paletteEntries) * 4;
-  if (!fitsInt32(size)) return refuseTooLarge(job);
+  if (!bytes::fitsInt32(size)) return refuseTooLarge(job);
   if (allocateZeroed(job.pixelBuffer, size) != kResultOk) return earlyExit(kMsgAllocationFailed);
   job.pixelBufferSize = static_cast<int32_t>(size);
   writePaletteTable(job, format, job.pixelBuffer.get());
@@ -223,7 +220,7 @@ StepResult convertPacked(ConversionJob& job) {
   if (job.geometry.rowUnits < 1) return refuseTooLarge(job);
   const uint64_t size = bits * static_cast<uint64_t>(job.geometry.rowUnits) / 8 *
                         static_cast<uint64_t>(job.source.height);
-  if (!fitsInt32(size)) return refuseTooLarge(job);
+  if (!bytes::fitsInt32(size)) return refuseTooLarge(job);
   const int code = allocateZeroed(job.pixelBuffer, size);
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
@@ -246,7 +243,7 @@ StepResult convertDirect(ConversionJob& job, const FormatRow& format) {
                         static_cast<uint64_t>(job.geometry.rowUnits) *
                         static_cast<uint64_t>(job.source.height);
   const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
-  if (!fitsInt32(size) || !fitsInt32(alphaSize)) return refuseTooLarge(job);
+  if (!bytes::fitsInt32(size) || !bytes::fitsInt32(alphaSize)) return refuseTooLarge(job);
   int code = allocateOutput(job.pixelBuffer, size);
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);

@@ -3,12 +3,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bmp_header.h"
+#include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
@@ -19,34 +23,7 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr uint16_t kBmpSignature = 0x4D42;
-constexpr uint32_t kFileHeaderBytes = 14;
-constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr uint32_t kCoreInfoBytes = 12;
 constexpr uint32_t kMaxPaletteEntries = 256;
-
-uint16_t le16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
-uint32_t le32At(const uint8_t* bytes) {
-  return static_cast<uint32_t>(le16At(bytes)) | (static_cast<uint32_t>(le16At(bytes + 2)) << 16);
-}
-
-void putLe16(uint8_t* bytes, uint32_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void putLe32(uint8_t* bytes, uint32_t value) {
-  putLe16(bytes, value);
-  putLe16(bytes + 2, value >> 16);
-}
-
-uint64_t roundUp(uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
-
-uint64_t rowsOf(const BitmapInfoHeader& header) {
-  return header.biHeight < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(header.biHeight))
-                             : static_cast<uint64_t>(header.biHeight);
-}
 
 /* Pixel blocks are malloc'd (widening resizes them); one byte at least, so an
    empty image still owns a buffer. */
@@ -65,42 +42,38 @@ int fail(const char* path, int code, const std::string& cause) {
 
 bool readBlock(FILE* stream, void* buffer, size_t size) { return std::fread(buffer, 1, size, stream) == size; }
 
-/* The information header into the record; a core header becomes its 40-byte
-   equivalent. Returns 0 and the size of the header as stored in the file. */
-int readInfoHeader(DibImage& dib, FILE* stream, const char* path, uint32_t& storedSize) {
-  uint8_t sizeBytes[4];
-  if (!readBlock(stream, sizeBytes, sizeof sizeBytes)) return fail(path, kResultFileError, "information header cut short");
-  storedSize = le32At(sizeBytes);
-  if (storedSize == kCoreInfoBytes) {
-    uint8_t core[8];
-    if (!readBlock(stream, core, sizeof core)) return fail(path, kResultFileError, "core header cut short");
-    dib.header = BitmapInfoHeader{};
-    dib.header.biWidth = le16At(core);
-    dib.header.biHeight = le16At(core + 2);
-    dib.header.biPlanes = le16At(core + 4);
-    dib.header.biBitCount = le16At(core + 6);
-  } else if (storedSize >= kInfoHeaderBytes) {
-    std::memcpy(&dib.header, sizeBytes, sizeof sizeBytes);
-    if (!readBlock(stream, reinterpret_cast<uint8_t*>(&dib.header) + 4, kInfoHeaderBytes - 4)) {
-      return fail(path, kResultFileError, "information header cut short");
-    }
-  } else {
-    return fail(path, kResultRefused, "information header size " + std::to_string(storedSize) + " is not supported");
+/* The file and information headers; the record gets the information header,
+   a core header as its 40-byte equivalent. */
+int readHeaders(DibImage& dib, FILE* stream, const char* path, BmpHeader& header) {
+  std::array<uint8_t, kBmpHeaderBytes> stored{};
+  const size_t got = readBmpHeaderBytes(stream, stored);
+  header = parseBmpHeader(std::span(stored.data(), got));
+  if (got < kBmpFileHeaderBytes) return fail(path, kResultFileError, "file header cut short");
+  if (!header.hasSignature()) return fail(path, kResultRefused, "no \"BM\" signature");
+  if (got < kBmpFileHeaderBytes + kBmpInfoSizeBytes) {
+    return fail(path, kResultFileError, "information header cut short");
   }
-  dib.header.biSize = kInfoHeaderBytes;
+  if (bmpInfoLayoutBytes(header.infoSize) == 0) {
+    return fail(path, kResultRefused, "information header size " + std::to_string(header.infoSize) + " is not supported");
+  }
+  if (got < header.headerBytes()) {
+    return fail(path, kResultFileError, header.isCore() ? "core header cut short" : "information header cut short");
+  }
+  dib.header = BitmapInfoHeader{kBmpInfoBytes,          header.width,         header.height,
+                                header.planes,          header.bitCount,      header.compression,
+                                header.sizeImage,       header.xPelsPerMeter, header.yPelsPerMeter,
+                                header.clrUsed,         header.clrImportant};
   return kResultOk;
 }
 
 /* Colour table of an indexed file, stored in the record as 4-byte entries. */
-int readColourTable(DibImage& dib, FILE* stream, const char* path, uint32_t storedSize, uint64_t fileLength) {
-  const uint32_t bits = dib.header.biBitCount;
-  const uint32_t count = dib.header.biClrUsed != 0 ? dib.header.biClrUsed : (1u << bits);
+int readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpHeader& header, uint64_t fileLength) {
+  const uint32_t count = header.paletteCount();
   if (count > kMaxPaletteEntries) {
     return fail(path, kResultRefused, "colour table of " + std::to_string(count) + " entries is above 256");
   }
-  const bool core = storedSize == kCoreInfoBytes;
-  const uint32_t entryBytes = core ? 3 : 4;
-  const uint64_t tableStart = kFileHeaderBytes + static_cast<uint64_t>(storedSize);
+  const uint32_t entryBytes = header.paletteEntryBytes();
+  const uint64_t tableStart = header.paletteOffset();
   if (tableStart + uint64_t{count} * entryBytes > fileLength) {
     return fail(path, kResultRefused, "colour table runs past the end of the file");
   }
@@ -116,12 +89,8 @@ int readColourTable(DibImage& dib, FILE* stream, const char* path, uint32_t stor
 }
 
 int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
-  uint8_t fileHeader[kFileHeaderBytes];
-  if (!readBlock(stream, fileHeader, sizeof fileHeader)) return fail(path, kResultFileError, "file header cut short");
-  if (le16At(fileHeader) != kBmpSignature) return fail(path, kResultRefused, "no \"BM\" signature");
-  const uint32_t offBits = le32At(fileHeader + 10);
-  uint32_t storedSize = 0;
-  int result = readInfoHeader(dib, stream, path, storedSize);
+  BmpHeader parsed{};
+  int result = readHeaders(dib, stream, path, parsed);
   if (result != kResultOk) return result;
 
   const BitmapInfoHeader& header = dib.header;
@@ -131,34 +100,36 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
      would drive every later loop. */
   if (header.biWidth == 0 || header.biHeight == 0) return fail(path, kResultRefused, "the image has no pixels");
   const uint64_t width = static_cast<uint64_t>(header.biWidth);
-  const uint64_t stride = roundUp(bits < 8 ? (bits * width + 7) / 8 : ((bits + 7) / 8) * width, 4);
-  if (stride > INT32_MAX) return fail(path, kResultRefused, "width " + std::to_string(width) + " is too large");
+  /* Pixels above 8 bits take whole bytes each. */
+  const uint64_t stride = bytes::roundUp<uint64_t>(bits < 8 ? (bits * width + 7) / 8 : ((bits + 7) / 8) * width, 4);
+  if (!bytes::fitsInt32(stride)) return fail(path, kResultRefused, "width " + std::to_string(width) + " is too large");
   dib.stride = static_cast<int32_t>(stride);
 
   const uint64_t fileLength = fileLengthOf(stream);
   if (bits == 16) {
-    uint8_t maskBytes[16];
-    if (!readBlock(stream, maskBytes, sizeof maskBytes)) return fail(path, kResultFileError, "colour masks cut short");
-    for (int i = 0; i < 4; ++i) dib.masks[i] = le32At(maskBytes + 4 * i);
+    std::array<uint8_t, kBmpMaskBytes> maskBytes;
+    if (!readBlock(stream, maskBytes.data(), maskBytes.size())) return fail(path, kResultFileError, "colour masks cut short");
+    const std::array<uint32_t, 4> masks = parseBmpMasks(maskBytes);
+    std::copy(masks.begin(), masks.end(), dib.masks);
   } else if (bits <= 8) {
-    result = readColourTable(dib, stream, path, storedSize, fileLength);
+    result = readColourTable(dib, stream, path, parsed, fileLength);
     if (result != kResultOk) return result;
   }
 
-  const uint64_t size = rowsOf(header) * stride;
-  if (size > INT32_MAX) return fail(path, kResultRefused, "pixel data size overflows");
+  const uint64_t size = bmpRows(header.biHeight) * stride;
+  if (!bytes::fitsInt32(size)) return fail(path, kResultRefused, "pixel data size overflows");
   if (header.biSizeImage != 0 && header.biSizeImage != size) {
     return fail(path, kResultBadSizeImage,
                 "biSizeImage " + std::to_string(header.biSizeImage) + " is not rows x stride " + std::to_string(size));
   }
   dib.header.biSizeImage = static_cast<uint32_t>(size);
-  if (uint64_t{offBits} + size > fileLength) {
+  if (uint64_t{parsed.pixelOffset} + size > fileLength) {
     return fail(path, kResultFileError, "pixel data runs past the end of the file");
   }
   std::free(dib.pixels);
   dib.pixels = allocatePixels(size);
   if (dib.pixels == nullptr) return fail(path, kResultOutOfMemory, "out of memory");
-  if (std::fseek(stream, static_cast<long>(offBits), SEEK_SET) != 0 || !readBlock(stream, dib.pixels, size)) {
+  if (std::fseek(stream, static_cast<long>(parsed.pixelOffset), SEEK_SET) != 0 || !readBlock(stream, dib.pixels, size)) {
     return fail(path, kResultFileError, "pixel data cannot be read");
   }
   return kResultOk;
@@ -237,16 +208,16 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   }
   if (dib.header.biWidth == 0 || dib.header.biHeight == 0) return refuse(cause, "the image has no pixels");
   const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
-  const uint64_t rows = rowsOf(dib.header);
+  const uint64_t rows = bmpRows(dib.header.biHeight);
   const uint64_t stride = static_cast<uint64_t>(dib.stride);
   /* Every index of every row must lie inside the pixel buffer. */
   if ((width * bits + 7) / 8 > stride || rows * stride > dib.header.biSizeImage ||
       (rows * stride > 0 && dib.pixels == nullptr)) {
     return refuse(cause, "pixel rows shorter than the declared width");
   }
-  const uint64_t newStride = roundUp(width * 3, 4);
+  const uint64_t newStride = bytes::roundUp<uint64_t>(width * 3, 4);
   const uint64_t newSize = rows * newStride;
-  if (newStride > INT32_MAX || newSize > INT32_MAX) return refuse(cause, "expanded image is too large");
+  if (!bytes::fitsInt32(newStride) || !bytes::fitsInt32(newSize)) return refuse(cause, "expanded image is too large");
   uint8_t* expanded = allocatePixels(newSize);
   if (expanded == nullptr) {
     if (cause != nullptr) *cause = "out of memory";
@@ -289,14 +260,14 @@ int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause) {
   if (dib.header.biBitCount == 32) return kResultOk;
   if (dib.header.biBitCount != 24) return refuse(cause, "only 24-bit records can be widened");
   const int64_t width = dib.header.biWidth;
-  const uint64_t rows = rowsOf(dib.header);
+  const uint64_t rows = bmpRows(dib.header.biHeight);
   if (width < 1 || rows < 1 || dib.pixels == nullptr || dib.stride < width * 3 ||
       rows * static_cast<uint64_t>(dib.stride) != dib.header.biSizeImage) {
     return refuse(cause, "inconsistent 24-bit record");
   }
   const uint64_t newStride = static_cast<uint64_t>(width) * 4;
   const uint64_t newSize = rows * newStride;
-  if (newSize > INT32_MAX) return refuse(cause, "widened image is too large");
+  if (!bytes::fitsInt32(newSize)) return refuse(cause, "widened image is too large");
   auto* resized = static_cast<uint8_t*>(std::realloc(dib.pixels, newSize));
   if (resized == nullptr) {
     if (cause != nullptr) *cause = "out of memory";
@@ -327,17 +298,16 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   if (bits != 24 && bits != 32) {
     return fail(path, kResultRefused, "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits));
   }
-  const uint64_t size = rowsOf(dib.header) * static_cast<uint64_t>(dib.stride < 0 ? 0 : dib.stride);
+  const uint64_t size = bmpRows(dib.header.biHeight) * static_cast<uint64_t>(dib.stride < 0 ? 0 : dib.stride);
   if (dib.stride < 0 || size > dib.header.biSizeImage || (size > 0 && dib.pixels == nullptr)) {
     return fail(path, kResultRefused, "pixel buffer shorter than rows x stride");
   }
-  const uint64_t offBits = roundUp(kFileHeaderBytes + kInfoHeaderBytes, dib.offsetAlign > 0 ? dib.offsetAlign : 1);
-  if (offBits + size > UINT32_MAX) return fail(path, kResultRefused, "bitmap too large for its file header");
+  const uint64_t offBits = bytes::roundUp<uint64_t>(kBmpHeaderBytes, dib.offsetAlign > 0 ? dib.offsetAlign : 1);
+  if (!bytes::fitsUint32(offBits + size)) return fail(path, kResultRefused, "bitmap too large for its file header");
 
-  uint8_t fileHeader[kFileHeaderBytes] = {};
-  putLe16(fileHeader, kBmpSignature);
-  putLe32(fileHeader + 2, static_cast<uint32_t>(offBits + size));
-  putLe32(fileHeader + 10, static_cast<uint32_t>(offBits));
+  uint8_t fileHeader[kBmpFileHeaderBytes] = {};
+  bytes::put32(bytes::put16(fileHeader, kBmpSignature), static_cast<uint32_t>(offBits + size));
+  bytes::put32(fileHeader + 10, static_cast<uint32_t>(offBits));
 
   OutputFile file;
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());

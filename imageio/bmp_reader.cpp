@@ -4,46 +4,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bmp_header.h"
 #include "file_util.h"
 #include "messages.h"
 #include "output_file.h"
 
 namespace {
 
-constexpr uint32_t kBmpSignature = 0x4D42;
-constexpr uint32_t kWindowsInfoSize = 40;
-constexpr uint32_t kCoreInfoSize = 12;
 constexpr uint32_t kMaxPaletteEntries = 256;
-
-/* Field widths in bytes of the information header after biSize. */
-constexpr int kWindowsFields[] = {4, 4, 2, 2, 4, 4, 4, 4, 4, 4};  /* width .. biClrImportant */
-constexpr int kCoreFields[] = {2, 2, 2, 2};                        /* width, height, planes, bits */
-enum : int { kFieldWidth, kFieldHeight, kFieldPlanes, kFieldBitCount, kFieldCompression, kFieldClrUsed = 8 };
-
-int readLittleEndian(FILE* stream, int bytes, uint32_t& value) {
-  uint32_t result = 0;
-  for (int i = 0; i < bytes; ++i) {
-    const int c = std::getc(stream);
-    if (c == EOF) return 0;
-    result |= static_cast<uint32_t>(c) << (8 * i);
-  }
-  value = result;
-  return 1;
-}
-
-template <size_t N>
-bool readFields(FILE* stream, const int (&widths)[N], uint32_t (&fields)[10]) {
-  for (size_t i = 0; i < N; ++i) {
-    if (!readLittleEndian(stream, widths[i], fields[i])) return false;
-  }
-  return true;
-}
 
 bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
@@ -98,49 +73,45 @@ bool rowsInFile(uint32_t offBits, uint64_t fileStride, int32_t height, uint32_t 
 }
 
 int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string& cause) {
-  uint32_t type = 0;
-  if (!readLe16(stream, type)) {
+  std::array<uint8_t, kBmpHeaderBytes> stored{};
+  const size_t got = readBmpHeaderBytes(stream, stored);
+  const BmpHeader header = parseBmpHeader(std::span(stored.data(), got));
+  if (got < sizeof kBmpSignature) {
     cause = std::ferror(stream) ? std::strerror(errno) : "file shorter than 2 bytes";
     return kBmpNoSignature;
   }
-  if (type != kBmpSignature) {
+  if (!header.hasSignature()) {
     cause = "no \"BM\" signature";
     return kBmpBadHeader;
   }
-  uint32_t fileSize = 0, reserved = 0, offBits = 0, infoSize = 0;
-  if (!(readLe32(stream, fileSize) && readLe16(stream, reserved) && readLe16(stream, reserved) &&
-        readLe32(stream, offBits) && readLe32(stream, infoSize))) {
+  if (got < kBmpFileHeaderBytes + kBmpInfoSizeBytes) {
     cause = "file header cut short";
     return kBmpBadHeader;
   }
-  uint32_t fields[10] = {};
-  if (infoSize != kWindowsInfoSize && infoSize != kCoreInfoSize) {
-    cause = "information header size " + std::to_string(infoSize) + " is neither 40 nor 12";
+  if (header.infoSize != kBmpInfoBytes && !header.isCore()) {
+    cause = "information header size " + std::to_string(header.infoSize) + " is neither 40 nor 12";
     return kBmpBadHeader;
   }
-  const bool core = infoSize == kCoreInfoSize;
-  if (!(core ? readFields(stream, kCoreFields, fields) : readFields(stream, kWindowsFields, fields))) {
+  if (got < header.headerBytes()) {
     cause = "information header cut short";
     return kBmpBadHeader;
   }
-  const int32_t width = static_cast<int32_t>(fields[kFieldWidth]);
-  const int32_t height = static_cast<int32_t>(fields[kFieldHeight]);
-  const uint32_t bits = fields[kFieldBitCount];
-  const uint32_t compression = core ? 0 : fields[kFieldCompression];
-  const uint32_t clrUsed = core ? 0 : fields[kFieldClrUsed];
+  const int32_t width = header.width;
+  const int32_t height = header.height;
+  const uint32_t bits = header.bitCount;
   if (!isBmpDepth(bits)) {
     cause = "bit count " + std::to_string(bits) + " is not 1, 4, 8, 24 or 32";
     return kBmpBadBitCount;
   }
-  if (compression != 0) {
-    cause = "compressed pixel data (biCompression " + std::to_string(compression) + ")";
+  if (header.compression != 0) {
+    cause = "compressed pixel data (biCompression " + std::to_string(header.compression) + ")";
     return kBmpBadPixelData;
   }
-  if (clrUsed > kMaxPaletteEntries) {
-    cause = "biClrUsed " + std::to_string(clrUsed) + " is above 256";
+  if (header.clrUsed > kMaxPaletteEntries) {
+    cause = "biClrUsed " + std::to_string(header.clrUsed) + " is above 256";
     return kBmpBadHeader;
   }
-  if (height < 0) {
+  if (header.topDown()) {
     cause = "top-down bitmaps (negative height) are not supported";
     return kBmpUnusableSize;
   }
@@ -149,7 +120,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     return kBmpUnusableSize;
   }
   /* Rows that could not fit in the file are refused before anything is allocated. */
-  const uint64_t fileStride = bmpFileStride(width, bits);
+  const uint64_t fileStride = header.rowStride();
   const uint64_t fileLength = fileLengthOf(stream);
   if (fileStride > fileLength || (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height))) {
     cause = "declared size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in a file of " +
@@ -163,13 +134,13 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     return kBmpUnusableSize;
   }
 
-  image->paletteCount = clrUsed != 0 ? static_cast<int32_t>(clrUsed) : defaultPaletteSize(bits);
+  image->paletteCount = static_cast<int32_t>(header.paletteCount());
   for (int32_t i = 0; i < image->paletteCount; ++i) {
     const int blue = std::getc(stream);
     const int green = std::getc(stream);
     const int red = std::getc(stream);
-    const int reserved4 = core ? 0 : std::getc(stream);
-    if (red == EOF || reserved4 == EOF) {
+    const int reserved = header.isCore() ? 0 : std::getc(stream);
+    if (red == EOF || reserved == EOF) {
       cause = "colour table cut short";
       return kBmpBadHeader;
     }
@@ -178,9 +149,9 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     image->palette[i].red = red;
   }
 
-  const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(offBits), SEEK_SET) == 0 &&
+  const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(header.pixelOffset), SEEK_SET) == 0 &&
                                      decodeRows(stream, *image, fileStride) == kBmpOk
-                              : rowsInFile(offBits, fileStride, height, bits, fileLength);
+                                : rowsInFile(header.pixelOffset, fileStride, height, bits, fileLength);
   if (!rowsRead) {
     cause = "pixel data cut short";
     return kBmpBadPixelData;
@@ -189,31 +160,6 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
 }
 
 }  // namespace
-
-int readLe16(FILE* stream, uint32_t& value) { return readLittleEndian(stream, 2, value); }
-
-int readLe32(FILE* stream, uint32_t& value) { return readLittleEndian(stream, 4, value); }
-
-uint64_t bmpFileStride(int32_t width, uint32_t bits) {
-  const uint64_t w = width < 0 ? 0 : static_cast<uint64_t>(width);
-  switch (bits) {
-    case 1: return ((w + 7) / 8 + 3) / 4 * 4;
-    case 4: return ((w + 1) / 2 + 3) / 4 * 4;
-    case 8: return (w + 3) / 4 * 4;
-    case 24: return (w * 3 + 3) / 4 * 4;
-    case 32: return w * 4;
-    default: return 0;
-  }
-}
-
-int32_t defaultPaletteSize(uint32_t bits) {
-  switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
-}
 
 int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */

@@ -11,9 +11,6 @@
    (null), for callers that need the headers and palette alone. */
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-
 #include "raster_image.h"
 
 enum BmpReadResult : int {
@@ -29,9 +26,3 @@ enum BmpReadResult : int {
 enum class BmpPixels { kDecode, kCheckOnly };
 
 int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
-
-int readLe16(FILE* stream, uint32_t& value);  /* 1 read, 0 end of file */
-int readLe32(FILE* stream, uint32_t& value);
-/* Bytes per stored row; 64-bit so that no declared width overflows it. */
-uint64_t bmpFileStride(int32_t width, uint32_t bits);
-int32_t defaultPaletteSize(uint32_t bits);

@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "bitmap_file.h"
+#include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
@@ -90,7 +91,7 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
   const uint64_t width = info->image_width;
   const uint64_t height = info->image_height;
   const uint64_t rowBytes = width * 3;
-  const uint64_t stride = (rowBytes + 3) / 4 * 4;
+  const uint64_t stride = bytes::roundUp<uint64_t>(rowBytes, 4);
   if (height * stride > kMaxDecodedImageBytes) {
     return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
                               " is too large");

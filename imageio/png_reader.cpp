@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bitmap_file.h"
+#include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
@@ -66,7 +67,7 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   png_read_info(decode.png, decode.info);
   const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
   if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
-  dib.stride = static_cast<int32_t>((rowBytes + 3) / 4 * 4);
+  dib.stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
 
   const png_uint_32 width = png_get_image_width(decode.png, decode.info);
   const png_uint_32 height = png_get_image_height(decode.png, decode.info);

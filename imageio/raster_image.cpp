@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "bytes.h"
+
 namespace {
 
 constexpr uint32_t kRasterDepths[] = {1, 4, 8, 24, 32};
@@ -23,7 +25,7 @@ RasterImage* createRasterImage(int32_t width, int32_t height, uint32_t bitsPerPi
   /* Pixel numbers y * width + x and byte sizes stay within int32. */
   const int64_t rowBytes = (static_cast<int64_t>(width) * bitsPerPixel + 7) / 8;
   const int64_t size = rowBytes * height;
-  if (static_cast<int64_t>(width) * height > INT32_MAX || size > INT32_MAX) return nullptr;
+  if (!bytes::fitsInt32(int64_t{width} * height) || !bytes::fitsInt32(size)) return nullptr;
 
   auto* image = new (std::nothrow) RasterImage{};
   if (image == nullptr) return nullptr;

@@ -1,27 +1,19 @@
 /* Header of the BMP that is converted, and the output row geometry. */
 #include "source_header.h"
 
-#include <cstring>
+#include <array>
 
+#include "bmp_header.h"
+#include "bytes.h"
 #include "format_table.h"
 #include "messages.h"
 
 namespace {
 
-constexpr size_t kHeaderBlockBytes = 54;  /* file header + the first 40 bytes of the information header */
-constexpr uint32_t kMinInfoSize = 40;
 constexpr uint32_t kMaskedInfoSize = 56;  /* 40-byte header followed by four mask words */
 constexpr uint32_t kBitFields = 3;
-constexpr uint32_t kRgb565Masks[4] = {0xF800, 0x07E0, 0x001F, 0};
+constexpr std::array<uint32_t, 4> kRgb565Masks = {0xF800, 0x07E0, 0x001F, 0};
 
-uint32_t le32At(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-int64_t roundUp(int64_t value, int64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
-
-bool fitsInt32(int64_t value) { return value >= 0 && value <= INT32_MAX; }
 
 /* pixelUnit, outputWidth, rowBytes and rowUnits of the run's format. */
 int layOutRows(RowGeometry& geometry, int32_t width) {
@@ -44,17 +36,17 @@ int layOutRows(RowGeometry& geometry, int32_t width) {
       geometry.rowBytes = geometry.rowUnits = geometry.outputWidth = geometry.forcedWidth;
       return kResultOk;
     }
-    rowBytes = roundUp(static_cast<int64_t>(unit) * width, geometry.strideAlign);
+    rowBytes = bytes::roundUp<int64_t>(static_cast<int64_t>(unit) * width, geometry.strideAlign);
     rowUnits = rowBytes / unit;
   } else {
     const int64_t bits = unit >> 8;
-    const int64_t rowBits = forced ? roundUp(bits * geometry.forcedWidth, 8)
-                                   : roundUp(bits * width, static_cast<int64_t>(geometry.strideAlign) * 8);
+    const int64_t rowBits = forced ? bytes::roundUp<int64_t>(bits * geometry.forcedWidth, 8)
+                                   : bytes::roundUp<int64_t>(bits * width, int64_t{geometry.strideAlign} * 8);
     if (forced) geometry.outputWidth = geometry.forcedWidth;
     rowBytes = rowBits / 8;
     rowUnits = rowBits / bits;
   }
-  if (!fitsInt32(rowBytes) || !fitsInt32(rowUnits)) return kResultRefused;
+  if (!bytes::fitsInt32(rowBytes) || !bytes::fitsInt32(rowUnits)) return kResultRefused;
   geometry.rowBytes = static_cast<int32_t>(rowBytes);
   geometry.rowUnits = static_cast<int32_t>(rowUnits);
   return kResultOk;
@@ -87,32 +79,26 @@ int readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo
 }
 
 int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {
-  uint8_t block[kHeaderBlockBytes];
-  if (std::fread(block, 1, sizeof block, stream) != sizeof block) {
+  std::array<uint8_t, kBmpHeaderBytes> block;
+  if (std::fread(block.data(), 1, block.size(), stream) != block.size()) {
     printMessage(kMsgUnsupportedImageFormat);
     return kMsgUnsupportedImageFormat;
   }
-  info.fileSize = le32At(block + 2);
-  info.pixelOffset = le32At(block + 10);
-  const uint32_t infoSize = le32At(block + 14);
-  const int32_t biWidth = static_cast<int32_t>(le32At(block + 18));
-  const int32_t biHeight = static_cast<int32_t>(le32At(block + 22));
-  const uint16_t biBitCount = static_cast<uint16_t>(block[28] | (block[29] << 8));
-  const uint32_t biCompression = le32At(block + 30);
-  if (infoSize < kMinInfoSize) {
-    std::printf("bmpHeaderBuf.biSize = 0x%X\n", infoSize);
+  const BmpHeader header = parseBmpHeader(block);
+  info.fileSize = header.fileSize;
+  info.pixelOffset = header.pixelOffset;
+  if (header.infoSize < kBmpInfoBytes) {
+    std::printf("bmpHeaderBuf.biSize = 0x%X\n", header.infoSize);
     return kMsgUnsupportedImageFormat;
   }
 
-  uint32_t masks[4] = {};
-  if (infoSize == kMaskedInfoSize) {
-    uint8_t maskBytes[16];
-    if (std::fread(maskBytes, 1, sizeof maskBytes, stream) == sizeof maskBytes) {
-      for (int i = 0; i < 4; ++i) masks[i] = le32At(maskBytes + 4 * i);
-    }
+  std::array<uint32_t, 4> masks{};
+  if (header.infoSize == kMaskedInfoSize) {
+    std::array<uint8_t, kBmpMaskBytes> maskBytes;
+    if (std::fread(maskBytes.data(), 1, maskBytes.size(), stream) == maskBytes.size()) masks = parseBmpMasks(maskBytes);
   } else {
     /* Larger headers (V4, V5) are skipped so that the stream stands after them. */
-    for (uint32_t left = infoSize - kMinInfoSize; left > 0;) {
+    for (uint32_t left = header.infoSize - kBmpInfoBytes; left > 0;) {
       uint8_t dropped[256];
       const size_t chunk = left < sizeof dropped ? left : sizeof dropped;
       const size_t got = std::fread(dropped, 1, chunk, stream);
@@ -121,20 +107,20 @@ int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInf
     }
   }
 
-  const int64_t height = biHeight < 0 ? -static_cast<int64_t>(biHeight) : biHeight;
-  const int64_t stride = roundUp(static_cast<int64_t>(biBitCount) * biWidth / 8, 4);
-  info.bottomUp = biHeight >= 0 ? 1 : 0;
-  info.bitCount = static_cast<int16_t>(biBitCount);
-  info.compression = biCompression;
-  if (biCompression == kBitFields && biBitCount == 16 && std::memcmp(masks, kRgb565Masks, sizeof masks) == 0) {
+  /* Bits per row are rounded down to whole bytes before the padding to 4. */
+  const int64_t stride = bytes::roundUp<int64_t>(int64_t{header.bitCount} * header.width / 8, 4);
+  info.bottomUp = header.topDown() ? 0 : 1;
+  info.bitCount = static_cast<int16_t>(header.bitCount);
+  info.compression = header.compression;
+  if (header.compression == kBitFields && header.bitCount == 16 && masks == kRgb565Masks) {
     info.compression = 0;
-  } else if (biCompression != 0) {
+  } else if (header.compression != 0) {
     printMessage(kMsgCompressedImage);
     return kMsgCompressedImage;
   }
-  if (biWidth < 0 || !fitsInt32(height) || !fitsInt32(stride)) return kResultRefused;
-  info.width = biWidth;
-  info.height = static_cast<int32_t>(height);
+  if (header.width < 0 || !bytes::fitsInt32(header.rows()) || !bytes::fitsInt32(stride)) return kResultRefused;
+  info.width = header.width;
+  info.height = static_cast<int32_t>(header.rows());
   info.stride = static_cast<int32_t>(stride);
   return layOutRows(geometry, info.width);
 }

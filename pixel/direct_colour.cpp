@@ -13,7 +13,6 @@
 
 namespace {
 
-using pixel_support::checkedProduct;
 
 struct Channels {
   uint32_t red;
@@ -183,9 +182,9 @@ constexpr uint32_t rgbOf(const Channels& c) { return (c.red << 16) | (c.green <<
 
 uint8_t* storeValue(uint8_t* out, Store store, uint32_t value) {
   switch (store) {
-    case Store::kUnit16: return pixel_support::storeUnit16(out, value);
+    case Store::kUnit16: return bytes::put16(out, value);
     case Store::kUnitPair: return pixel_support::storeUnitPair(out, value);
-    case Store::kYuvPair: return pixel_support::storeUnit32(out, value);
+    case Store::kYuvPair: return bytes::put32(out, value);
     case Store::kByte: break;
   }
   *out = static_cast<uint8_t>(value);
@@ -286,7 +285,7 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
       }
       for (; j < rowUnits; ++j) {
         if (pixelUnit == 2) {
-          cursor = pixel_support::storeUnit16(cursor, 0);
+          cursor = bytes::put16(cursor, 0);
         } else if (pixelUnit == 4) {
           cursor = pixel_support::storeUnitPair(cursor, 0);
         } else {
@@ -342,8 +341,8 @@ int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& g
   const int64_t padUnits = std::max<int64_t>(0, static_cast<int64_t>(geometry.rowUnits) - width);
   const int64_t rowWritten = (format ? width * storedBytesPerPixel(format->store) : 0) +
                              padUnits * std::max(geometry.pixelUnit, 0);
-  const int64_t stated = checkedProduct(geometry.pixelUnit, height, geometry.rowUnits);
-  const int64_t written = checkedProduct(height, rowWritten);
+  const int64_t stated = bytes::checkedProduct(geometry.pixelUnit, height, geometry.rowUnits);
+  const int64_t written = bytes::checkedProduct(height, rowWritten);
   const int64_t needed = std::max(stated, written);
   if (stated < 0 || written < 0 || static_cast<uint64_t>(needed) > outSize || needed > INT32_MAX ||
       (needed > 0 && out == nullptr)) {

@@ -236,8 +236,8 @@ int convertWithImageClass(const SourceBitmapInfo& source, const RowGeometry& geo
       source.pixelOffset > fileSize) {
     return kResultRefused;
   }
-  const int64_t area = pixel_support::checkedProduct(source.height, source.stride);
-  const int64_t planeSize = pixel_support::checkedProduct(source.height, geometry.rowBytes);
+  const int64_t area = bytes::checkedProduct(source.height, source.stride);
+  const int64_t planeSize = bytes::checkedProduct(source.height, geometry.rowBytes);
   if (area < 0 || static_cast<uint64_t>(area) > fileSize - source.pixelOffset || planeSize < 0 ||
       planeSize > INT32_MAX || static_cast<uint64_t>(planeSize) > pixelBufferSize) {
     return kResultRefused;

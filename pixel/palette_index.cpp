@@ -88,7 +88,7 @@ int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
   const int32_t width = source.width;
   const int32_t height = source.height;
   if (width <= 0 || height <= 0) return 0;
-  if (pixel_support::checkedProduct(width, height) > INT32_MAX) return -1;
+  if (bytes::checkedProduct(width, height) > INT32_MAX) return -1;
   const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
                                                      static_cast<int64_t>(width) * pixelSize, true);
   if (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd) || out == nullptr) {

@@ -162,28 +162,4 @@ TEST_F(BmpReader, PalettesAndIndexBytes) {
   EXPECT_EQ(image->paletteCount, 2);
 }
 
-TEST(BmpReaderHelpers, StrideAndDefaultPalette) {
-  struct Row { int32_t width; uint32_t bits; uint64_t stride; };
-  const Row rows[] = {{10, 1, 4}, {33, 1, 8}, {3, 4, 4}, {9, 4, 8}, {5, 8, 8}, {3, 24, 12}, {5, 24, 16},
-                      {3, 32, 12}, {0x7FFFFFFF, 24, 6442450944u}, {0x7FFFFFFF, 1, 268435456u}};
-  for (const Row& row : rows) EXPECT_EQ(bmpFileStride(row.width, row.bits), row.stride) << row.width << "@" << row.bits;
-  EXPECT_EQ(defaultPaletteSize(1), 2);
-  EXPECT_EQ(defaultPaletteSize(4), 16);
-  EXPECT_EQ(defaultPaletteSize(8), 256);
-  EXPECT_EQ(defaultPaletteSize(24), 0);
-}
-
-TEST(BmpReaderHelpers, LittleEndianReads) {
-  TempDir dir;
-  writeBytes(dir.file("x"), {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xAA});
-  FILE* stream = std::fopen(dir.file("x").c_str(), "rb");
-  uint32_t value = 0;
-  EXPECT_EQ(readLe16(stream, value), 1);
-  EXPECT_EQ(value, 0x1234u);
-  EXPECT_EQ(readLe32(stream, value), 1);
-  EXPECT_EQ(value, 0x12345678u);
-  EXPECT_EQ(readLe16(stream, value), 0);
-  std::fclose(stream);
-}
-
 }  // namespace
