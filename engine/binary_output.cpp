@@ -10,7 +10,6 @@
 
 #include "bytes.h"
 #include "c_source.h"
-#include "engine_state.h"
 #include "format_table.h"
 #include "messages.h"
 #include "output_file.h"
@@ -164,7 +163,7 @@ int writeInfoFile(ConversionJob& job) {
   bytes::put16(record + 14, height);
   record[16] = static_cast<uint8_t>(format);
   record[17] = static_cast<uint8_t>(job.countBytes);
-  bytes::put32(record + 20, engineState.runColour);
+  bytes::put32(record + 20, job.recordColour);
   bytes::put32(record + 24, imageSize);
   bytes::put32(record + 28, alphaSize);
   bytes::put32(record + 32, imageSize + alphaSize);
@@ -193,7 +192,7 @@ int appendListLine(ConversionJob& job, const char* outputDirectory) {
      sees half a line, and a link at the list's name is replaced, not read. */
   std::string list;
   std::string cause;
-  if (engineState.listFileStarted != 0 && !readExistingFile(path, list, cause)) {
+  if (job.listFileStarted && !readExistingFile(path, list, cause)) {
     printMessage(kMsgCannotCreateListFile);
     reportCause(path, cause.c_str());
     return kMsgCannotCreateListFile;
@@ -216,7 +215,7 @@ int appendListLine(ConversionJob& job, const char* outputDirectory) {
     reportCause(path, file.cause().c_str());
     return kMsgCannotCreateListFile;
   }
-  engineState.listFileStarted = 1;
+  job.listFileStarted = true;
   if (!writeAll(file.stream(), list.data(), list.size()) || !file.commit()) {
     reportCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
     return kResultFileError;

@@ -14,7 +14,6 @@
 
 #include "bytes.h"
 #include "command_line.h"
-#include "engine_state.h"
 #include "format_table.h"
 #include "messages.h"
 #include "run_records.h"
@@ -490,7 +489,7 @@ int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
     out.format("0x%04x, 0x%04x, 0x%02x, 0x%02x, 0x%08x",
                static_cast<unsigned>(job.geometry.outputWidth),
                static_cast<unsigned>(job.source.height), static_cast<unsigned>(job.geometry.format),
-               static_cast<unsigned>(job.countBytes), engineState.runColour);
+               static_cast<unsigned>(job.countBytes), job.recordColour);
     out.text(line.longLine ? ", " : ",\n#ifdef  T_IMAGE_INF_VERSION\n    ");
     out.format("0x%08x, 0x%08x, 0x%08x, 0x%08x\n", imageSize, alphaSize, imageSize + alphaSize,
                job.checksum);

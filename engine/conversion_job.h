@@ -1,5 +1,7 @@
 /* The options of one run and the working state of the file in hand. Created
-   empty by the run entry, filled by the entry, the walk and the pipeline; the
+   empty by the run entry on its stack, filled by the entry, the walk and the
+   pipeline, and gone when the run returns (what outlives a run is the front
+   end's BatchSession, run_entry.h); the
    pipeline owns every buffer and stream of one file (released when it
    returns). Outputs are committed (renamed into place) only when every one
    of the file's outputs is complete. Compression flags come from the code
@@ -21,6 +23,7 @@ enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
 
 struct ConversionJob {
   const char* fileName = nullptr;   /* entry name; in single-file mode the path given */
+  const char* directory = nullptr;  /* the walk's current directory ("." in single-file mode) */
   char inputPath[520] = {};
   char convertedPath[520] = {};     /* the true-colour BMP actually converted */
   char searchPattern[520] = {};
@@ -53,6 +56,10 @@ struct ConversionJob {
   float compressionRatio = 0.0f;
   int32_t countBytes = 0;
   /* The run's options, read once from the arguments and switches. */
+  char inputRoot[260] = {};         /* argument 2: one file, or the directory walked */
+  char wantedExtension[5] = {};     /* ".bmp", ".png" or ".jpg", from the input kind */
+  bool dithering = false;           /* argument 7 other than "0" */
+  uint32_t recordColour = 0;        /* the session's colour, written into every record */
   int32_t outputKind = 0;           /* 0 C source, 1 converted bitmap, 2 raw + info */
   const CompressionCode* compression = nullptr; /* the code's row of the catalogue */
   InputKind inputKind = InputKind::kBmp;
@@ -60,6 +67,7 @@ struct ConversionJob {
   bool premultipliedAttribute = false; /* any value but "no": attribute bit 2 of the record */
   bool longRecord = false;          /* /HeaderType:T_IMAGE_INF: the 40-byte record */
   bool littleBitOrder = false;      /* /BitFieldEndian:little, any case: packed planes */
+  bool listFileStarted = false;     /* this run has emptied the list file: later lines append */
   /* Which input of this run made each output name and C identifier: a later
      input that would take one of them again is refused. */
   std::map<std::string, std::string> outputOwners;

@@ -15,7 +15,6 @@
 #include "c_source.h"
 #include "command_line.h"
 #include "direct_colour.h"
-#include "engine_state.h"
 #include "format_table.h"
 #include "image_class.h"
 #include "messages.h"
@@ -92,7 +91,7 @@ StepResult normaliseInput(ConversionJob& job, const FormatRow& format) {
     /* Palette formats take their table from a BMP's palette; PNG and JPEG
        inputs have none. */
     if (format.paletteEntries != 0) {
-      std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
+      printText(BatchText::kNotSameBitCount);
       return fileResult(kResultRefused);
     }
     const int code = png ? convertPngToBmp(job.inputPath, job.convertedPath, kPathCapacity)
@@ -103,12 +102,12 @@ StepResult normaliseInput(ConversionJob& job, const FormatRow& format) {
      the headers and palette size alone. */
   const BmpPixels pixels = format.paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
   if (readBmpImage(job.inputPath, job.rasterImage, pixels) < 0) {
-    std::printf("<ERROR msg=\"Cannot read image.\"/>\n");
+    printText(BatchText::kCannotReadImage);
     return fileResult(kResultRefused);
   }
   const int32_t paletteCount = job.rasterImage->paletteCount;
   if (format.paletteEntries != 0 && format.paletteEntries != paletteCount) {
-    std::printf("<ERROR msg=\"Not same color bit count.\"/>\n");
+    printText(BatchText::kNotSameBitCount);
     return fileResult(kResultRefused);
   }
   /* Only the palette formats use the image again. */
@@ -155,7 +154,7 @@ StepResult readConvertedFile(ConversionJob& job) {
 
   const int16_t bits = job.source.bitCount;
   if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
-    std::printf("imageColorDepth = %d\n", bits);
+    printText(BatchText::kColourDepth, static_cast<int>(bits));
     return fileResult(kResultBadBitCount);
   }
   return ok();
@@ -252,7 +251,7 @@ StepResult convertDirect(ConversionJob& job, const FormatRow& format) {
     if (code != kResultOk) return fileResult(code);
     job.alphaBufferSize = static_cast<int32_t>(alphaSize);
   }
-  const DirectColourOptions options = {job.premultiply, engineState.ditheringOn != 0};
+  const DirectColourOptions options = {job.premultiply, job.dithering};
   const int32_t written = convertDirectPixels(
       job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
       job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
@@ -422,7 +421,7 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
 
   code = single
              ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
-             : joinPath(job.inputPath, kPathCapacity, engineState.currentDirectory, job.fileName);
+             : joinPath(job.inputPath, kPathCapacity, job.directory, job.fileName);
   if (code != kResultOk) {
     reportCause(job.fileName, "the file's path is too long");
     return fileResult(code);
@@ -488,9 +487,9 @@ int convertFile(ConversionJob& job) {
     if (code != kResultOk) return code; /* 523, printed by the list writer */
   }
   if (code == kResultOk) {
-    std::printf("%s is %s\n", job.fileName, "done");
+    printText(BatchText::kFileDone, job.fileName);
   } else if (step.statusLine || step.code == kResultOk) {
-    std::printf("%s is %s\n", job.fileName, "error");
+    printText(BatchText::kFileFailed, job.fileName);
   }
   return code;
 }

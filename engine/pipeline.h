@@ -10,7 +10,7 @@
 #include "conversion_job.h"
 
 /* 0, or the file's result code: 1 refusal, 7 bit count, 514-529, 1027 write
-   or close failure, 1040, 1041/1045. The walk has set fileName and
+   or close failure, 1040, 1041/1045. The walk has set directory, fileName and
    baseNameLength; an empty searchPattern means single-file mode (fileName
    is then the path as given). */
 int convertFile(ConversionJob& job);

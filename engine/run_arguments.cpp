@@ -1,54 +1,13 @@
 /* The argument checks of a batch run, in the order users see their refusals. */
 #include "run_arguments.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "catalogue.h"
 #include "command_line.h"
-#include "engine_state.h"
 #include "messages.h"
 
 namespace {
-
-constexpr const char kUsageLines[] =
-    "       arg1[in]:  output format select\n"
-    "                    -555  :   RGB555\n"
-    "                    -565  :   RGB565\n"
-    "                    -1555 :   ARGB1555\n"
-    "                    -5551 :   RGBA5551\n"
-    "                    -4444 :   ARGB4444\n"
-    "                    -444A4 :  RGBA4444\n"
-    "                    -8565 :   RGB565 and 8bit-Alpha Channel\n"
-    "                    -8:       RGB565(Color) and 8bit-Alpha Channel\n"
-    "                    -888_A :  RGB888 and 8bit-Alpha Channel\n"
-    "                    -888_C :  RGB888(Color) and 8bit-Alpha Channel\n"
-    "                    -32PAL256:32Bit Palette(256 color)\n"
-    "                    -32PAL2  :32Bit Palette(  2 color)\n"
-    "                    -888  :   RGB888\n"
-    "                    -666  :   RGB666\n"
-    "                    -6666  :  ARGB6666\n"
-    "                    -8888 :   ARGB8888\n"
-    "                    -888A8 :  RGBA8888\n"
-    "                    -422:      YUV422\n"
-    "                    -16PAL256:16Bit Palette(256 color)\n"
-    "       arg2[in]:  input image directory(RGB888 or ARGB8888) directory\n"
-    "       arg3[in]:  output bitmap format or not(this function is testing now)\n"
-    "       arg4[in]:  compression info\n"
-    "                    0 : no compression\n"
-    "                    1 : image data only compression\n"
-    "                    2 : alpha data only compression\n"
-    "                    3 : both compression\n"
-    "       arg5[in]:  input file kind\n"
-    "                    0 : bmp file\n"
-    "                    1 : png file\n"
-    "       arg6[in]:  color\n"
-    "       arg7[in]:  Dithering convert switch\n"
-    "                    0 : OFF\n"
-    "                    1 : ON\n"
-    "       arg8[in]:  Big/Little Endian switch\n"
-    "                    0 : Big-Endian\n"
-    "                    1 : Little-Endian\n";
 
 constexpr int kPositionalCount = 9; /* program name and eight arguments */
 constexpr size_t kCompressionCapacity = 11; /* ten characters */
@@ -61,7 +20,7 @@ constexpr KindText kInputKinds[] = {{"0", ".bmp"}, {"1", ".png"}, {"2", ".jpg"}}
 constexpr const char* kOutputKinds[] = {"0", "1", "2"};
 
 int refuse(const char* reason) {
-  std::printf("Error: %s\n", reason);
+  printText(BatchText::kError, reason);
   return kResultRefused;
 }
 
@@ -91,7 +50,7 @@ int readSwitches(ConversionJob& job) {
   }
   if (result == kResultOk) result = readIntSwitch("StrideAlign", job.geometry.strideAlign, 1);
   if (result == kResultOk && job.geometry.strideAlign < 1) {
-    std::printf("Error: StrideAlign %d is below 1\n", job.geometry.strideAlign);
+    printText(BatchText::kStrideBelowOne, job.geometry.strideAlign);
     return kResultRefused;
   }
   if (result == kResultOk) {
@@ -112,11 +71,11 @@ int readSwitches(ConversionJob& job) {
 int readCompression(ConversionJob& job, const char* text, const char* option) {
   job.compression = findCompressionCode(text);
   if (job.compression == nullptr) {
-    std::printf("Error: compression code \"%s\" is not supported\n", text);
+    printText(BatchText::kCompressionUnknown, text);
     return kResultRefused;
   }
   if (job.outputKind != 1 && !isPairingAccepted(job.geometry.format, *job.compression)) {
-    std::printf("Error: compression code \"%s\" cannot be used with format %s\n", text, option);
+    printText(BatchText::kCompressionNotForFormat, text, option);
     return kResultRefused;
   }
   return kResultOk;
@@ -124,11 +83,10 @@ int readCompression(ConversionJob& job, const char* text, const char* option) {
 
 }  // namespace
 
-int readRunArguments(int count, char** vector, ConversionJob& job) {
-  std::printf("Pixorant\n");
+int readRunArguments(int count, char** vector, uint32_t& runColour, ConversionJob& job) {
+  printText(BatchText::kBanner);
   if (count < kPositionalCount) {
-    std::printf("\n\nUsage: %s arg1 arg2 arg3\n", count > 0 ? vector[0] : "");
-    std::fputs(kUsageLines, stdout);
+    printText(BatchText::kUsage, count > 0 ? vector[0] : "");
     return kResultRefused;
   }
 
@@ -154,8 +112,8 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
     return kResultRefused;
   }
   const uint32_t colour = static_cast<uint32_t>(parseDecimal32(vector[6]));
-  if (job.geometry.format == kFormat8) engineState.runColour = colour & 0xFFFFu;
-  if (job.geometry.format == kFormat888C) engineState.runColour = colour;
+  if (job.geometry.format == kFormat8) runColour = colour & 0xFFFFu;
+  if (job.geometry.format == kFormat888C) runColour = colour;
   if (const int result = readCompression(job, compression, vector[1]); result != kResultOk) return result;
 
   const KindText* inputKind = nullptr;
@@ -166,19 +124,15 @@ int readRunArguments(int count, char** vector, ConversionJob& job) {
     reportCause(vector[5], "unknown input kind (0 BMP, 1 PNG, 2 JPEG)");
     return kResultRefused;
   }
-  copyBounded(engineState.wantedExtension, sizeof engineState.wantedExtension,
-              inputKind->extension);
+  copyBounded(job.wantedExtension, sizeof job.wantedExtension, inputKind->extension);
   job.inputKind = static_cast<InputKind>(inputKind - kInputKinds);
 
-  engineState.ditheringOn = std::strcmp(vector[7], "0") != 0 ? 1 : 0;
+  job.dithering = std::strcmp(vector[7], "0") != 0;
 
   if (const int result = readSwitches(job); result != kResultOk) return result;
 
-  engineState.inputRoot[0] = '\0';
-  if (copyBounded(engineState.inputRoot, sizeof engineState.inputRoot, vector[2]) != kResultOk) {
-    engineState.inputRoot[0] = '\0';
+  if (copyBounded(job.inputRoot, sizeof job.inputRoot, vector[2]) != kResultOk) {
     return refuse("input path is longer than 259 characters");
   }
-  engineState.listFileStarted = 0;
   return kResultOk;
 }

@@ -5,11 +5,12 @@
 #include "run_arguments.h"
 #include "walk.h"
 
-int runBatch(int count, char** vector) {
+int runBatch(BatchSession& session, int count, char** vector) {
   ConversionJob job;
-  const int result = readRunArguments(count, vector, job);
+  const int result = readRunArguments(count, vector, session.runColour, job);
   if (result != 0) return result;
-  return walkInput(job, vector);
+  job.recordColour = session.runColour;
+  return walkInput(job, vector, session.nestLimit);
 }
 
 int exitStatusOf(int result) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "command_line.h"
-#include "engine_state.h"
 #include "messages.h"
 #include "paths.h"
 #include "pipeline.h"
@@ -28,6 +27,16 @@ enum class EntryKind { kFile, kDirectory };
 struct Entry {
   std::string name;
   EntryKind kind;
+};
+
+/* Where the walk stands: the directory in hand (the job's directory points
+   here) and the pattern its subdirectory gets, the depth limit, and the
+   first failure a level below depth 0 reported. */
+struct WalkState {
+  char currentDirectory[1040] = {};
+  char childPattern[1040] = {};
+  uint32_t nestLimit = 0;
+  int firstNestedFailure = kResultOk;
 };
 
 struct DirCloser {
@@ -84,48 +93,46 @@ int listDirectory(const char* directory, std::vector<Entry>& entries) {
   return kResultOk;
 }
 
+int walkDirectory(ConversionJob& job, char** vector, WalkState& walk, int depth);
+
 /* Walks the subdirectory name of currentDirectory; currentDirectory and
    searchPattern are this level's again when it returns. */
-int descend(ConversionJob& job, char** vector, int depth, const std::string& name,
-            WalkOutcome& outcome) {
-  char* current = engineState.currentDirectory;
+int descend(ConversionJob& job, char** vector, WalkState& walk, int depth, const std::string& name) {
+  char* current = walk.currentDirectory;
   std::string path = current;
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
-  if (path.size() >= sizeof engineState.currentDirectory) {
+  if (path.size() >= sizeof walk.currentDirectory) {
     reportCause(path.c_str(), "the directory's path is too long");
     return kResultTextTooLong;
   }
-  copyBounded(current, sizeof engineState.currentDirectory, path.c_str());
-  int result = joinPath(engineState.childPattern, sizeof engineState.childPattern, current, "*.*");
+  copyBounded(current, sizeof walk.currentDirectory, path.c_str());
+  int result = joinPath(walk.childPattern, sizeof walk.childPattern, current, "*.*");
   if (result != kResultOk) reportCause(current, "the directory's path is too long");
   if (result == kResultOk) {
     const std::string pattern = job.searchPattern;
-    const int nested = walkDirectory(job, vector, depth + 1, outcome);
-    if (nested != kResultOk && outcome.firstNestedFailure == kResultOk) {
-      outcome.firstNestedFailure = nested;
-    }
+    const int nested = walkDirectory(job, vector, walk, depth + 1);
+    if (nested != kResultOk && walk.firstNestedFailure == kResultOk) walk.firstNestedFailure = nested;
     copyBounded(job.searchPattern, kPatternCapacity, pattern.c_str());
   }
   dropLastComponent(current);
   return result;
 }
 
-int handleEntries(ConversionJob& job, char** vector, int depth, const std::vector<Entry>& entries,
-                  WalkOutcome& outcome) {
+int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
+                  const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
     if (entry.kind == EntryKind::kDirectory) {
-      if (static_cast<uint32_t>(depth) >= engineState.nestLimit) continue;
-      const int result = descend(job, vector, depth, entry.name, outcome);
+      if (static_cast<uint32_t>(depth) >= walk.nestLimit) continue;
+      const int result = descend(job, vector, walk, depth, entry.name);
       if (result != kResultOk) return result;
       continue;
     }
     int32_t baseNameLength = 0;
-    if (!takesExtension(lastComponent(entry.name.c_str()), engineState.wantedExtension,
-                        baseNameLength)) {
+    if (!takesExtension(lastComponent(entry.name.c_str()), job.wantedExtension, baseNameLength)) {
       /* A file named on its own that is not of the input kind is no success. */
       if (job.searchPattern[0] != '\0') continue;
-      const std::string cause = std::string("not a ") + engineState.wantedExtension + " file";
+      const std::string cause = std::string("not a ") + job.wantedExtension + " file";
       reportCause(entry.name.c_str(), cause.c_str());
       return kResultRefused;
     }
@@ -142,37 +149,42 @@ int handleEntries(ConversionJob& job, char** vector, int depth, const std::vecto
   return kResultOk;
 }
 
-int walkLevel(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome) {
+int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
   job.countBytes = 0;
   job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
   if (SetEndianness(job.byteOrder) != 0) return kMsgCannotSetEndianness;
   resetArrayItemCounter();
 
-  const bool single = isPlainFile(engineState.inputRoot);
+  const bool single = isPlainFile(job.inputRoot);
   int result = kResultOk;
   if (depth == 0) {
-    copyBounded(engineState.currentDirectory, sizeof engineState.currentDirectory,
-                engineState.inputRoot);
+    copyBounded(walk.currentDirectory, sizeof walk.currentDirectory, job.inputRoot);
     job.searchPattern[0] = '\0';
-    if (!single)
-      result = joinPath(job.searchPattern, kPatternCapacity, engineState.inputRoot, "*.*");
+    if (!single) result = joinPath(job.searchPattern, kPatternCapacity, job.inputRoot, "*.*");
   } else {
-    result = copyBounded(job.searchPattern, kPatternCapacity, engineState.childPattern);
+    result = copyBounded(job.searchPattern, kPatternCapacity, walk.childPattern);
   }
   if (result != kResultOk) {
-    reportCause(engineState.currentDirectory, "the directory's path is too long");
+    reportCause(walk.currentDirectory, "the directory's path is too long");
     return result;
   }
 
   std::vector<Entry> entries;
   if (single) {
-    copyBounded(engineState.currentDirectory, sizeof engineState.currentDirectory, ".");
-    entries.push_back({engineState.inputRoot, EntryKind::kFile});
+    copyBounded(walk.currentDirectory, sizeof walk.currentDirectory, ".");
+    entries.push_back({job.inputRoot, EntryKind::kFile});
   } else {
-    result = listDirectory(engineState.currentDirectory, entries);
+    result = listDirectory(walk.currentDirectory, entries);
     if (result != kResultOk) return result;
   }
-  return handleEntries(job, vector, depth, entries, outcome);
+  return handleEntries(job, vector, walk, depth, entries);
+}
+
+/* One level and its result line. */
+int walkDirectory(ConversionJob& job, char** vector, WalkState& walk, int depth) {
+  const int result = walkLevel(job, vector, walk, depth);
+  printMessage(result);
+  return result;
 }
 
 }  // namespace
@@ -188,14 +200,10 @@ bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLengt
   return true;
 }
 
-int walkDirectory(ConversionJob& job, char** vector, int depth, WalkOutcome& outcome) {
-  const int result = walkLevel(job, vector, depth, outcome);
-  printMessage(result);
-  return result;
-}
-
-int walkInput(ConversionJob& job, char** vector) {
-  WalkOutcome outcome;
-  const int result = walkDirectory(job, vector, 0, outcome);
-  return result != kResultOk ? result : outcome.firstNestedFailure;
+int walkInput(ConversionJob& job, char** vector, uint32_t nestLimit) {
+  WalkState walk;
+  walk.nestLimit = nestLimit;
+  job.directory = walk.currentDirectory;
+  const int result = walkDirectory(job, vector, walk, 0);
+  return result != kResultOk ? result : walk.firstNestedFailure;
 }

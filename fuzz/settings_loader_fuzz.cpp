@@ -12,7 +12,6 @@
 #include <iterator>
 #include <string>
 
-#include "engine_state.h"
 #include "fuzz_support.h"
 #include "settings_file.h"
 
@@ -74,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
   writeScratchFile(kSettingsFileName, data, size);
   dialogSettings = DialogSettings{};
-  engineState.nestLimit = 0;
 
   const int result = SettingsFile().loadSettings();
   fuzzResult = result;
@@ -92,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK_EQ(dialogSettings.outputFormatIndex, parseSettingNumber(values[1].c_str()));
     FUZZ_CHECK_EQ(dialogSettings.inputKind, parseSettingNumber(values[2].c_str()));
     FUZZ_CHECK_EQ(dialogSettings.dithering, parseSettingNumber(values[3].c_str()));
-    FUZZ_CHECK_EQ(engineState.nestLimit, uint32_t(parseSettingNumber(values[4].c_str())));
+    FUZZ_CHECK_EQ(dialogSettings.nestLimit, uint32_t(parseSettingNumber(values[4].c_str())));
     FUZZ_CHECK_EQ(dialogSettings.endianness, parseSettingNumber(values[5].c_str()));
     FUZZ_CHECK(values[6] == dialogSettings.compressionVisibility);
     FUZZ_CHECK(values[7] == dialogSettings.ditheringVisibility);
@@ -100,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(readFile(kSettingsFileName) == kDefaultFile);
   FUZZ_CHECK(dialogSettings.outputFormatIndex == 0 && dialogSettings.inputKind == 0 &&
-             dialogSettings.dithering == 0 && dialogSettings.endianness == 0 && engineState.nestLimit == 3);
+             dialogSettings.dithering == 0 && dialogSettings.endianness == 0 && dialogSettings.nestLimit == 3);
   FUZZ_CHECK(std::strcmp(dialogSettings.compressionVisibility, "invisible") == 0);
   FUZZ_CHECK(std::strcmp(dialogSettings.ditheringVisibility, "visible") == 0);
   return 0;

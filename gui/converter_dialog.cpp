@@ -4,7 +4,6 @@
 #include "about_dialog.h"
 #include "busy_guard.h"
 #include "dialog_templates.h"
-#include "engine_state.h"
 #include "format_table.h"
 #include "program_icon.h"
 #include "settings_file.h"
@@ -290,7 +289,7 @@ void ConverterDialog::initialise() {
   chooseFormat();
   (dialogSettings.inputKind == 0 ? bmpButton_ : pngButton_)->setChecked(true);
   (dialogSettings.dithering == 0 ? ditherOffButton_ : ditherOnButton_)->setChecked(true);
-  uint32_t nestItem = engineState.nestLimit - kFirstNestLimit;
+  uint32_t nestItem = dialogSettings.nestLimit - kFirstNestLimit;
   nestList_->setCurrentIndex(nestItem < std::size(kNestItems) ? static_cast<int>(nestItem) : -1);
   byteOrderButton_->setText(dialogSettings.endianness == 0 ? QStringLiteral("BIG") : QStringLiteral("LITTLE"));
 
@@ -352,7 +351,7 @@ void ConverterDialog::chooseCompression() {
 void ConverterDialog::chooseNestLimit() {
   int item = nestList_->currentIndex();
   if (item >= 0 && static_cast<size_t>(item) < std::size(kNestItems))
-    engineState.nestLimit = kFirstNestLimit + static_cast<uint32_t>(item);
+    dialogSettings.nestLimit = kFirstNestLimit + static_cast<uint32_t>(item);
 }
 
 void ConverterDialog::chooseBmpInput() {

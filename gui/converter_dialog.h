@@ -32,7 +32,7 @@ struct DialogState {
 
 extern DialogState dialogState;
 
-/* The batch entry the dialog runs: runBatch in the program. */
+/* The batch entry the dialog runs: runBatch with the program's BatchSession. */
 using BatchRunner = std::function<int(int count, char** vector)>;
 
 class ConverterDialog : public QDialog {

@@ -2,7 +2,9 @@
    result becomes the exit status, with no QApplication; without arguments
    the dialog, and exit code 0 when it closes. Status lines go out line by
    line, so a killed run's log shows every file it finished; a run whose
-   stdout cannot be written does not end with status 0. */
+   stdout cannot be written does not end with status 0. main owns the one
+   BatchSession of the process: the dialog's runs share it (the colour carries
+   from run to run) and take the dialog's nesting choice at each start. */
 #include <malloc.h>
 
 #include <cerrno>
@@ -10,9 +12,9 @@
 #include <cstring>
 
 #include "converter_app.h"
-#include "engine_state.h"
 #include "output_file.h"
 #include "run_entry.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -34,9 +36,14 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   installTemporaryFileCleanup();
   setProcessCommandLine(argc, argv);
-  if (argc < 2) return runDialogMode(argc, argv, runBatch);
-  engineState.nestLimit = 999;
-  int status = exitStatusOf(runBatch(argc, argv));
+  BatchSession session;
+  if (argc < 2) {
+    return runDialogMode(argc, argv, [&session](int count, char** vector) {
+      session.nestLimit = dialogSettings.nestLimit;
+      return runBatch(session, count, vector);
+    });
+  }
+  int status = exitStatusOf(runBatch(session, argc, argv));
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "pixorant: standard output: %s\n", errno != 0 ? std::strerror(errno) : "write error");

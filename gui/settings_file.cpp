@@ -2,7 +2,6 @@
    with its twelve lines. */
 #include "settings_file.h"
 
-#include "engine_state.h"
 #include "messages.h"
 #include "output_file.h"
 
@@ -53,9 +52,9 @@ constexpr SettingKey kSettingKeys[] = {
      [](const char* v) { dialogSettings.dithering = parseSettingNumber(v); },
      [](char* out, size_t cap) { std::snprintf(out, cap, "%d", dialogSettings.dithering); }},
     {"[DIR NEST]", "3",
-     [](const char* v) { engineState.nestLimit = static_cast<uint32_t>(parseSettingNumber(v)); },
+     [](const char* v) { dialogSettings.nestLimit = static_cast<uint32_t>(parseSettingNumber(v)); },
      [](char* out, size_t cap) {
-       std::snprintf(out, cap, "%d", static_cast<int32_t>(engineState.nestLimit));
+       std::snprintf(out, cap, "%d", static_cast<int32_t>(dialogSettings.nestLimit));
      }},
     {"[DIR ENDIANNESS]", "0",
      [](const char* v) { dialogSettings.endianness = parseSettingNumber(v); },

@@ -4,8 +4,7 @@
    device is refused at once). Writes replace the file whole, a symbolic link
    included, never what it points to; a directory, FIFO or device of that name
    and a file its user may not write stay untouched, and the failure is named
-   on stderr. The nesting field is the engine's own engineState.nestLimit;
-   everything else lives in dialogSettings. */
+   on stderr. Every value lives in dialogSettings. */
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@ struct DialogSettings {
   int32_t inputKind;           /* 0 BMP, 1 PNG */
   int32_t dithering;           /* 0 off, 1 on */
   int32_t endianness;          /* 0 big, 1 little */
+  uint32_t nestLimit;          /* subdirectory levels each run walks */
   char compressionVisibility[256];  /* exactly "invisible" hides the controls */
   char ditheringVisibility[256];
 };

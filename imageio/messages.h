@@ -1,8 +1,9 @@
-/* Result codes and the message printer. Every layer reports failures as these
-   integer codes (0 is success); codes 512-529 have texts and are printed as
-   "Error: <text>", every other code as "Error: <number>". Lives at the bottom
-   of the stack so that readers and converters print with the same words as
-   the engine. */
+/* Result codes and the one table of what a batch run prints on stdout. Every
+   layer reports failures as these integer codes (0 is success); codes
+   512-529 have texts and are printed as "Error: <text>", every other code as
+   "Error: <number>". Each other stdout line of a run is a BatchText row,
+   printed through printText. Lives at the bottom of the stack so that the
+   header reader and the converters that still print use the same table. */
 #pragma once
 
 enum ResultCode : int {
@@ -33,6 +34,27 @@ enum ResultCode : int {
   kResultTextTooLong = 1041,        /* a text did not fit its buffer */
   kResultNotFound = 1045            /* switch absent or without value; formatted text too long */
 };
+
+/* The lines of a run's stdout other than the code messages; each row's
+   comment names the arguments printText takes for it. */
+enum class BatchText : int {
+  kBanner,                   /* none: the first line of every run */
+  kUsage,                    /* const char* program name: the usage text */
+  kError,                    /* const char* text: "Error: <text>" */
+  kErrorNumber,              /* int code */
+  kStrideBelowOne,           /* int32_t StrideAlign value */
+  kCompressionUnknown,       /* const char* code text */
+  kCompressionNotForFormat,  /* const char* code text, const char* format option */
+  kCannotReadImage,          /* none */
+  kNotSameBitCount,          /* none */
+  kColourDepth,              /* int bit count of the converted BMP */
+  kHeaderSize,               /* unsigned biSize below 40 */
+  kFileDone,                 /* const char* file name */
+  kFileFailed,               /* const char* file name */
+};
+
+/* Prints the row's line on stdout with its arguments. */
+void printText(BatchText text, ...);
 
 /* Prints "Error: %s\n" with the table text for 512..529, else "Error: %d\n". */
 void printMessage(int code);

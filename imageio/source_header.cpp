@@ -88,7 +88,7 @@ int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInf
   info.fileSize = header.fileSize;
   info.pixelOffset = header.pixelOffset;
   if (header.infoSize < kBmpInfoBytes) {
-    std::printf("bmpHeaderBuf.biSize = 0x%X\n", header.infoSize);
+    printText(BatchText::kHeaderSize, static_cast<unsigned>(header.infoSize));
     return kMsgUnsupportedImageFormat;
   }
 

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine_state.h"
 #include "fixtures.h"
 #include "run_entry.h"
 
@@ -78,11 +77,12 @@ ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& 
   std::vector<char*> argv;
   for (std::string& element : elements) argv.push_back(element.data());
   setProcessCommandLine(static_cast<int>(argv.size()), argv.data());
-  engineState.nestLimit = nestLimit;
   WorkingDirectory scope(cwd);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int result = runBatch(static_cast<int>(argv.size()), argv.data());
+  BatchSession session;
+  session.nestLimit = nestLimit;
+  const int result = runBatch(session, static_cast<int>(argv.size()), argv.data());
   std::fflush(nullptr); /* the capture does not flush stdio's buffers itself */
   std::string err = testing::internal::GetCapturedStderr();
   std::string out = testing::internal::GetCapturedStdout();

@@ -17,8 +17,8 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& args);
 std::string programPath();
 
-/* Runs the batch entry in this process with cwd as working directory and
-   nestLimit as the nesting limit; stdout is captured. */
+/* Runs the batch entry in this process with cwd as working directory and a
+   fresh session with nestLimit as the nesting limit; stdout is captured. */
 ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& args,
                         uint32_t nestLimit = 999);
 

@@ -10,7 +10,6 @@
 
 #include "catalogue.h"
 #include "conversion_job.h"
-#include "engine_state.h"
 #include "messages.h"
 #include "run_entry.h"
 
@@ -38,10 +37,16 @@ Read readWith(std::vector<std::string> args, const std::function<int(int, char**
   return {result, std::move(out), testing::internal::GetCapturedStderr(), std::move(args)};
 }
 
-/* Reads a run's arguments into job. */
+/* Reads a run's arguments into job, with runColour as the session's colour. */
+Read readArguments(std::vector<std::string> args, ConversionJob& job, uint32_t& runColour) {
+  return readWith(std::move(args), [&](int count, char** vector) {
+    return readRunArguments(count, vector, runColour, job);
+  });
+}
+
 Read readArguments(std::vector<std::string> args, ConversionJob& job) {
-  return readWith(std::move(args),
-                  [&job](int count, char** vector) { return readRunArguments(count, vector, job); });
+  uint32_t runColour = 0;
+  return readArguments(std::move(args), job, runColour);
 }
 
 std::vector<std::string> positional(const char* format, const char* compression,
@@ -64,10 +69,10 @@ TEST(RunArguments, DefaultsWithoutSwitches) {
   EXPECT_EQ(job.geometry.strideAlign, 1);
   EXPECT_FALSE(job.littleBitOrder);
   EXPECT_EQ(job.geometry.forcedWidth, 0);
-  EXPECT_STREQ(engineState.inputRoot, "in");
-  EXPECT_STREQ(engineState.wantedExtension, ".bmp");
+  EXPECT_STREQ(job.inputRoot, "in");
+  EXPECT_STREQ(job.wantedExtension, ".bmp");
   EXPECT_EQ(job.inputKind, InputKind::kBmp);
-  EXPECT_EQ(engineState.listFileStarted, 0);
+  EXPECT_FALSE(job.listFileStarted);
 }
 
 TEST(RunArguments, SwitchesFillTheJob) {
@@ -136,24 +141,29 @@ TEST(RunArguments, ColourRules) {
   };
   for (const Case& c : cases) {
     ConversionJob job;
-    engineState.runColour = 0xDEAD;
-    ASSERT_EQ(readArguments(positional(c.format, c.compression, c.colour), job).result, kResultOk);
-    EXPECT_EQ(engineState.runColour, c.expected) << c.format << " " << c.colour;
+    uint32_t runColour = 0xDEAD;
+    ASSERT_EQ(readArguments(positional(c.format, c.compression, c.colour), job, runColour).result,
+              kResultOk);
+    EXPECT_EQ(runColour, c.expected) << c.format << " " << c.colour;
   }
-  /* Other formats leave the colour of the previous run. */
+  /* Other formats leave the colour of the previous run; a run refused after
+     its format was read has already taken its colour. */
   ConversionJob job;
-  engineState.runColour = 0x1234;
-  ASSERT_EQ(readArguments(positional("-565", "0", "99"), job).result, kResultOk);
-  EXPECT_EQ(engineState.runColour, 0x1234u);
+  uint32_t runColour = 0x1234;
+  ASSERT_EQ(readArguments(positional("-565", "0", "99"), job, runColour).result, kResultOk);
+  EXPECT_EQ(runColour, 0x1234u);
+  ASSERT_EQ(readArguments(positional("-8", "1234567890", "99"), job, runColour).result,
+            kResultRefused);
+  EXPECT_EQ(runColour, 99u);
 }
 
 TEST(RunArguments, DitheringOffOnlyForExactZero) {
-  const std::pair<const char*, uint8_t> cases[] = {
-      {"0", 0}, {"00", 1}, {"no", 1}, {"1", 1}, {"", 1}};
+  const std::pair<const char*, bool> cases[] = {
+      {"0", false}, {"00", true}, {"no", true}, {"1", true}, {"", true}};
   for (const auto& [text, expected] : cases) {
     ConversionJob job;
     ASSERT_EQ(readArguments(positional("-565", "0", "0", text), job).result, kResultOk);
-    EXPECT_EQ(engineState.ditheringOn, expected) << text;
+    EXPECT_EQ(job.dithering, expected) << text;
   }
 }
 
@@ -162,7 +172,7 @@ TEST(RunArguments, InputKindsAndOutputKinds) {
   for (const auto& [kind, extension] : kinds) {
     ConversionJob job;
     ASSERT_EQ(readArguments({"-565", "in", "2", "0", kind, "0", "0", "0"}, job).result, kResultOk);
-    EXPECT_STREQ(engineState.wantedExtension, extension);
+    EXPECT_STREQ(job.wantedExtension, extension);
     EXPECT_EQ(job.outputKind, 2);
   }
   ConversionJob job;
@@ -240,7 +250,10 @@ TEST(RunArguments, SilentRefusalsNameTheirArgumentOnStderr) {
        ""},
   };
   for (const Case& c : cases) {
-    const Read read = readWith(c.args, runBatch);
+    BatchSession session;
+    const Read read = readWith(c.args, [&session](int count, char** vector) {
+      return runBatch(session, count, vector);
+    });
     EXPECT_EQ(read.result, c.result) << c.err;
     EXPECT_EQ(read.out, c.out) << c.err;
     EXPECT_EQ(read.err, c.err);
@@ -256,7 +269,7 @@ TEST(RunArguments, CompressionAndPathLimits) {
   std::vector<std::string> args = positional("-565", "0");
   args[1] = std::string(259, 'd');
   EXPECT_EQ(readArguments(args, job).result, kResultOk);
-  EXPECT_EQ(std::string(engineState.inputRoot), args[1]);
+  EXPECT_EQ(std::string(job.inputRoot), args[1]);
   args[1] += "d";
   const Read read = readArguments(args, job);
   EXPECT_EQ(read.result, kResultRefused);

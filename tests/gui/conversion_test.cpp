@@ -73,7 +73,13 @@ private slots:
     writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
 
     const std::string images = dir_->filePath("images");
-    ConverterDialog dialog(runBatch, [&](QWidget*, const std::string&) { return images; });
+    /* The program's runner: one session, the dialog's nesting choice. */
+    BatchSession session;
+    const BatchRunner runner = [&session](int count, char** vector) {
+      session.nestLimit = dialogSettings.nestLimit;
+      return runBatch(session, count, vector);
+    };
+    ConverterDialog dialog(runner, [&](QWidget*, const std::string&) { return images; });
     dialog.initialise();
     dialog.show();
     auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));

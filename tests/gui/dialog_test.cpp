@@ -4,7 +4,6 @@
 #include "converter_app.h"
 #include "converter_dialog.h"
 #include "dialog_templates.h"
-#include "engine_state.h"
 #include "gui_test_support.h"
 #include "settings_file.h"
 
@@ -144,7 +143,7 @@ private slots:
     QVERIFY(item<QRadioButton>(kIdDitherOff)->isChecked());
     QCOMPARE(itemsOf(item<QComboBox>(kIdNestList)), QStringList({"=3", "=4", "=5"}));
     QCOMPARE(item<QComboBox>(kIdNestList)->currentText(), QStringLiteral("=3"));
-    QCOMPARE(engineState.nestLimit, 3u);
+    QCOMPARE(dialogSettings.nestLimit, 3u);
     QCOMPARE(button(kIdEndian)->text(), QStringLiteral("BIG"));
     QCOMPARE(button(kIdBinary)->text(), QStringLiteral("OFF"));
     QVERIFY(!button(kIdConvertStart)->isEnabled());
@@ -206,7 +205,7 @@ private slots:
     QCOMPARE(runs_.size(), size_t(1));
     QCOMPARE(runs_[0].elements[1], std::string());
     QCOMPARE(runs_[0].elements[5], std::string("2"));
-    QCOMPARE(engineState.nestLimit, 9u);
+    QCOMPARE(dialogSettings.nestLimit, 9u);
     QVERIFY(readWholeFile(kSettingsFileName).find("[DIR OUTFILE] = 25\r\n") != std::string::npos);
   }
 
@@ -246,7 +245,7 @@ private slots:
     QCOMPARE(runs_[0].status, QStringLiteral("Now Converting..."));
     QCOMPARE(status(), QStringLiteral("Convertion is completed."));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(engineState.nestLimit, 5u);
+    QCOMPARE(dialogSettings.nestLimit, 5u);
 
     std::string saved = readWholeFile(kSettingsFileName);
     for (const char* line : {"[DIR NAME1] = c:\\\r\n", "[DIR OUTFILE] = 8\r\n", "[DIR INFILE] = 1\r\n",

@@ -3,7 +3,6 @@
 
 #include "converter_app.h"
 #include "converter_dialog.h"
-#include "engine_state.h"
 #include "settings_file.h"
 
 #include <QAbstractButton>
@@ -54,7 +53,6 @@ std::string TestDirectory::filePath(const char* name) const { return path() + "/
 void resetDialogProcessState() {
   dialogSettings = {};
   dialogState = {};
-  engineState.nestLimit = 0;
 }
 
 void prepareTestApplication() { prepareDialogLook(); }

@@ -1,7 +1,6 @@
 /* The settings file: the loading rules over hand-made files, the bytes the
    two writers produce, and the cases where the file cannot be written or its
    name is held by a link, a FIFO, a device or a directory. */
-#include "engine_state.h"
 #include "gui_test_support.h"
 #include "settings_file.h"
 
@@ -50,7 +49,7 @@ Loaded loadFrom(const std::string& bytes) {
           dialogSettings.inputKind,
           dialogSettings.dithering,
           dialogSettings.endianness,
-          engineState.nestLimit,
+          dialogSettings.nestLimit,
           dialogSettings.compressionVisibility,
           dialogSettings.ditheringVisibility};
 }
@@ -120,7 +119,7 @@ private slots:
     QCOMPARE(SettingsFile().loadSettings(), 0);
     QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
     QCOMPARE(dialogSettings.outputFormatIndex, 0);
-    QCOMPARE(engineState.nestLimit, 3u);
+    QCOMPARE(dialogSettings.nestLimit, 3u);
     QCOMPARE(std::string(dialogSettings.compressionVisibility), std::string("invisible"));
     QCOMPARE(std::string(dialogSettings.ditheringVisibility), std::string("visible"));
   }
@@ -241,7 +240,7 @@ private slots:
     dialogSettings.inputKind = 1;
     dialogSettings.dithering = 1;
     dialogSettings.endianness = -1;
-    engineState.nestLimit = 0xFFFFFFFFu;
+    dialogSettings.nestLimit = 0xFFFFFFFFu;
     std::strcpy(dialogSettings.compressionVisibility, "invisible ");
     std::strcpy(dialogSettings.ditheringVisibility, "");
     QCOMPARE(SettingsFile().saveSettings(), 1);
@@ -262,7 +261,7 @@ private slots:
     resetDialogProcessState();
     QCOMPARE(SettingsFile().loadSettings(), 1);
     QCOMPARE(dialogSettings.outputFormatIndex, 25);
-    QCOMPARE(engineState.nestLimit, 0xFFFFFFFFu);
+    QCOMPARE(dialogSettings.nestLimit, 0xFFFFFFFFu);
     QCOMPARE(std::string(dialogSettings.compressionVisibility), std::string("invisible "));
   }
 
@@ -300,7 +299,7 @@ private slots:
     /* Shown not to block: now once more here, to see the values. */
     QCOMPARE(SettingsFile().loadSettings(), 0);
     QCOMPARE(dialogSettings.outputFormatIndex, 9);
-    QCOMPARE(engineState.nestLimit, 0u);
+    QCOMPARE(dialogSettings.nestLimit, 0u);
     QCOMPARE(dialogSettings.compressionVisibility[0], '\0');
 
     const ChildRun save = runInChild(saveInChild);
@@ -333,7 +332,7 @@ private slots:
     QVERIFY(::mkfifo("pipe", 0600) == 0);
     QVERIFY(::symlink(pointee.toUtf8().constData(), kSettingsFileName) == 0);
     dialogSettings.outputFormatIndex = 8;
-    engineState.nestLimit = 3;
+    dialogSettings.nestLimit = 3;
     std::strcpy(dialogSettings.compressionVisibility, "invisible");
     std::strcpy(dialogSettings.ditheringVisibility, "visible");
 
@@ -386,14 +385,14 @@ private slots:
     ::chmod(".", 0700);
     expect(result == 0, "load from a read-only directory fails");
     expect(!created, "no default file in a read-only directory");
-    expect(engineState.nestLimit == 0u, "nest limit left alone");
+    expect(dialogSettings.nestLimit == 0u, "nest limit left alone");
 
     const std::string bytes = defaultsWith("[DIR OUTFILE]", "[DIR OUTFILE] = 7\r\n");
     writeWholeFile(kSettingsFileName, bytes.substr(0, bytes.find("[DIR ENDIANNESS]")));
     expect(::chmod(kSettingsFileName, 0400) == 0, "chmod of the file");
     expect(SettingsFile().loadSettings() == 0, "load of a cut-short file fails");
     expect(dialogSettings.outputFormatIndex == 7, "format read before the cut");
-    expect(engineState.nestLimit == 3u, "nest limit read before the cut");
+    expect(dialogSettings.nestLimit == 3u, "nest limit read before the cut");
     expect(dialogSettings.compressionVisibility[0] == '\0', "values after the cut left alone");
     return holds;
   }

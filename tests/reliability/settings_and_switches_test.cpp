@@ -10,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include "engine_state.h"
 #include "fixtures.h"
 #include "program_runner.h"
 #include "settings_file.h"
@@ -42,7 +41,6 @@ Load load(const std::string& bytes) {
   EXPECT_EQ(chdir(work.path.c_str()), 0);
   writeBytes(kSettingsFileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   dialogSettings = DialogSettings{};
-  engineState.nestLimit = 0;
   const int result = SettingsFile().loadSettings();
   const std::vector<uint8_t> after = readBytes(kSettingsFileName);
   EXPECT_EQ(chdir(previous), 0);
@@ -53,7 +51,7 @@ void expectDefaults(const Load& loaded) {
   EXPECT_EQ(loaded.result, 0);
   EXPECT_EQ(loaded.fileAfter, kDefaultFile);
   EXPECT_EQ(dialogSettings.outputFormatIndex, 0);
-  EXPECT_EQ(engineState.nestLimit, 3u);
+  EXPECT_EQ(dialogSettings.nestLimit, 3u);
   EXPECT_STREQ(dialogSettings.compressionVisibility, "invisible");
   EXPECT_STREQ(dialogSettings.ditheringVisibility, "visible");
 }
@@ -101,18 +99,18 @@ TEST(SettingsJunk, KeyLinesAtTheWindowAndWithNulBytesLoad) {
   EXPECT_EQ(loaded.result, 1);
   EXPECT_EQ(std::string(dialogSettings.compressionVisibility), longest);
   EXPECT_EQ(dialogSettings.outputFormatIndex, 7);
-  EXPECT_EQ(engineState.nestLimit, 4u);
+  EXPECT_EQ(dialogSettings.nestLimit, 4u);
 
   expectDefaults(load(keyLines(longest + "v")));  /* 254 bytes: the window drops it */
 
   loaded = load(keyLines(std::string("in\0visible", 10), std::string("5\0" "9", 3)));
   EXPECT_EQ(loaded.result, 1);
   EXPECT_STREQ(dialogSettings.compressionVisibility, "in");
-  EXPECT_EQ(engineState.nestLimit, 5u);
+  EXPECT_EQ(dialogSettings.nestLimit, 5u);
 
   loaded = load(keyLines("invisible", "99999999999999999999"));
   EXPECT_EQ(loaded.result, 1);
-  EXPECT_EQ(engineState.nestLimit, uint32_t(INT32_MAX));
+  EXPECT_EQ(dialogSettings.nestLimit, uint32_t(INT32_MAX));
 }
 
 /* A run that reaches the file converts it; a value past its buffer ends the

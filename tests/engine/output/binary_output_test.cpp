@@ -66,7 +66,7 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
     job.byteOrder = c.byteOrder;
     job.imageDataSize = 10000;
     job.checksum = 0xCAFEBABE;
-    engineState.runColour = 0x12345678;
+    job.recordColour = 0x12345678;
     ASSERT_NE(openOutput(job.info, "a.bmp.info.bin"), nullptr);
     EXPECT_EQ(writeInfoFile(job), 0);
     job.info.commit();
@@ -316,7 +316,7 @@ TEST_F(BinaryOutput, ListFileStartsEmptyThenAppends) {
   setName(job, "a.bmp", "a");
   job.compressionRatio = 37.5f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
-  EXPECT_EQ(engineState.listFileStarted, 1);
+  EXPECT_TRUE(job.listFileStarted);
   setName(job, "b.bmp", "b");
   job.compressionRatio = 50.0f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
@@ -384,7 +384,7 @@ TEST_F(BinaryOutput, ListFileThatCannotBeOpened) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(appendListLine(job, "missing/dir"), 523);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create list file\n");
-  EXPECT_EQ(engineState.listFileStarted, 0);
+  EXPECT_FALSE(job.listFileStarted);
 }
 
 /* A full disk, made by a file-size limit with SIGXFSZ ignored: every write
@@ -432,7 +432,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
     openOutput(job.info, "a.bmp.info.bin");
     EXPECT_EQ(writeInfoFile(job), 1027);
     job.info.discard();
-    engineState.listFileStarted = 1;
+    job.listFileStarted = true;
     EXPECT_EQ(appendListLine(job, "."), 1027);
   }
   /* Nothing half-written is left: no output, no temporary file, and the
@@ -452,8 +452,8 @@ TEST_F(BinaryOutput, ListFileReplacesALinkAndLeavesItsTargetAlone) {
   ConversionJob job;
   setName(job, "a.bmp", "a");
   job.compressionRatio = 37.5f;
-  for (uint8_t started : {0, 1}) {
-    engineState.listFileStarted = started;
+  for (bool started : {false, true}) {
+    job.listFileStarted = started;
     ASSERT_EQ(appendListLine(job, "."), 0);
     EXPECT_EQ(readFile("precious.txt"), "precious\n");
     EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,37.5%\n");

@@ -192,7 +192,7 @@ TEST_F(CSource, AlphaOnlyCode22WithColourFormat) {
   setName(job, "c.bmp", "c");
   setImage(job, kFormat888C, 3, 1, 3, 12, Bytes(12, 0));
   setAlpha(job, {7, 7, 9});
-  engineState.runColour = 0x11170;
+  job.recordColour = 0x11170;
   std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("22"), out), 0); });
   EXPECT_EQ(text.find("image_c[]"), std::string::npos);
   EXPECT_NE(text.find("static const char alpha_c[] = {\n" + items({7, 2, 9, 1}) + "\n};\n"),

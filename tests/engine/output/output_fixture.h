@@ -18,7 +18,6 @@
 #include "c_source.h"
 #include "catalogue.h"
 #include "conversion_job.h"
-#include "engine_state.h"
 #include "format_codes.h"
 #include "simple_rle.h"
 #include "vantrel.h"
@@ -35,7 +34,6 @@ class ScratchDirectory : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
     std::filesystem::current_path(directory_);
-    engineState = EngineState{};
     resetArrayItemCounter();
     SetEndianness(0);
   }
