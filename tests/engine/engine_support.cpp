@@ -70,8 +70,8 @@ ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& ar
   return {status, readText(outPath), readText(errPath)};
 }
 
-ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& args,
-                        uint32_t nestLimit) {
+ProgramRun runInSession(BatchSession& session, const std::string& cwd,
+                        const std::vector<std::string>& args) {
   std::vector<std::string> elements = {"pixorant"};
   elements.insert(elements.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -80,13 +80,18 @@ ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& 
   WorkingDirectory scope(cwd);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  BatchSession session;
-  session.nestLimit = nestLimit;
   const int result = runBatch(session, static_cast<int>(argv.size()), argv.data());
   std::fflush(nullptr); /* the capture does not flush stdio's buffers itself */
   std::string err = testing::internal::GetCapturedStderr();
   std::string out = testing::internal::GetCapturedStdout();
   return {result, out, err};
+}
+
+ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& args,
+                        uint32_t nestLimit) {
+  BatchSession session;
+  session.nestLimit = nestLimit;
+  return runInSession(session, cwd, args);
 }
 
 std::string usageText(const std::string& name) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "run_entry.h"
+
 struct ProgramRun {
   int status;      /* exit status, or -1 when the program did not exit normally */
   std::string out; /* stdout */
@@ -17,8 +19,12 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& cwd, const std::vector<std::string>& args);
 std::string programPath();
 
-/* Runs the batch entry in this process with cwd as working directory and a
-   fresh session with nestLimit as the nesting limit; stdout is captured. */
+/* Runs the batch entry in this process with cwd as working directory and
+   the session given, as the dialog's runs share one; stdout is captured. */
+ProgramRun runInSession(BatchSession& session, const std::string& cwd,
+                        const std::vector<std::string>& args);
+
+/* runInSession with a fresh session and nestLimit as the nesting limit. */
 ProgramRun runInProcess(const std::string& cwd, const std::vector<std::string>& args,
                         uint32_t nestLimit = 999);
 

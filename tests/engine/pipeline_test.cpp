@@ -174,6 +174,28 @@ TEST(Pipeline, A8AlphaPlaneIsSummedOnce) {
   EXPECT_EQ(asImage.status, 0);
 }
 
+/* Runs of one session, as the dialog's: the colour a "-8" or "-888_C" run
+   reads (even one refused afterwards) goes into the records of the later
+   runs, whatever their format; a new session starts from 0. */
+TEST(Pipeline, ColourCarriesBetweenRunsOfOneSession) {
+  Workspace w;
+  writeGradientBmp(w.in + "/a.bmp", 3, 2, 24);
+  const auto raw = [](const char* format, const char* compression, const char* colour) {
+    return std::vector<std::string>{format, "../in", "2", compression, "0", colour, "0", "1"};
+  };
+  const auto recordColour = [&w] { return le32(w.output("a.bmp.info.bin"), 20); };
+  BatchSession session;
+  ASSERT_EQ(runInSession(session, w.out, raw("-8", "0", "70000")).status, 0);
+  EXPECT_EQ(recordColour(), 0x1170u);
+  ASSERT_EQ(runInSession(session, w.out, raw("-565", "0", "99")).status, 0);
+  EXPECT_EQ(recordColour(), 0x1170u);
+  EXPECT_EQ(runInSession(session, w.out, raw("-888_C", "1234567890", "5")).status, 1);
+  ASSERT_EQ(runInSession(session, w.out, raw("-565", "0", "99")).status, 0);
+  EXPECT_EQ(recordColour(), 5u);
+  ASSERT_EQ(runInProcess(w.out, raw("-565", "0", "99")).status, 0);
+  EXPECT_EQ(recordColour(), 0u);
+}
+
 TEST(Pipeline, ColourAndByteOrderInTheInformationRecord) {
   Workspace w;
   writeGradientBmp(w.in + "/a.bmp", 3, 2, 32);
