@@ -51,8 +51,11 @@ constexpr int32_t printedUnitBytes(const FormatRow& row) {
 
 constexpr bool printOrdersFitTheRows() {
   for (const FormatRow& row : kFormatRows) {
-    const SampleOrder* order = kPrintOrders[static_cast<size_t>(row.printUnit)];
-    if (order != nullptr && static_cast<int32_t>(order->storedBytes) != printedUnitBytes(row)) return false;
+    /* The unit, not the pointer, tells "nothing printed": sanitizer builds
+       do not take a comparison of an object's address as a constant. */
+    if (row.printUnit == PrintUnit::kNone) continue;
+    const SampleOrder& order = *kPrintOrders[static_cast<size_t>(row.printUnit)];
+    if (static_cast<int32_t>(order.storedBytes) != printedUnitBytes(row)) return false;
   }
   return true;
 }

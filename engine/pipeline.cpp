@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "alpha_plane.h"
 #include "binary_output.h"
 #include "bmp_reader.h"
 #include "bytes.h"
@@ -16,7 +17,6 @@
 #include "command_line.h"
 #include "direct_colour.h"
 #include "format_table.h"
-#include "image_class.h"
 #include "messages.h"
 #include "normalise.h"
 #include "palette_index.h"
@@ -214,24 +214,22 @@ StepResult convertPalette(ConversionJob& job, const FormatRow& format) {
 }
 
 StepResult convertPacked(ConversionJob& job) {
-  const int32_t unit = job.geometry.pixelUnit;
-  const uint64_t bits = (unit & 0xFF) != 0 ? uint64_t(unit & 0xFF) * 8 : uint64_t(unit >> 8) & 0xFF;
-  if (job.geometry.rowUnits < 1) return refuseTooLarge(job);
-  const uint64_t size = bits * static_cast<uint64_t>(job.geometry.rowUnits) / 8 *
-                        static_cast<uint64_t>(job.source.height);
-  if (!bytes::fitsInt32(size)) return refuseTooLarge(job);
-  const int code = allocateZeroed(job.pixelBuffer, size);
+  const int64_t size = bytes::checkedProduct(job.geometry.rowBytes, job.source.height);
+  if (size < 1 || !bytes::fitsInt32(size)) return refuseTooLarge(job);
+  const int code = allocateOutput(job.pixelBuffer, static_cast<uint64_t>(size));
   if (code != kResultOk) return fileResult(code);
   job.pixelBufferSize = static_cast<int32_t>(size);
-  const int result =
-      convertWithImageClass(job.source, job.geometry, job.littleBitOrder, job.fileBytes.get(),
-                            job.source.fileSize, job.pixelBuffer.get(), size, job.convertedSize);
+  const int result = packAlphaPlane(
+      job.source, job.geometry, job.littleBitOrder,
+      {job.fileBytes.get() + job.source.pixelOffset, job.source.fileSize - job.source.pixelOffset},
+      {job.pixelBuffer.get(), static_cast<size_t>(size)});
   if (result != kResultOk) {
     char cause[64];
     std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
     reportCause(job.inputPath, cause);
     return fileResult(result);
   }
+  job.convertedSize = job.pixelBufferSize;
   job.alphaUsed = 1;
   return ok();
 }

@@ -1,9 +1,9 @@
 /* Every fact about an output format, one constexpr row per format code: its
    option text, plain name, dialog label, group, row geometry, how the C source
-   prints its units, palette, alpha plane, graphics image class and the
-   compression codes it accepts; plus the compression code table those codes
-   name. Constant data and lookups only: nothing here owns memory, prints or
-   returns result codes (a lookup that misses gives null or -1).
+   prints its units, palette, alpha plane and the compression codes it
+   accepts; plus the compression code table those codes name. Constant data
+   and lookups only: nothing here owns memory, prints or returns result codes
+   (a lookup that misses gives null or -1).
 
    Plain names: rgb565 rgb555 argb1555 argb4444 rgb565_a8 rgb565colour_a8
    pal256_32 pal16_32 pal2_32 rgb888 argb8888 yuv422 pal256_16 rgba5551
@@ -110,7 +110,6 @@ struct FormatRow {
   int32_t paletteTableBytes; /* bytes of the table in front of the indices */
   int32_t indexBits;         /* bits per palette index, else 0 */
   bool alphaBuffer;          /* the converter fills a separate 8-bit alpha plane */
-  int32_t imageClass;        /* graphics image class; 0: none */
   uint16_t acceptedCodes;    /* bit i: row i of kCompressionCodes writes a complete file */
 };
 
@@ -124,51 +123,51 @@ inline constexpr uint16_t kColourOnly = compressionCodes({"2", "22", "24"});
 /* Indexed by OutputFormat code. */
 inline constexpr FormatRow kFormatRows[] = {
     {kFormat565, "-565", "rgb565", "RGB565", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 3, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat555, "-555", "rgb555", "RGB555", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 0, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat1555, "-1555", "argb1555", "ARGB1555", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 68, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat4444, "-4444", "argb4444", "ARGB4444", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 5, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat8565, "-8565", "rgb565_a8", "RGB565(Image)+A8", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, true, 0, compressionCodes({"1", "2", "3", "12", "13", "22", "24", "32", "42", "52"})},
+     0, 0, 0, true, compressionCodes({"1", "2", "3", "12", "13", "22", "24", "32", "42", "52"})},
     {kFormat8, "-8", "rgb565colour_a8", "RGB565(Color)+A8", kGroupColourOnly, 2, PrintUnit::kNone,
-     0, 0, 0, true, 0, format_rows::kColourOnly},
+     0, 0, 0, true, format_rows::kColourOnly},
     {kFormat32Pal256, "-32PAL256", "pal256_32", "32PAL256", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
-     256, 1024, 8, false, 32780, format_rows::kPalette32},
+     256, 1024, 8, false, format_rows::kPalette32},
     {kFormat32Pal16, "-32PAL16", "pal16_32", "32PAL16", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
-     16, 64, 4, false, 16396, format_rows::kPalette32},
+     16, 64, 4, false, format_rows::kPalette32},
     {kFormat32Pal2, "-32PAL2", "pal2_32", "32PAL2", kGroupPalette, 1, PrintUnit::kPaletteEntry32,
-     2, 8, 1, false, 4108, format_rows::kPalette32},
+     2, 8, 1, false, format_rows::kPalette32},
     {kFormat888, "-888", "rgb888", "RGB888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
-     0, 0, 0, false, 64, compressionCodes({"1", "11", "12", "14", "16"})},
+     0, 0, 0, false, compressionCodes({"1", "11", "12", "14", "16"})},
     {kFormat8888, "-8888", "argb8888", "ARGB8888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
-     0, 0, 0, false, 1, compressionCodes({"1", "11", "13", "15", "17"})},
+     0, 0, 0, false, compressionCodes({"1", "11", "13", "15", "17"})},
     {kFormat422, "-422", "yuv422", "YUV422", kGroup32BitUnit, 2, PrintUnit::kYuvPair,
-     0, 0, 0, false, 65538, compressionCodes({"1", "11"})},
+     0, 0, 0, false, compressionCodes({"1", "11"})},
     {kFormat16Pal256, "-16PAL256", "pal256_16", "16PAL256", kGroupPalette, 1, PrintUnit::kUnit16,
-     256, 512, 8, false, 0, compressionCodes({"1"})},
+     256, 512, 8, false, compressionCodes({"1"})},
     {kFormat5551, "-5551", "rgba5551", "RGBA5551", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 0, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat444A4, "-444A4", "rgba4444", "RGBA4444", kGroup16Bit, 2, PrintUnit::kUnit16,
-     0, 0, 0, false, 0, format_rows::kPlain16},
+     0, 0, 0, false, format_rows::kPlain16},
     {kFormat666, "-666", "rgb666", "RGB666", kGroup32BitUnit, 4, PrintUnit::kUnit32,
-     0, 0, 0, false, 0, compressionCodes({"1", "12", "14"})},
+     0, 0, 0, false, compressionCodes({"1", "12", "14"})},
     {kFormat6666, "-6666", "argb6666", "ARGB6666", kGroup32BitUnit, 4, PrintUnit::kUnit32,
-     0, 0, 0, false, 0, compressionCodes({"1", "12", "14"})},
+     0, 0, 0, false, compressionCodes({"1", "12", "14"})},
     {kFormat888A8, "-888A8", "rgba8888", "RGBA8888", kGroup32BitUnit, 4, PrintUnit::kUnit32,
-     0, 0, 0, false, 22, compressionCodes({"1", "13", "15"})},
+     0, 0, 0, false, compressionCodes({"1", "13", "15"})},
     {kFormat888A, "-888_A", "rgb888_a8", "RGB888(Image)+A8", kGroup32BitUnit, 4, PrintUnit::kUnit24Of32,
-     0, 0, 0, true, 0, compressionCodes({"1", "2", "3", "12", "22", "24", "32", "42", "52"})},
+     0, 0, 0, true, compressionCodes({"1", "2", "3", "12", "22", "24", "32", "42", "52"})},
     {kFormat888C, "-888_C", "rgb888colour_a8", "RGB888(Color)+A8", kGroupColourOnly, 4, PrintUnit::kNone,
-     0, 0, 0, true, 0, format_rows::kColourOnly},
+     0, 0, 0, true, format_rows::kColourOnly},
     {kFormatA8, "-A8", "a8", "A8", kGroupPacked, 1, PrintUnit::kByte,
-     0, 0, 0, false, 11, compressionCodes({"1", "2", "3", "22", "24", "42"})},
+     0, 0, 0, false, compressionCodes({"1", "2", "3", "22", "24", "42"})},
     {kFormatA4, "-A4", "a4", nullptr, kGroupPacked, 0x400, PrintUnit::kByte,
-     0, 0, 0, false, 14, compressionCodes({"1"})},
+     0, 0, 0, false, compressionCodes({"1"})},
     {kFormatA1, "-A1", "a1", nullptr, kGroupPacked, 0x100, PrintUnit::kByte,
-     0, 0, 0, false, 13, compressionCodes({"1"})},
+     0, 0, 0, false, compressionCodes({"1"})},
 };
 static_assert(std::size(kFormatRows) == kFormatCount, "one row per OutputFormat code");
 
@@ -214,6 +213,11 @@ constexpr bool dialogOrderIsComplete() {
 }
 static_assert(dialogOrderIsComplete(), "the dialog lists each labelled format");
 }  // namespace format_rows
+
+/* Bits of one output unit: pixelUnit bytes, or the bits of a bit-packed unit. */
+constexpr int32_t unitBits(int32_t pixelUnit) {
+  return (pixelUnit & 0xFF) != 0 ? (pixelUnit & 0xFF) * 8 : pixelUnit >> 8;
+}
 
 /* The format's row, or null for a code outside 0..22. */
 constexpr const FormatRow* formatInfo(int32_t format) {

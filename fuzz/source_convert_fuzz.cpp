@@ -4,7 +4,7 @@
    that size), its bit count and pixel area checked (rows inside the file, at
    least one pixel), and its pixels converted into buffers
    sized the way the pipeline sizes them (palette: width x height plus the
-   table; packed: bits x rowUnits / 8 x height; others: pixelUnit x rowUnits x
+   table; packed: rowBytes x height; others: pixelUnit x rowUnits x
    height plus a width x height alpha plane). The geometry and every count a
    converter returns must fit those buffers.
    Input: 6 control bytes, then the BMP file:
@@ -17,10 +17,10 @@
 #include <cstring>
 #include <memory>
 
+#include "alpha_plane.h"
 #include "direct_colour.h"
 #include "format_table.h"
 #include "fuzz_support.h"
-#include "image_class.h"
 #include "messages.h"
 #include "palette_index.h"
 #include "source_header.h"
@@ -60,9 +60,9 @@ void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) 
   FUZZ_CHECK(geometry.outputWidth <= geometry.rowUnits || geometry.outputWidth == 0);
   /* rowUnits is the padded row divided by the unit, rounded down: a
      strideAlign that is no multiple of the unit leaves a partial unit. */
-  const int64_t unitBits = (unit & 0xFF) != 0 ? int64_t{unit & 0xFF} * 8 : int64_t{unit >> 8};
-  const int64_t slack = int64_t{geometry.rowBytes} * 8 - unitBits * geometry.rowUnits;
-  FUZZ_CHECK(slack >= 0 && slack < unitBits);
+  const int64_t bits = unitBits(unit);
+  const int64_t slack = int64_t{geometry.rowBytes} * 8 - bits * geometry.rowUnits;
+  FUZZ_CHECK(slack >= 0 && slack < bits);
 }
 
 int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
@@ -81,17 +81,12 @@ int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeom
 
 int convertPacked(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
                   const uint8_t* fileBytes) {
-  const int32_t unit = geometry.pixelUnit;
-  const uint64_t bits = (unit & 0xFF) != 0 ? uint64_t(unit & 0xFF) * 8 : uint64_t(unit >> 8) & 0xFF;
-  const uint64_t size = bits * uint64_t(geometry.rowUnits) / 8 * uint64_t(source.height);
+  const uint64_t size = uint64_t(geometry.rowBytes) * uint64_t(source.height);
   if (size > kBufferLimit) return -1;
-  std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
-  int32_t convertedSize = 0;
-  const int code = convertWithImageClass(source, geometry, run.littleBitOrder, fileBytes, source.fileSize,
-                                         buffer.get(), size, convertedSize);
-  if (code == kResultOk) FUZZ_CHECK_EQ(uint64_t(convertedSize), uint64_t(geometry.rowBytes) * source.height);
-  FUZZ_CHECK(convertedSize >= 0 && uint64_t(convertedSize) <= size);
-  return code;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+  return packAlphaPlane(source, geometry, run.littleBitOrder,
+                        {fileBytes + source.pixelOffset, source.fileSize - source.pixelOffset},
+                        {buffer.get(), size});
 }
 
 int convertDirect(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,

@@ -1,0 +1,81 @@
+/* Packed alpha planes: the value rule and the bit packing of each row. */
+#include "alpha_plane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bytes.h"
+#include "format_table.h"
+#include "messages.h"
+#include "pixel_support.h"
+
+namespace {
+
+constexpr int32_t kAlphaByte = 3;
+
+/* Bits per value of a packed plane format, 0 for every other format. */
+int32_t packedBits(int32_t format) {
+  const FormatRow* row = formatInfo(format);
+  return row != nullptr && row->group == kGroupPacked ? unitBits(row->pixelUnit) : 0;
+}
+
+constexpr bool packedBitsDivideAByte() {
+  for (const FormatRow& row : kFormatRows) {
+    if (row.group == kGroupPacked && 8 % unitBits(row.pixelUnit) != 0) return false;
+  }
+  return true;
+}
+static_assert(packedBitsDivideAByte(), "a packed value never straddles two bytes");
+
+/* pixel: blue, green, red; the weighted sum truncated. */
+uint8_t luminanceOf(const uint8_t* pixel) {
+  const double luma = std::trunc(pixel_support::weightedLuma(pixel[2], pixel[1], pixel[0]));
+  return static_cast<uint8_t>(std::clamp(luma, 0.0, 255.0));
+}
+
+bool alphaVaries(const SourceBitmapInfo& source, const uint8_t* pixels) {
+  const uint8_t first = pixels[kAlphaByte];
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* row = pixels + int64_t{y} * source.stride;
+    for (int32_t x = 0; x < source.width; ++x) {
+      if (row[int64_t{x} * 4 + kAlphaByte] != first) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
+                   std::span<const uint8_t> pixels, std::span<uint8_t> plane) {
+  const int32_t bits = packedBits(geometry.format);
+  const int32_t bytesPerPixel = source.bitCount / 8;
+  if (bits == 0 || (source.bitCount != 24 && source.bitCount != 32) || source.width < 1 ||
+      source.height < 1) {
+    return kResultRefused;
+  }
+  /* Sizes come from the file: every row read and written must lie inside
+     its row and its buffer before anything is touched. */
+  const int64_t area = bytes::checkedProduct(source.height, source.stride);
+  const int64_t planeSize = bytes::checkedProduct(source.height, geometry.rowBytes);
+  const int64_t packedRowBytes = (int64_t{source.width} * bits + 7) / 8;
+  if (int64_t{source.width} * bytesPerPixel > source.stride || area < 0 ||
+      static_cast<uint64_t>(area) > pixels.size() || packedRowBytes > geometry.rowBytes ||
+      planeSize < 0 || static_cast<uint64_t>(planeSize) > plane.size()) {
+    return kResultRefused;
+  }
+
+  const bool alpha = source.bitCount == 32 && alphaVaries(source, pixels.data());
+  std::fill_n(plane.begin(), planeSize, uint8_t{0});
+  for (int32_t y = 0; y < source.height; ++y) {
+    /* The last stored row is the top of the picture. */
+    const uint8_t* pixel = pixels.data() + int64_t{source.height - 1 - y} * source.stride;
+    uint8_t* row = plane.data() + int64_t{y} * geometry.rowBytes;
+    for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
+      const uint32_t value = (alpha ? pixel[kAlphaByte] : luminanceOf(pixel)) >> (8 - bits);
+      const int64_t shift = littleBitOrder ? bit % 8 : 8 - bits - bit % 8;
+      row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
+    }
+  }
+  return kResultOk;
+}

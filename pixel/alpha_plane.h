@@ -1,0 +1,21 @@
+/* Packed alpha planes ("-A8", "-A4", "-A1"): one value per pixel of a 24- or
+   32-bit bottom-up BMP, narrowed to the format's 8, 4 or 1 bits and packed
+   into the caller's buffer, top row first. Results: 0, or 1 for a source of
+   another bit count, a format that is not a packed plane, an empty picture or
+   a buffer shorter than the rows. Allocates and prints nothing. */
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "source_header.h"
+
+/* The value is the pixel's alpha when a 32-bit source's alpha varies, else its
+   luminance (a uniform alpha carries no shape). The first pixel of a byte lies
+   in its most significant bits, or with littleBitOrder in its least
+   significant ones. pixels starts at the first stored row and holds height x
+   stride bytes. Each output row takes geometry.rowBytes bytes and starts on a
+   byte; plane receives height x rowBytes bytes, all written, the bits after
+   the picture's width 0. Nothing is written when the result is 1. */
+int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
+                   std::span<const uint8_t> pixels, std::span<uint8_t> plane);
