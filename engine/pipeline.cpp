@@ -128,9 +128,14 @@ StepResult readConvertedFile(ConversionJob& job) {
   }
   FILE* stream = job.sourceStream.get();
   std::rewind(stream);
-  int code = readSourceBitmapHeader(job.geometry, stream, job.source);
-  if (code == kResultRefused) reportCause(job.convertedPath, "the image's rows are too large");
-  if (code != kResultOk) return fileResult(code);
+  const SourceHeaderResult header = readSourceBitmapHeader(job.geometry, stream, job.source);
+  if (header.shortInfoSize >= 0) {
+    printText(BatchText::kHeaderSize, static_cast<unsigned>(header.shortInfoSize));
+  } else if (header.code == kMsgUnsupportedImageFormat || header.code == kMsgCompressedImage) {
+    printMessage(header.code);
+  }
+  if (header.code == kResultRefused) reportCause(job.convertedPath, "the image's rows are too large");
+  if (header.code != kResultOk) return fileResult(header.code);
 
   /* A declared size beyond the real file is a short read; finding it out
      first keeps a 100-byte file from allocating gigabytes. */
@@ -176,6 +181,13 @@ StepResult checkPixelArea(const ConversionJob& job) {
   return ok();
 }
 
+/* A converter's refusal: its message, when the code has one, and the
+   file's status line. */
+StepResult refuseConversion(int code) {
+  if (code != kResultRefused) printMessage(code);
+  return fileResult(kResultRefused);
+}
+
 /* Palette table in front of the index bytes: RGB565 entries low byte first
    for "-16PAL256", else 0xFF, red, green, blue. */
 void writePaletteTable(const ConversionJob& job, const FormatRow& format, uint8_t* table) {
@@ -205,11 +217,11 @@ StepResult convertPalette(ConversionJob& job, const FormatRow& format) {
   job.pixelBufferSize = static_cast<int32_t>(size);
   writePaletteTable(job, format, job.pixelBuffer.get());
   const uint8_t* pixels = job.fileBytes.get() + job.source.pixelOffset;
-  const int32_t written = convertPalettePixels(
+  const WrittenResult result = convertPalettePixels(
       job.source, job.geometry.format, pixels, job.fileBytes.get() + job.source.fileSize,
       job.pixelBuffer.get() + format.paletteTableBytes, *job.rasterImage);
-  if (written < 0) return fileResult(kResultRefused);
-  job.convertedSize = written;
+  if (result.code != kResultOk) return refuseConversion(result.code);
+  job.convertedSize = result.written;
   return ok();
 }
 
@@ -250,16 +262,16 @@ StepResult convertDirect(ConversionJob& job, const FormatRow& format) {
     job.alphaBufferSize = static_cast<int32_t>(alphaSize);
   }
   const DirectColourOptions options = {job.premultiply, job.dithering};
-  const int32_t written = convertDirectPixels(
+  const WrittenResult result = convertDirectPixels(
       job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
       job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
       job.alphaUsed);
-  if (written < 0) return fileResult(kResultRefused);
+  if (result.code != kResultOk) return refuseConversion(result.code);
   /* The converter writes every byte before `written`, row padding included;
      the rest of the buffer is zero-filled as for every format. */
-  const uint64_t end = std::min(static_cast<uint64_t>(written), size);
+  const uint64_t end = std::min(static_cast<uint64_t>(result.written), size);
   std::memset(job.pixelBuffer.get() + end, 0, static_cast<size_t>(size - end));
-  job.convertedSize = written;
+  job.convertedSize = result.written;
   return ok();
 }
 

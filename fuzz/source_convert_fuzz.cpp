@@ -71,11 +71,11 @@ int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeom
   const uint64_t size = area + uint64_t(palette.paletteEntries) * 4;
   if (size > kBufferLimit) return -1;
   std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
-  const int32_t written = convertPalettePixels(source, geometry.format, fileBytes + source.pixelOffset,
-                                               fileBytes + source.fileSize, buffer.get() + palette.paletteTableBytes,
-                                               *run.palette);
-  if (written < 0) return kResultRefused;
-  FUZZ_CHECK(uint64_t(written) <= area);
+  const WrittenResult result = convertPalettePixels(source, geometry.format, fileBytes + source.pixelOffset,
+                                                    fileBytes + source.fileSize, buffer.get() + palette.paletteTableBytes,
+                                                    *run.palette);
+  if (result.code != kResultOk) return kResultRefused;
+  FUZZ_CHECK(uint64_t(result.written) <= area);
   return kResultOk;
 }
 
@@ -97,11 +97,11 @@ int convertDirect(const Run& run, const SourceBitmapInfo& source, const RowGeome
   std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
   std::unique_ptr<uint8_t[]> alpha = hasAlphaPlane(geometry.format) ? zeroedBlock(alphaSize) : nullptr;
   int32_t alphaUsed = 0;
-  const int32_t written =
+  const WrittenResult result =
       convertDirectPixels(source, geometry, run.options, fileBytes + source.pixelOffset,
                           fileBytes + source.fileSize, buffer.get(), size, alpha.get(), alphaUsed);
-  if (written < 0) return kResultRefused;
-  FUZZ_CHECK(uint64_t(written) <= size);
+  if (result.code != kResultOk) return kResultRefused;
+  FUZZ_CHECK(uint64_t(result.written) <= size);
   FUZZ_CHECK(alphaUsed == 0 || alphaUsed == 1);
   return kResultOk;
 }
@@ -116,7 +116,7 @@ int convertAs(const Run& run, int32_t format) {
   geometry.strideAlign = run.strideAlign;
   SourceBitmapInfo source;
   presetSourceBitmapInfo(source);
-  const int code = readSourceBitmapHeader(geometry, stream, source);
+  const int code = readSourceBitmapHeader(geometry, stream, source).code;
   std::fclose(stream);
   if (code != kResultOk) return code;
   if (source.valid != 0) checkGeometry(source, geometry);

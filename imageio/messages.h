@@ -2,9 +2,11 @@
    layer reports failures as these integer codes (0 is success); codes
    512-529 have texts and are printed as "Error: <text>", every other code as
    "Error: <number>". Each other stdout line of a run is a BatchText row,
-   printed through printText. Lives at the bottom of the stack so that the
-   header reader and the converters that still print use the same table. */
+   printed through printText. Only the batch front end prints; the layers
+   below return these codes. */
 #pragma once
+
+#include <cstdint>
 
 enum ResultCode : int {
   kResultOk = 0,
@@ -33,6 +35,12 @@ enum ResultCode : int {
   kResultOutOfMemory = 1040,
   kResultTextTooLong = 1041,        /* a text did not fit its buffer */
   kResultNotFound = 1045            /* switch absent or without value; formatted text too long */
+};
+
+/* A code with the bytes written on success (0 when code is not kResultOk). */
+struct WrittenResult {
+  int code;
+  int32_t written;
 };
 
 /* The lines of a run's stdout other than the code messages; each row's

@@ -14,6 +14,7 @@ constexpr uint32_t kMaskedInfoSize = 56;  /* 40-byte header followed by four mas
 constexpr uint32_t kBitFields = 3;
 constexpr std::array<uint32_t, 4> kRgb565Masks = {0xF800, 0x07E0, 0x001F, 0};
 
+constexpr SourceHeaderResult codeOnly(int code) { return {code, -1}; }
 
 /* pixelUnit, outputWidth, rowBytes and rowUnits of the run's format. */
 int layOutRows(RowGeometry& geometry, int32_t width) {
@@ -64,33 +65,25 @@ int32_t pixelUnitOf(int32_t format) {
   return row != nullptr ? row->pixelUnit : 0;
 }
 
-int readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {
+SourceHeaderResult readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {
   char firstLine[10] = {};
-  if (std::fgets(firstLine, sizeof firstLine, stream) == nullptr) return kResultOk;
+  if (std::fgets(firstLine, sizeof firstLine, stream) == nullptr) return codeOnly(kResultOk);
   std::fseek(stream, 0, SEEK_SET);
-  if (firstLine[0] != 'B' || firstLine[1] != 'M') {
-    printMessage(kMsgUnsupportedImageFormat);
-    return kMsgUnsupportedImageFormat;
-  }
-  const int result = parseSourceBitmapHeader(geometry, stream, info);
-  if (result != kResultOk) return result;
-  info.valid = 1;
-  return kResultOk;
+  if (firstLine[0] != 'B' || firstLine[1] != 'M') return codeOnly(kMsgUnsupportedImageFormat);
+  const SourceHeaderResult result = parseSourceBitmapHeader(geometry, stream, info);
+  if (result.code == kResultOk) info.valid = 1;
+  return result;
 }
 
-int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {
+SourceHeaderResult parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info) {
   std::array<uint8_t, kBmpHeaderBytes> block;
   if (std::fread(block.data(), 1, block.size(), stream) != block.size()) {
-    printMessage(kMsgUnsupportedImageFormat);
-    return kMsgUnsupportedImageFormat;
+    return codeOnly(kMsgUnsupportedImageFormat);
   }
   const BmpHeader header = parseBmpHeader(block);
   info.fileSize = header.fileSize;
   info.pixelOffset = header.pixelOffset;
-  if (header.infoSize < kBmpInfoBytes) {
-    printText(BatchText::kHeaderSize, static_cast<unsigned>(header.infoSize));
-    return kMsgUnsupportedImageFormat;
-  }
+  if (header.infoSize < kBmpInfoBytes) return {kMsgUnsupportedImageFormat, header.infoSize};
 
   std::array<uint32_t, 4> masks{};
   if (header.infoSize == kMaskedInfoSize) {
@@ -115,12 +108,13 @@ int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInf
   if (header.compression == kBitFields && header.bitCount == 16 && masks == kRgb565Masks) {
     info.compression = 0;
   } else if (header.compression != 0) {
-    printMessage(kMsgCompressedImage);
-    return kMsgCompressedImage;
+    return codeOnly(kMsgCompressedImage);
   }
-  if (header.width < 0 || !bytes::fitsInt32(header.rows()) || !bytes::fitsInt32(stride)) return kResultRefused;
+  if (header.width < 0 || !bytes::fitsInt32(header.rows()) || !bytes::fitsInt32(stride)) {
+    return codeOnly(kResultRefused);
+  }
   info.width = header.width;
   info.height = static_cast<int32_t>(header.rows());
   info.stride = static_cast<int32_t>(stride);
-  return layOutRows(geometry, info.width);
+  return codeOnly(layOutRows(geometry, info.width));
 }

@@ -1,9 +1,10 @@
 /* The header facts of the true-colour BMP that is converted, and the output
    row geometry of the run's format: bytes (or bits) per output unit, padded
-   row length in units and bytes, and the output width. Prints 514/526 (and
-   the biSize line) itself; 520 and 529 are returned silently, and so is 1 for
-   a negative width, a strideAlign below 1 or a size that overflows int32.
-   Nothing is allocated; the stream is left after the information header. */
+   row length in units and bytes, and the output width. Returns 514, 520, 526
+   or 529, 1 for a negative width, a strideAlign below 1 or a size that
+   overflows int32, and the biSize of a too-short information header; prints
+   nothing. Nothing is allocated; the stream is left after the information
+   header. */
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,11 @@ void presetSourceBitmapInfo(SourceBitmapInfo& info);
 /* pixelUnit of a format code (its row's), 0 outside the format rows. */
 int32_t pixelUnitOf(int32_t format);
 
-/* 0, 1, 514, 520, 526 or 529. An empty file returns 0 with valid 0; a file
-   of 1 to 53 bytes gives 514. */
-int readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);
-int parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);
+struct SourceHeaderResult {
+  int code;               /* 0, 1, 514, 520, 526 or 529 */
+  int64_t shortInfoSize;  /* biSize when below 40 (code 514), else -1 */
+};
+
+/* An empty file returns 0 with valid 0; a file of 1 to 53 bytes gives 514. */
+SourceHeaderResult readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);
+SourceHeaderResult parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);

@@ -236,7 +236,7 @@ struct DirectJob {
 
 /* The rows of one format and source pixel size: a separate instance for
    each, so that the packing is inlined into the pixel loop. Returns the bytes
-   written, or -1 after printing 520 for padding in a unit other than 2 or 4. */
+   written, or -1 for padding in a unit other than 2 or 4. */
 template <int32_t Code, int32_t PixelSize>
 int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   constexpr DirectFormat format = kDirectFormats[Code];
@@ -289,7 +289,6 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
         } else if (pixelUnit == 4) {
           cursor = pixel_support::storeUnitPair(cursor, 0);
         } else {
-          printMessage(kMsgUnsupportedConvertFormat);
           return -1;
         }
       }
@@ -321,19 +320,16 @@ constexpr auto kRowConverters = rowConvertersFor(std::make_index_sequence<kForma
 
 }  // namespace
 
-int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
-                            const DirectColourOptions& options, const uint8_t* pixelData,
-                            const uint8_t* dataEnd, uint8_t* out, size_t outSize,
-                            uint8_t* alphaOut, int32_t& alphaUsed) {
+WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
+                                  const DirectColourOptions& options, const uint8_t* pixelData,
+                                  const uint8_t* dataEnd, uint8_t* out, size_t outSize,
+                                  uint8_t* alphaOut, int32_t& alphaUsed) {
   const int32_t pixelSize = sourcePixelSize(source.bitCount);
-  if (pixelSize == 0) {
-    printMessage(kMsgUnsupportedColorFormat);
-    return -1;
-  }
+  if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
 
   const int32_t width = source.width;
   const int32_t height = source.height;
-  if (width < 0 || height < 0) return -1;
+  if (width < 0 || height < 0) return {kResultRefused, 0};
 
   /* The rows must fit as the geometry states them and as this format really
      writes them, so that an inconsistent geometry cannot run past out. */
@@ -346,34 +342,28 @@ int32_t convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& g
   const int64_t needed = std::max(stated, written);
   if (stated < 0 || written < 0 || static_cast<uint64_t>(needed) > outSize || needed > INT32_MAX ||
       (needed > 0 && out == nullptr)) {
-    return -1;
+    return {kResultRefused, 0};
   }
 
-  if (format == nullptr) {
-    printMessage(kMsgUnsupportedConvertFormat);
-    return -1;
-  }
+  if (format == nullptr) return {kMsgUnsupportedConvertFormat, 0};
   const bool hasPixels = width > 0 && height > 0;
-  if (format->alphaPlane && hasPixels && alphaOut == nullptr) return -1;
-  if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) {
-    printMessage(kMsgYuvOddWidth);
-    return -1;
-  }
+  if (format->alphaPlane && hasPixels && alphaOut == nullptr) return {kResultRefused, 0};
+  if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) return {kMsgYuvOddWidth, 0};
   /* The first row converted is the last one stored: it decides at once
      whether the pixel data reaches far enough. */
   const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
                                                      static_cast<int64_t>(width) * pixelSize, false);
   if (hasPixels && (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd))) {
-    printMessage(kMsgFileSizeSmall);
-    return -1;
+    return {kMsgFileSizeSmall, 0};
   }
 
   DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits, geometry.pixelUnit,
                    options.premultiply, options.dither, out, alphaOut};
   AlphaTracker tracker;
-  const int32_t result = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
-  if (result >= 0) alphaUsed = tracker.verdict(format->alphaMeaningful);
-  return result;
+  const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
+  if (stored < 0) return {kMsgUnsupportedConvertFormat, 0};
+  alphaUsed = tracker.verdict(format->alphaMeaningful);
+  return {kResultOk, stored};
 }
 
 uint32_t packYuv422Pair(uint32_t first, uint32_t second) {

@@ -72,28 +72,21 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
   return result;
 }
 
-int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
-                             const uint8_t* pixelData, const uint8_t* dataEnd, uint8_t* out,
-                             const RasterImage& image) {
+WrittenResult convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
+                                   const uint8_t* pixelData, const uint8_t* dataEnd, uint8_t* out,
+                                   const RasterImage& image) {
   const int32_t pixelSize = sourcePixelSize(source.bitCount);
-  if (pixelSize == 0) {
-    printMessage(kMsgUnsupportedColorFormat);
-    return -1;
-  }
+  if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
   const FormatRow* palette = formatInfo(format);
-  if (palette == nullptr || palette->group != kGroupPalette) {
-    printMessage(kMsgUnsupportedConvertFormat);
-    return -1;
-  }
+  if (palette == nullptr || palette->group != kGroupPalette) return {kMsgUnsupportedConvertFormat, 0};
   const int32_t width = source.width;
   const int32_t height = source.height;
-  if (width <= 0 || height <= 0) return 0;
-  if (bytes::checkedProduct(width, height) > INT32_MAX) return -1;
+  if (width <= 0 || height <= 0) return {kResultOk, 0};
+  if (bytes::checkedProduct(width, height) > INT32_MAX) return {kResultRefused, 0};
   const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
                                                      static_cast<int64_t>(width) * pixelSize, true);
   if (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd) || out == nullptr) {
-    printMessage(kMsgFileSizeSmall);
-    return -1;
+    return {kMsgFileSizeSmall, 0};
   }
 
   NearestEntryMemo memo(image.palette, palette->paletteEntries);
@@ -115,5 +108,5 @@ int32_t convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
     /* a partly filled byte is completed with zero bits on the right */
     if (pending != 0) *cursor++ = static_cast<uint8_t>(packed << (8 - pending * palette->indexBits));
   }
-  return static_cast<int32_t>(cursor - out);
+  return {kResultOk, static_cast<int32_t>(cursor - out)};
 }

@@ -1,4 +1,4 @@
-/* Source header: signature and header checks with their printed lines, and
+/* Source header: signature and header checks with their codes, and
    the output row geometry of every format with StrideAlign and Width. */
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 uint32_t grey(int, int) { return 0xFF808080u; }
 
 struct HeaderRun {
-  int result;
+  SourceHeaderResult result;
   std::string printed;
   SourceBitmapInfo info;
   RowGeometry geometry;
@@ -83,42 +83,44 @@ TEST(SourceHeader, Refusals) {
     std::vector<uint8_t> bytes;
     RowGeometry geometry;
     int result;
-    const char* printed;
+    int64_t shortInfoSize;
   };
   const Row rows[] = {
-      {"BA signature", {'B', 'A', 'x', 'y'}, job(kFormat565), kMsgUnsupportedImageFormat, "Error: Unsupported image format\n"},
-      {"1 byte", {'B'}, job(kFormat565), kMsgUnsupportedImageFormat, "Error: Unsupported image format\n"},
-      {"53 bytes", truncated(valid, 53), job(kFormat565), kMsgUnsupportedImageFormat, "Error: Unsupported image format\n"},
-      {"biSize 12", patched(kOffInfoSize, 12), job(kFormat565), kMsgUnsupportedImageFormat, "bmpHeaderBuf.biSize = 0xC\n"},
-      {"RLE", patched(kOffCompression, 1), job(kFormat565), kMsgCompressedImage, "Error: Cannot support compressed image\n"},
+      {"BA signature", {'B', 'A', 'x', 'y'}, job(kFormat565), kMsgUnsupportedImageFormat, -1},
+      {"1 byte", {'B'}, job(kFormat565), kMsgUnsupportedImageFormat, -1},
+      {"53 bytes", truncated(valid, 53), job(kFormat565), kMsgUnsupportedImageFormat, -1},
+      {"biSize 12", patched(kOffInfoSize, 12), job(kFormat565), kMsgUnsupportedImageFormat, 12},
+      {"biSize 0", patched(kOffInfoSize, 0), job(kFormat565), kMsgUnsupportedImageFormat, 0},
+      {"RLE", patched(kOffCompression, 1), job(kFormat565), kMsgCompressedImage, -1},
       {"16-bit bit fields, 40-byte header", bitFields(16, {0xF800, 0x07E0, 0x001F, 0}, 40), job(kFormat565),
-       kMsgCompressedImage, "Error: Cannot support compressed image\n"},
+       kMsgCompressedImage, -1},
       {"16-bit bit fields, 555 masks", bitFields(16, {0x7C00, 0x03E0, 0x001F, 0}, 56), job(kFormat565),
-       kMsgCompressedImage, "Error: Cannot support compressed image\n"},
+       kMsgCompressedImage, -1},
       {"24-bit bit fields", bitFields(24, {0xF800, 0x07E0, 0x001F, 0}, 56), job(kFormat565), kMsgCompressedImage,
-       "Error: Cannot support compressed image\n"},
-      {"format without unit", valid, job(23), kMsgUnsupportedConvertFormat, ""},
-      {"A8 forced narrower", valid, job(kFormatA8, 1, 4), kMsgWidthTooBig, ""},
-      {"A1 forced narrower", valid, job(kFormatA1, 1, 4), kMsgWidthTooBig, ""},
-      {"A4 forced -1", valid, job(kFormatA4, 1, -1), kMsgWidthTooBig, ""},
-      {"StrideAlign 0", valid, job(kFormat565, 0), kResultRefused, ""},
-      {"negative width", patched(kOffWidth, uint32_t(-5)), job(kFormat565), kResultRefused, ""},
-      {"stride past int32", patched(kOffWidth, 0x7FFFFFFF), job(kFormat565), kResultRefused, ""},
-      {"8888 row past int32", wide8(0x7FFFFFF0), job(kFormat8888), kResultRefused, ""},
-      {"height INT32_MIN", patched(kOffHeight, 0x80000000u), job(kFormat565), kResultRefused, ""},
-      {"A1 units past int32", wide8(0x7FFFFFF0), job(kFormatA1, 64), kResultRefused, ""},
+       -1},
+      {"format without unit", valid, job(23), kMsgUnsupportedConvertFormat, -1},
+      {"A8 forced narrower", valid, job(kFormatA8, 1, 4), kMsgWidthTooBig, -1},
+      {"A1 forced narrower", valid, job(kFormatA1, 1, 4), kMsgWidthTooBig, -1},
+      {"A4 forced -1", valid, job(kFormatA4, 1, -1), kMsgWidthTooBig, -1},
+      {"StrideAlign 0", valid, job(kFormat565, 0), kResultRefused, -1},
+      {"negative width", patched(kOffWidth, uint32_t(-5)), job(kFormat565), kResultRefused, -1},
+      {"stride past int32", patched(kOffWidth, 0x7FFFFFFF), job(kFormat565), kResultRefused, -1},
+      {"8888 row past int32", wide8(0x7FFFFFF0), job(kFormat8888), kResultRefused, -1},
+      {"height INT32_MIN", patched(kOffHeight, 0x80000000u), job(kFormat565), kResultRefused, -1},
+      {"A1 units past int32", wide8(0x7FFFFFF0), job(kFormatA1, 64), kResultRefused, -1},
   };
   for (const Row& row : rows) {
     const HeaderRun run = runHeader(row.bytes, row.geometry);
-    EXPECT_EQ(run.result, row.result) << row.name;
-    EXPECT_EQ(run.printed, row.printed) << row.name;
+    EXPECT_EQ(run.result.code, row.result) << row.name;
+    EXPECT_EQ(run.result.shortInfoSize, row.shortInfoSize) << row.name;
+    EXPECT_EQ(run.printed, "") << row.name;
     EXPECT_EQ(run.info.valid, 0) << row.name;
   }
 }
 
 TEST(SourceHeader, EmptyFileLeavesInvalid) {
   const HeaderRun run = runHeader({}, job(kFormat565));
-  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.result.code, 0);
   EXPECT_EQ(run.info.valid, 0);
   EXPECT_EQ(run.info.bitCount, 0);
   EXPECT_EQ(run.printed, "");
@@ -126,7 +128,7 @@ TEST(SourceHeader, EmptyFileLeavesInvalid) {
 
 TEST(SourceHeader, FactsOfTheFile) {
   const HeaderRun run = runHeader(makeTrueColourBmp(5, 3, 24, grey, true), job(kFormat565));
-  ASSERT_EQ(run.result, 0);
+  ASSERT_EQ(run.result.code, 0);
   EXPECT_EQ(run.info.valid, 1);
   EXPECT_EQ(run.info.width, 5);
   EXPECT_EQ(run.info.height, 3);
@@ -146,7 +148,7 @@ TEST(SourceHeader, FactsOfTheFile) {
   putLe32(bytes, 62, 0x001F);
   putLe32(bytes, 66, 0);
   const HeaderRun fields = runHeader(bytes, job(kFormat565));
-  EXPECT_EQ(fields.result, 0);
+  EXPECT_EQ(fields.result.code, 0);
   EXPECT_EQ(fields.info.compression, 0u);
   EXPECT_EQ(fields.info.bitCount, 16);
   EXPECT_EQ(fields.info.stride, 8);
@@ -165,7 +167,7 @@ TEST(SourceHeader, LargerHeadersAreSkipped) {
     SourceBitmapInfo info;
     presetSourceBitmapInfo(info);
     RowGeometry geometry = job(kFormat8888);
-    EXPECT_EQ(readSourceBitmapHeader(geometry, stream, info), 0);
+    EXPECT_EQ(readSourceBitmapHeader(geometry, stream, info).code, 0);
     EXPECT_EQ(std::ftell(stream), long(14 + infoSize));
     EXPECT_EQ(info.pixelOffset, 54 + extra);
     std::fclose(stream);
@@ -198,7 +200,7 @@ TEST(SourceHeader, RowGeometry) {
   };
   for (const Row& row : rows) {
     const HeaderRun run = runHeader(makeTrueColourBmp(row.width, 2, 24, grey), job(row.format, row.strideAlign, row.forcedWidth));
-    ASSERT_EQ(run.result, 0) << row.format << "/" << row.width;
+    ASSERT_EQ(run.result.code, 0) << row.format << "/" << row.width;
     EXPECT_EQ(run.geometry.pixelUnit, row.pixelUnit) << row.format;
     EXPECT_EQ(run.geometry.rowBytes, row.rowBytes) << row.format << " align " << row.strideAlign;
     EXPECT_EQ(run.geometry.rowUnits, row.rowUnits) << row.format << " align " << row.strideAlign;

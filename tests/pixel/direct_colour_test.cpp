@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kUntouched = 0xEE;
 
 struct DirectRun {
-  int32_t result = 0;
+  WrittenResult result = {};
   std::vector<uint8_t> out;    /* the whole output buffer */
   std::vector<uint8_t> alpha;  /* the whole alpha plane */
   int32_t alphaUsed = -1;
@@ -53,7 +53,7 @@ DirectRun runDirect(const PixelArea& area, int32_t format, const RunSetup& setup
 }
 
 std::vector<uint8_t> written(const DirectRun& run) {
-  return {run.out.begin(), run.out.begin() + std::max(run.result, 0)};
+  return {run.out.begin(), run.out.begin() + run.result.written};
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -229,7 +229,7 @@ TEST(DirectColour, RowsArePaddedWithZeroUnits) {
   /* width 3, rowUnits 4: three units and one zero unit per row */
   const DirectRun rgb565 = runDirect(makePixelArea(24, uniformRows(3, 2, 0xFFFFFF)), kFormat565,
                                      {.rowUnits = 4});
-  EXPECT_EQ(rgb565.result, 16);
+  EXPECT_EQ(rgb565.result.written, 16);
   EXPECT_EQ(written(rgb565), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
   const DirectRun rgb888 = runDirect(makePixelArea(24, uniformRows(1, 1, 0x123456)), kFormat888,
@@ -244,8 +244,8 @@ TEST(DirectColour, RowsArePaddedWithZeroUnits) {
 TEST(DirectColour, PaddingInByteUnitsIsRefused) {
   const DirectRun run = runDirect(makePixelArea(32, uniformRows(3, 1, 0x80000000)), kFormatA8,
                                   {.rowUnits = 4});
-  EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(run.printed, "Error: Not supported convert format\n");
+  EXPECT_EQ(run.result.code, kMsgUnsupportedConvertFormat);
+  EXPECT_EQ(run.printed, "");
 }
 
 TEST(DirectColour, BottomUpRowsComeOutTopFirst) {
@@ -257,7 +257,7 @@ TEST(DirectColour, BottomUpRowsComeOutTopFirst) {
 TEST(DirectColour, AlphaPlaneGetsOneBytePerPixelWithoutPadding) {
   const DirectRun run = runDirect(makePixelArea(32, {{0x10000000, 0x20000000}, {0x30000000, 0x40000000}}),
                                   kFormat888A, {.rowUnits = 3});
-  EXPECT_EQ(run.result, 2 * 3 * 4);
+  EXPECT_EQ(run.result.written, 2 * 3 * 4);
   EXPECT_EQ(run.alpha, (Bytes{0x10, 0x20, 0x30, 0x40}));
 }
 
@@ -302,8 +302,8 @@ TEST(DirectColour, YuvStoresBytesUY1VY2) {
 TEST(DirectColour, YuvOddWidthFailsBeforeWritingAnyPair) {
   const DirectRun run = runDirect(makePixelArea(24, uniformRows(3, 2, 0xFFFFFF)), kFormat422,
                                   {.rowUnits = 4});
-  EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(run.printed, "Error: YUV must even X and Width\n");
+  EXPECT_EQ(run.result.code, kMsgYuvOddWidth);
+  EXPECT_EQ(run.printed, "");
   EXPECT_EQ(run.out, Bytes(run.out.size(), kUntouched));
 }
 
@@ -346,7 +346,7 @@ TEST(DirectColour, AlphaUsedRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const DirectRun run = runDirect(makePixelArea(c.bitCount, c.rows), c.format);
-    EXPECT_GE(run.result, 0);
+    EXPECT_EQ(run.result.code, kResultOk);
     EXPECT_EQ(run.alphaUsed, c.expected);
   }
 }
@@ -357,54 +357,54 @@ TEST(DirectColour, TruncatedPixelDataFailsAtOnce) {
   const PixelArea area = makePixelArea(24, uniformRows(3, 4, 0x123456));
   /* the first row converted is the last one stored: one byte short is enough */
   const DirectRun run = runDirect(area, kFormat565, {.fileCut = static_cast<size_t>(area.source.stride - 8)});
-  EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(run.printed, "Error: BITMAPFILEHEADER::bfSize is small\n");
+  EXPECT_EQ(run.result.code, kMsgFileSizeSmall);
+  EXPECT_EQ(run.printed, "");
   EXPECT_EQ(run.out, Bytes(run.out.size(), kUntouched));
   /* the padding after the last pixel is never read */
   const DirectRun unpadded = runDirect(area, kFormat565, {.fileCut = static_cast<size_t>(area.source.stride - 9)});
-  EXPECT_EQ(unpadded.result, 3 * 4 * 2);
+  EXPECT_EQ(unpadded.result.written, 3 * 4 * 2);
 }
 
 TEST(DirectColour, PixelDataBeyondTheFileIsRefused) {
   PixelArea area = makePixelArea(32, uniformRows(2, 2, 0xFF000000));
   area.source.pixelOffset = static_cast<uint32_t>(area.file.size());
-  EXPECT_EQ(runDirect(area, kFormat8888).printed, "Error: BITMAPFILEHEADER::bfSize is small\n");
+  EXPECT_EQ(runDirect(area, kFormat8888).result.code, kMsgFileSizeSmall);
 }
 
-TEST(DirectColour, RefusedSourcesAndFormatsPrintTheirMessage) {
+TEST(DirectColour, RefusedSourcesAndFormatsReturnTheirCode) {
   struct Case {
     int16_t bitCount;
     int32_t format;
-    const char* printed;
+    int code;
   };
   const Case cases[] = {
-      {16, kFormat565, "Error: Unsupport color format\n"},
-      {4, kFormat565, "Error: Unsupport color format\n"},
-      {24, kFormat32Pal256, "Error: Not supported convert format\n"},
-      {24, kFormat16Pal256, "Error: Not supported convert format\n"},
-      {24, kFormatA4, "Error: Not supported convert format\n"},
-      {24, kFormatCount, "Error: Not supported convert format\n"},
+      {16, kFormat565, kMsgUnsupportedColorFormat},
+      {4, kFormat565, kMsgUnsupportedColorFormat},
+      {24, kFormat32Pal256, kMsgUnsupportedConvertFormat},
+      {24, kFormat16Pal256, kMsgUnsupportedConvertFormat},
+      {24, kFormatA4, kMsgUnsupportedConvertFormat},
+      {24, kFormatCount, kMsgUnsupportedConvertFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bitCount << "-bit, format " << c.format);
     PixelArea area = makePixelArea(24, {{0x123456}});
     area.source.bitCount = c.bitCount;
     const DirectRun run = runDirect(area, c.format, {.outSize = 4096});
-    EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(run.printed, c.printed);
+    EXPECT_EQ(run.result.code, c.code);
+    EXPECT_EQ(run.printed, "");
   }
 }
 
 TEST(DirectColour, OutputThatDoesNotFitFailsSilently) {
   const PixelArea area = makePixelArea(24, uniformRows(3, 2, 0x123456));
   const DirectRun shortBy1 = runDirect(area, kFormat565, {.rowUnits = 4, .outSize = 15});
-  EXPECT_EQ(shortBy1.result, -1);
+  EXPECT_EQ(shortBy1.result.code, kResultRefused);
   EXPECT_EQ(shortBy1.printed, "");
   EXPECT_EQ(shortBy1.out, Bytes(shortBy1.out.size(), kUntouched));
-  EXPECT_EQ(runDirect(area, kFormat565, {.rowUnits = 4, .outSize = 16}).result, 16);
+  EXPECT_EQ(runDirect(area, kFormat565, {.rowUnits = 4, .outSize = 16}).result.written, 16);
   /* a geometry narrower than the picture cannot make the converter run past out */
   const DirectRun narrow = runDirect(area, kFormat888, {.rowUnits = 1, .outSize = 8});
-  EXPECT_EQ(narrow.result, -1);
+  EXPECT_EQ(narrow.result.code, kResultRefused);
   EXPECT_EQ(narrow.out, Bytes(narrow.out.size(), kUntouched));
 }
 
@@ -414,13 +414,13 @@ TEST(DirectColour, MissingAlphaPlaneOrNegativeSizesAreRefused) {
   uint8_t out[8] = {};
   int32_t alphaUsed = 0;
   EXPECT_EQ(convertDirectPixels(area.source, geometry, {false, false}, area.pixels(), area.end(), out,
-                                sizeof out, nullptr, alphaUsed),
-            -1);
+                                sizeof out, nullptr, alphaUsed).code,
+            kResultRefused);
   SourceBitmapInfo negative = area.source;
   negative.width = -2;
   EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, area.pixels(), area.end(), out,
-                                sizeof out, out, alphaUsed),
-            -1);
+                                sizeof out, out, alphaUsed).code,
+            kResultRefused);
 }
 
 }  // namespace

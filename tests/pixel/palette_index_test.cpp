@@ -37,7 +37,7 @@ std::vector<RasterColor> greyRamp(int count) {
 uint32_t grey(int32_t level) { return 0xFF000000u | (level << 16) | (level << 8) | level; }
 
 struct PaletteRun {
-  int32_t result = 0;
+  WrittenResult result = {};
   Bytes out;  /* the whole output buffer */
   std::string printed;
 };
@@ -54,7 +54,7 @@ PaletteRun runPalette(const PixelArea& area, int32_t format, const RasterImage& 
 }
 
 Bytes written(const PaletteRun& run) {
-  return {run.out.begin(), run.out.begin() + std::max(run.result, 0)};
+  return {run.out.begin(), run.out.begin() + run.result.written};
 }
 
 TEST(PaletteIndex, NearestEntryTiesGoToTheLowestIndex) {
@@ -173,7 +173,7 @@ TEST(PaletteIndex, MemoMatchesThePlainSearchOnRandomPictures) {
   }
 }
 
-TEST(PaletteIndex, RefusalsPrintTheirMessageAndWriteNothing) {
+TEST(PaletteIndex, RefusalsReturnTheirCodeAndWriteNothing) {
   const auto image = paletteImage(greyRamp(16));
   const PixelArea area = makePixelArea(24, uniformRows(3, 2, grey(17)));
   struct Case {
@@ -182,16 +182,14 @@ TEST(PaletteIndex, RefusalsPrintTheirMessageAndWriteNothing) {
     int32_t format;
     uint32_t pixelOffset;
     size_t fileCut;
-    const char* printed;
+    int code;
   };
   const Case cases[] = {
-      {"8-bit source", 8, kFormat32Pal16, kHeaderFiller, 0, "Error: Unsupport color format\n"},
-      {"16-bit source", 16, kFormat32Pal16, kHeaderFiller, 0, "Error: Unsupport color format\n"},
-      {"direct-colour format", 24, kFormat565, kHeaderFiller, 0, "Error: Not supported convert format\n"},
-      {"pixel area one byte short", 24, kFormat32Pal16, kHeaderFiller, 1,
-       "Error: BITMAPFILEHEADER::bfSize is small\n"},
-      {"pixel offset past the end", 24, kFormat32Pal16, kHeaderFiller + 24 + 1, 0,
-       "Error: BITMAPFILEHEADER::bfSize is small\n"},
+      {"8-bit source", 8, kFormat32Pal16, kHeaderFiller, 0, kMsgUnsupportedColorFormat},
+      {"16-bit source", 16, kFormat32Pal16, kHeaderFiller, 0, kMsgUnsupportedColorFormat},
+      {"direct-colour format", 24, kFormat565, kHeaderFiller, 0, kMsgUnsupportedConvertFormat},
+      {"pixel area one byte short", 24, kFormat32Pal16, kHeaderFiller, 1, kMsgFileSizeSmall},
+      {"pixel offset past the end", 24, kFormat32Pal16, kHeaderFiller + 24 + 1, 0, kMsgFileSizeSmall},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,15 +197,17 @@ TEST(PaletteIndex, RefusalsPrintTheirMessageAndWriteNothing) {
     changed.source.bitCount = c.bitCount;
     changed.source.pixelOffset = c.pixelOffset;
     const PaletteRun run = runPalette(changed, c.format, *image, c.fileCut);
-    EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(run.printed, c.printed);
+    EXPECT_EQ(run.result.code, c.code);
+    EXPECT_EQ(run.printed, "");
     EXPECT_EQ(run.out, Bytes(run.out.size(), kUntouched));
   }
 }
 
 TEST(PaletteIndex, EmptyPictureWritesNothing) {
   const auto image = paletteImage(greyRamp(2));
-  EXPECT_EQ(runPalette(makePixelArea(24, {}), kFormat32Pal2, *image).result, 0);
+  const PaletteRun run = runPalette(makePixelArea(24, {}), kFormat32Pal2, *image);
+  EXPECT_EQ(run.result.code, kResultOk);
+  EXPECT_EQ(run.result.written, 0);
 }
 
 }  // namespace
