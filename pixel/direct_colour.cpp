@@ -30,7 +30,7 @@ enum class Factor : uint8_t {
   kAlphaNibble,  /* the alpha's high nibble repeated, as a 4-bit alpha shows it */
 };
 
-enum class Store : uint8_t { kUnit16, kUnitPair, kByte, kYuvPair };
+enum class Store : uint8_t { kUnit16, kUnitPair, kYuvPair };
 
 using PackFn = uint32_t (*)(const Channels&);
 
@@ -73,12 +73,11 @@ constexpr uint32_t pack6666(const Channels& c) { return ((c.packedAlpha >> 2) <<
 constexpr uint32_t pack888A8(const Channels& c) {
   return (c.red << 24) | (c.green << 16) | (c.blue << 8) | c.packedAlpha;
 }
-constexpr uint32_t packAlphaByte(const Channels& c) { return c.alpha; }
 
-constexpr DirectFormat kUnsupported = {false, Store::kByte, Factor::kAlpha, false, false, false, nullptr};
+constexpr DirectFormat kUnsupported = {false, Store::kUnit16, Factor::kAlpha, false, false, false, nullptr};
 
 /* Indexed by OutputFormat code; palette formats and the packed planes
-   ("-A4", "-A1") belong to other converters. */
+   ("-A8", "-A4", "-A1") belong to other converters. */
 constexpr DirectFormat kDirectFormats[] = {
     /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565},
     /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555},
@@ -100,7 +99,7 @@ constexpr DirectFormat kDirectFormats[] = {
     /* 17 -888A8  */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack888A8},
     /* 18 -888_A  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
     /* 19 -888_C  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
-    /* 20 -A8     */ {true, Store::kByte, Factor::kAlpha, false, false, true, packAlphaByte},
+    /* 20 */ kUnsupported,
     /* 21 */ kUnsupported,
     /* 22 */ kUnsupported,
 };
@@ -113,17 +112,16 @@ constexpr uint8_t kDitherMatrix4x4[4][4] = {
     {7, 3, 6, 2},
 };
 
-/* Output bytes per source pixel (a YUV pair writes 4 bytes for 2 pixels). */
-constexpr int64_t storedBytesPerPixel(Store store) {
-  return store == Store::kByte ? 1 : store == Store::kUnitPair ? 4 : 2;
-}
+/* Output bytes per source pixel (a YUV pair writes 4 bytes for 2 pixels),
+   which is also the size of a padding unit. */
+constexpr int64_t storedBytesPerPixel(Store store) { return store == Store::kUnitPair ? 4 : 2; }
 
-/* Every format whose unit is whole bytes, palettes aside, has a converter
-   here that stores the row's unit and fills the row's alpha plane. */
+/* Every format, palettes and packed planes aside, has a converter here that
+   stores the row's unit and fills the row's alpha plane. */
 constexpr bool directFormatsFitTheRows() {
   for (const FormatRow& row : kFormatRows) {
     const DirectFormat& direct = kDirectFormats[row.code];
-    const bool expected = row.group != kGroupPalette && (row.pixelUnit & 0xFF) != 0;
+    const bool expected = row.group != kGroupPalette && row.group != kGroupPacked;
     if (direct.supported != expected) return false;
     if (!direct.supported) continue;
     if (direct.alphaPlane != row.alphaBuffer || storedBytesPerPixel(direct.store) != row.pixelUnit) return false;
@@ -184,11 +182,9 @@ uint8_t* storeValue(uint8_t* out, Store store, uint32_t value) {
   switch (store) {
     case Store::kUnit16: return bytes::put16(out, value);
     case Store::kUnitPair: return pixel_support::storeUnitPair(out, value);
-    case Store::kYuvPair: return bytes::put32(out, value);
-    case Store::kByte: break;
+    case Store::kYuvPair: break;
   }
-  *out = static_cast<uint8_t>(value);
-  return out + 1;
+  return bytes::put32(out, value);
 }
 
 /* Tracks whether the alpha varies from one pixel to the next: it varies
@@ -227,7 +223,6 @@ struct DirectJob {
   int32_t height;
   int32_t stride;
   int32_t rowUnits;
-  int32_t pixelUnit;
   bool premultiply;
   bool dither;
   uint8_t* out;
@@ -236,66 +231,55 @@ struct DirectJob {
 
 /* The rows of one format and source pixel size: a separate instance for
    each, so that the packing is inlined into the pixel loop. Returns the bytes
-   written, or -1 for padding in a unit other than 2 or 4. */
+   written. */
 template <int32_t Code, int32_t PixelSize>
 int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   constexpr DirectFormat format = kDirectFormats[Code];
-  if constexpr (!format.supported) {
-    return -1;
-  } else {
-    /* Locals throughout: byte stores may alias anything reached by reference. */
-    const int32_t width = job.width;
-    const int32_t height = job.height;
-    const int32_t rowUnits = job.rowUnits;
-    const int32_t pixelUnit = job.pixelUnit;
-    const bool premultiplyOn = job.premultiply;
-    const bool ditherOn = job.dither && format.dithered;
-    AlphaTracker tracker = trackerOut;
-    if (width > 0 && height > 0) {
-      tracker.start(readPixel(job.pixelData + static_cast<int64_t>(height - 1) * job.stride,
-                              PixelSize).alpha);
-    }
-    uint8_t* cursor = job.out;
-    uint8_t* alphaCursor = job.alphaOut;
-    for (int32_t i = 0; i < height; ++i) {
-      const uint8_t* src =
-          width > 0 ? job.pixelData + static_cast<int64_t>(height - 1 - i) * job.stride : nullptr;
-      const uint8_t* offsets = kDitherMatrix4x4[i & 3];
-      int32_t j = 0;
-      while (j < width) {
-        Channels c = readPixel(src, PixelSize);
-        src += PixelSize;
-        /* A factor of 255 leaves every channel as it is. */
-        if constexpr (format.factor != Factor::kOpaque) {
-          if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
-        }
-        tracker.see(c.alpha);
-        if constexpr (format.store == Store::kYuvPair) {
-          /* The second pixel of a pair is taken as stored. */
-          const Channels second = readPixel(src, PixelSize);
-          src += PixelSize;
-          cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
-          j += 2;
-        } else {
-          if (ditherOn) dither(c, offsets[j & 3]);
-          if constexpr (format.alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
-          cursor = storeValue(cursor, format.store, format.pack(c));
-          ++j;
-        }
-      }
-      for (; j < rowUnits; ++j) {
-        if (pixelUnit == 2) {
-          cursor = bytes::put16(cursor, 0);
-        } else if (pixelUnit == 4) {
-          cursor = pixel_support::storeUnitPair(cursor, 0);
-        } else {
-          return -1;
-        }
-      }
-    }
-    trackerOut = tracker;
-    return static_cast<int32_t>(cursor - job.out);
+  /* YUV rows are padded in 16-bit units. */
+  constexpr Store padStore = format.store == Store::kUnitPair ? Store::kUnitPair : Store::kUnit16;
+  /* Locals throughout: byte stores may alias anything reached by reference. */
+  const int32_t width = job.width;
+  const int32_t height = job.height;
+  const int32_t rowUnits = job.rowUnits;
+  const bool premultiplyOn = job.premultiply;
+  const bool ditherOn = job.dither && format.dithered;
+  AlphaTracker tracker = trackerOut;
+  if (width > 0 && height > 0) {
+    tracker.start(readPixel(job.pixelData + static_cast<int64_t>(height - 1) * job.stride,
+                            PixelSize).alpha);
   }
+  uint8_t* cursor = job.out;
+  uint8_t* alphaCursor = job.alphaOut;
+  for (int32_t i = 0; i < height; ++i) {
+    const uint8_t* src =
+        width > 0 ? job.pixelData + static_cast<int64_t>(height - 1 - i) * job.stride : nullptr;
+    const uint8_t* offsets = kDitherMatrix4x4[i & 3];
+    int32_t j = 0;
+    while (j < width) {
+      Channels c = readPixel(src, PixelSize);
+      src += PixelSize;
+      /* A factor of 255 leaves every channel as it is. */
+      if constexpr (format.factor != Factor::kOpaque) {
+        if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+      }
+      tracker.see(c.alpha);
+      if constexpr (format.store == Store::kYuvPair) {
+        /* The second pixel of a pair is taken as stored. */
+        const Channels second = readPixel(src, PixelSize);
+        src += PixelSize;
+        cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
+        j += 2;
+      } else {
+        if (ditherOn) dither(c, offsets[j & 3]);
+        if constexpr (format.alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
+        cursor = storeValue(cursor, format.store, format.pack(c));
+        ++j;
+      }
+    }
+    for (; j < rowUnits; ++j) cursor = storeValue(cursor, padStore, 0);
+  }
+  trackerOut = tracker;
+  return static_cast<int32_t>(cursor - job.out);
 }
 
 using RowConverter = int32_t (*)(const DirectJob&, AlphaTracker&);
@@ -304,10 +288,15 @@ using RowConverter = int32_t (*)(const DirectJob&, AlphaTracker&);
 constexpr int32_t kPixelSizes[] = {1, 3, 4};
 constexpr size_t sizeIndexOf(int32_t pixelSize) { return pixelSize == 1 ? 0 : pixelSize == 3 ? 1 : 2; }
 
+/* None for the codes without a direct format. */
 template <size_t Code>
 constexpr std::array<RowConverter, 3> rowConvertersOf() {
-  return {&convertRows<Code, kPixelSizes[0]>, &convertRows<Code, kPixelSizes[1]>,
-          &convertRows<Code, kPixelSizes[2]>};
+  if constexpr (!kDirectFormats[Code].supported) {
+    return {};
+  } else {
+    return {&convertRows<Code, kPixelSizes[0]>, &convertRows<Code, kPixelSizes[1]>,
+            &convertRows<Code, kPixelSizes[2]>};
+  }
 }
 
 template <size_t... Codes>
@@ -335,8 +324,7 @@ WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeome
      writes them, so that an inconsistent geometry cannot run past out. */
   const DirectFormat* format = directFormatOf(geometry.format);
   const int64_t padUnits = std::max<int64_t>(0, static_cast<int64_t>(geometry.rowUnits) - width);
-  const int64_t rowWritten = (format ? width * storedBytesPerPixel(format->store) : 0) +
-                             padUnits * std::max(geometry.pixelUnit, 0);
+  const int64_t rowWritten = format ? (width + padUnits) * storedBytesPerPixel(format->store) : 0;
   const int64_t stated = bytes::checkedProduct(geometry.pixelUnit, height, geometry.rowUnits);
   const int64_t written = bytes::checkedProduct(height, rowWritten);
   const int64_t needed = std::max(stated, written);
@@ -357,11 +345,10 @@ WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeome
     return {kMsgFileSizeSmall, 0};
   }
 
-  DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits, geometry.pixelUnit,
+  DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits,
                    options.premultiply, options.dither, out, alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
-  if (stored < 0) return {kMsgUnsupportedConvertFormat, 0};
   alphaUsed = tracker.verdict(format->alphaMeaningful);
   return {kResultOk, stored};
 }

@@ -7,7 +7,9 @@
 
    Output units: a 16-bit unit is stored low byte first; a 32-bit value as two
    such units, high half first (bytes: bits 16-23, 24-31, 0-7, 8-15); a YUV
-   pair as one 32-bit unit low byte first (bytes U, Y1, V, Y2); "-A8" one byte. */
+   pair as one 32-bit unit low byte first (bytes U, Y1, V, Y2). YUV rows are
+   padded with zero 16-bit units, the others with zero units of their own.
+   "-A8" is no direct format (520): alpha_plane packs it. */
 #pragma once
 
 #include <cstddef>

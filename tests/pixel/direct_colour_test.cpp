@@ -85,7 +85,6 @@ const OnePixelCase kOnePixelCases[] = {
     {32, 0x80C86432, kFormat888A8, {0x64, 0xC8, 0x80, 0x32}, -1},
     {32, 0x80C86432, kFormat888A, {0xC8, 0x00, 0x32, 0x64}, 0x80},
     {32, 0x80C86432, kFormat888C, {0xC8, 0x00, 0x32, 0x64}, 0x80},
-    {32, 0x80C86432, kFormatA8, {0x80}, -1},
     /* a 24-bit source counts as opaque wherever the format shows alpha */
     {24, 0x00C86432, kFormat1555, {0x86, 0xE5}, -1},
     {24, 0x00C86432, kFormat4444, {0x63, 0xFC}, -1},
@@ -94,13 +93,11 @@ const OnePixelCase kOnePixelCases[] = {
     {24, 0x00C86432, kFormat444A4, {0x3F, 0xC6}, -1},
     {24, 0x00C86432, kFormat6666, {0x32, 0x3F, 0x0C, 0x19}, -1},
     {24, 0x00C86432, kFormat888A8, {0x64, 0xC8, 0xFF, 0x32}, -1},
-    {24, 0x00C86432, kFormatA8, {0xFF}, -1},
     /* an 8-bit byte is the alpha of a white pixel; only the alpha outputs show it */
     {8, 0x40000000, kFormat565, {0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat1555, {0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat8888, {0xFF, 0xFF, 0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat8565, {0xFF, 0xFF}, 0x40},
-    {8, 0x40000000, kFormatA8, {0x40}, -1},
 };
 
 TEST(DirectColour, EveryFormatPacksOneKnownPixel) {
@@ -241,13 +238,6 @@ TEST(DirectColour, RowsArePaddedWithZeroUnits) {
   EXPECT_EQ(written(yuv), (Bytes{0x80, 0xFF, 0x80, 0xFF, 0, 0, 0, 0}));
 }
 
-TEST(DirectColour, PaddingInByteUnitsIsRefused) {
-  const DirectRun run = runDirect(makePixelArea(32, uniformRows(3, 1, 0x80000000)), kFormatA8,
-                                  {.rowUnits = 4});
-  EXPECT_EQ(run.result.code, kMsgUnsupportedConvertFormat);
-  EXPECT_EQ(run.printed, "");
-}
-
 TEST(DirectColour, BottomUpRowsComeOutTopFirst) {
   const DirectRun run =
       runDirect(makePixelArea(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}), kFormat565);
@@ -340,7 +330,7 @@ TEST(DirectColour, AlphaUsedRules) {
       {"varying alpha ending at 100 in RGB565", 32, {{0xFF000000, 0x64000000}}, kFormat565, 1},
       {"a change in a later row", 32, {{0xFF000000, 0xFF000000}, {0xFF000000, 0x00000000}}, kFormat8888, 1},
       {"24-bit", 24, uniformRows(2, 2, 0x123456), kFormat8888, 0},
-      {"8-bit uniform 10", 8, uniformRows(2, 1, 0x0A000000), kFormatA8, 1},
+      {"8-bit uniform 10", 8, uniformRows(2, 1, 0x0A000000), kFormat8888, 1},
       {"no pixel at all", 24, {}, kFormat565, 1},
   };
   for (const Case& c : cases) {
@@ -382,6 +372,7 @@ TEST(DirectColour, RefusedSourcesAndFormatsReturnTheirCode) {
       {4, kFormat565, kMsgUnsupportedColorFormat},
       {24, kFormat32Pal256, kMsgUnsupportedConvertFormat},
       {24, kFormat16Pal256, kMsgUnsupportedConvertFormat},
+      {24, kFormatA8, kMsgUnsupportedConvertFormat},
       {24, kFormatA4, kMsgUnsupportedConvertFormat},
       {24, kFormatCount, kMsgUnsupportedConvertFormat},
   };
