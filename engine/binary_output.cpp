@@ -8,10 +8,10 @@
 #include <string>
 #include <locale.h>
 
+#include "batch_text.h"
 #include "bytes.h"
 #include "c_source.h"
 #include "format_table.h"
-#include "messages.h"
 #include "output_file.h"
 #include "text_out.h"
 

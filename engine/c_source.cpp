@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "batch_text.h"
 #include "bytes.h"
 #include "command_line.h"
 #include "format_table.h"
-#include "messages.h"
 #include "run_records.h"
 #include "sample_order.h"
 #include "simple_rle.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "alpha_plane.h"
+#include "batch_text.h"
 #include "binary_output.h"
 #include "bmp_reader.h"
 #include "bytes.h"
@@ -17,7 +18,6 @@
 #include "command_line.h"
 #include "direct_colour.h"
 #include "format_table.h"
-#include "messages.h"
 #include "normalise.h"
 #include "palette_index.h"
 #include "paths.h"

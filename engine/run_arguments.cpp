@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "batch_text.h"
 #include "catalogue.h"
 #include "command_line.h"
-#include "messages.h"
 
 namespace {
 

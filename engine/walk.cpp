@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "batch_text.h"
 #include "command_line.h"
-#include "messages.h"
 #include "paths.h"
 #include "pipeline.h"
 #include "simple_rle.h"

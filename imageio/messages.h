@@ -1,9 +1,7 @@
-/* Result codes and the one table of what a batch run prints on stdout. Every
-   layer reports failures as these integer codes (0 is success); codes
-   512-529 have texts and are printed as "Error: <text>", every other code as
-   "Error: <number>". Each other stdout line of a run is a BatchText row,
-   printed through printText. Only the batch front end prints; the layers
-   below return these codes. */
+/* Result codes: every layer reports failures as these integer codes (0 is
+   success) and prints nothing on stdout; the batch front end prints them
+   (engine/batch_text.h). Codes 512-529 have texts there. The one stderr
+   reporter for causes that stdout does not explain lives here too. */
 #pragma once
 
 #include <cstdint>
@@ -42,30 +40,6 @@ struct WrittenResult {
   int code;
   int32_t written;
 };
-
-/* The lines of a run's stdout other than the code messages; each row's
-   comment names the arguments printText takes for it. */
-enum class BatchText : int {
-  kBanner,                   /* none: the first line of every run */
-  kUsage,                    /* const char* program name: the usage text */
-  kError,                    /* const char* text: "Error: <text>" */
-  kErrorNumber,              /* int code */
-  kStrideBelowOne,           /* int32_t StrideAlign value */
-  kCompressionUnknown,       /* const char* code text */
-  kCompressionNotForFormat,  /* const char* code text, const char* format option */
-  kCannotReadImage,          /* none */
-  kNotSameBitCount,          /* none */
-  kColourDepth,              /* int bit count of the converted BMP */
-  kHeaderSize,               /* unsigned biSize below 40 */
-  kFileDone,                 /* const char* file name */
-  kFileFailed,               /* const char* file name */
-};
-
-/* Prints the row's line on stdout with its arguments. */
-void printText(BatchText text, ...);
-
-/* Prints "Error: %s\n" with the table text for 512..529, else "Error: %d\n". */
-void printMessage(int code);
 
 /* One line on stderr naming the file and the cause of a failure that stdout
    does not explain (a libpng or libjpeg message, an errno text). */
