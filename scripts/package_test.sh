@@ -61,12 +61,12 @@ for package in "${packages[@]}"; do
   file=$(deb "$package")
   [ -f "$file" ] || fail "cpack did not write $file: $(ls "$debs")"
   listing=$(dpkg-deb -c "$file")
-  held=$(awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$listing" | sort)
+  held=$(awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$listing" | LC_ALL=C sort)
   wanted=expected_${package//-/_}
-  [ "$held" = "${!wanted}" ] || fail "$package holds"$'\n'"$held"$'\n'"expected"$'\n'"${!wanted}"
-  # Owned by root; programs and libraries 0755, everything else 0644.
-  odd=$(awk '$2 != "root/root" ||
-             ($1 ~ /^-/ && $1 != ($6 ~ /(bin\/|\.so\.[0-9.]+$)/ ? "-rwxr-xr-x" : "-rw-r--r--"))' <<<"$listing")
+  wanted=$(LC_ALL=C sort <<<"${!wanted}")
+  [ "$held" = "$wanted" ] || fail "$package holds"$'\n'"$held"$'\n'"expected"$'\n'"$wanted"
+  # Owned by root; programs 0755, everything else (shared libraries too) 0644.
+  odd=$(awk '$2 != "root/root" || ($1 ~ /^-/ && $1 != ($6 ~ /\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--"))' <<<"$listing")
   [ -z "$odd" ] || fail "$package: owners or modes:"$'\n'"$odd"
 
   [ "$(field "$package" Package)" = "$package" ] && [ "$(field "$package" Version)" = "$version" ] &&
@@ -106,9 +106,17 @@ if readelf -d "$program" | grep -qE "RPATH|RUNPATH"; then fail "pixorant carries
 installed=0
 remove_packages() {
   if [ "$installed" = 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "${packages[@]}" >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null
     installed=0
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "${packages[@]}" >/dev/null
+    # What dpkg still knows after the removal (libvantrel1 keeps its
+    # maintainer scripts until purged); apt knows no other source for it.
+    local known=()
+    for package in "${packages[@]}"; do
+      if dpkg-query -W "$package" >/dev/null 2>&1; then known+=("$package"); fi
+    done
+    if [ ${#known[@]} -gt 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${known[@]}" >/dev/null
+    fi
   fi
 }
 trap remove_packages EXIT
@@ -120,7 +128,8 @@ for package in "${packages[@]}"; do
 done
 
 loaded=$(env -u LD_LIBRARY_PATH ldd /usr/bin/pixorant | awk '$1 == "libvantrel.so.1" { print $3 }')
-[ "$loaded" = "/$libdir/libvantrel.so.1" ] || fail "/usr/bin/pixorant loads libvantrel from '$loaded'"
+[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/$libdir/libvantrel.so.1")" ] ||
+  fail "/usr/bin/pixorant loads libvantrel from '$loaded'"
 
 # libvantrel-dev: pkg-config and the library, from the system's own paths.
 [ "$(pkg-config --modversion vantrel)" = "$upstream" ] || fail "pkg-config vantrel: wrong version"
@@ -147,8 +156,8 @@ bash tests/packaging/firmware_check.sh "$work/firmware" "$convert" /usr/bin/pixo
 
 remove_packages
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
-    fail "$package is still installed: $(dpkg-query -W -f='${Status}' "$package")"
+  if dpkg-query -W "$package" >/dev/null 2>&1; then
+    fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
   fi
 done
 for left in /usr/bin/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h /usr/share/cmake/Pixorant; do

@@ -51,8 +51,9 @@ logged=$(wc -l <"$ninja_build/.ninja_log")
 sleep 1
 touch "$src/images/photos/gradient.bmp"
 ninja -C "$ninja_build" -d explain >"$work/explain.log" 2>&1
-converted=$(tail -n "+$((logged + 1))" "$ninja_build/.ninja_log" | cut -f4 | { grep '^display_demo_images/' || true; } |
-            sort | tr '\n' ' ')
+# The log names an output by its relative path and by its absolute one.
+converted=$(tail -n "+$((logged + 1))" "$ninja_build/.ninja_log" | cut -f4 | sed "s|^$ninja_build/||" |
+            { grep '^display_demo_images/' || true; } | sort -u | tr '\n' ' ')
 [ "$converted" = "display_demo_images/gradient.c display_demo_images/gradient.h " ] ||
   fail "after touching gradient.bmp the build converted: $converted"
 grep -q "gradient.bmp" "$work/explain.log" || fail "ninja -d explain does not name gradient.bmp:"$'\n'"$(cat "$work/explain.log")"
