@@ -400,7 +400,7 @@ TEST_F(CSource, NameCannotCloseThePreambleComment) {
 /* Names that would end the comment early and smuggle code after it: the
    whole generated file still compiles as firmware compiles it. */
 TEST_F(CSource, HostileNamesStillCompile) {
-#if !defined(CLIENT_C_COMPILER) || !defined(EXAMPLES_DIR) || !defined(TYPE_HEADER_DIR)
+#if !defined(CLIENT_C_COMPILER) || !defined(EXAMPLES_DIR)
   GTEST_SKIP() << "no C compiler configured";
 #else
   const std::string names[] = {
