@@ -39,10 +39,12 @@ echo "shared libraries a batch run loads:" \
       | sed -n 's/.*calling init: //p' | xargs -rn1 basename)
 python3 - "$work/startup.json" <<'PY'
 import json, sys
-times = {r["command"]: (r["mean"], r["median"]) for r in json.load(open(sys.argv[1]))["results"]}
-floor = times["/bin/true"][1]
-print(f"floor /bin/true: median {floor * 1000:.1f} ms")
-for name, (mean, median) in times.items():
-    if name != "/bin/true":
-        print(f"{name}: median {median * 1000:.1f} ms (mean {mean * 1000:.1f} ms), {(median - floor) * 1000:.1f} ms above the floor")
+# CPU time (user + system) is also given: on a busy machine it varies less
+# than the wall-clock time.
+times = {r["command"]: (r["median"], r["mean"], r["user"] + r["system"])
+         for r in json.load(open(sys.argv[1]))["results"]}
+floor = times["/bin/true"][0]
+for name, (median, mean, cpu) in times.items():
+    above = "" if name == "/bin/true" else f", {(median - floor) * 1000:.1f} ms above the floor"
+    print(f"{name}: median {median * 1000:.1f} ms (mean {mean * 1000:.1f} ms, CPU {cpu * 1000:.1f} ms){above}")
 PY
