@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert_command.h"
 #include "converter_app.h"
 #include "output_file.h"
 #include "run_entry.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   installTemporaryFileCleanup();
   setProcessCommandLine(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "convert") == 0) return runConvertCommand(argc - 1, argv + 1);
   BatchSession session;
   if (argc < 2) {
     return runDialogMode(argc, argv, [&session](int count, char** vector) {
