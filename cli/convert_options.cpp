@@ -75,7 +75,7 @@ CLI::Option* addChoice(CLI::App& app, const char* flags, Value& target, const Na
           if (text == entry.text) target = entry.value;
         }
       },
-      help + " (" + namesOf(table) + ")");
+      help);
   option->check(CLI::Validator(
       [&table](std::string& text) -> std::string {
         for (const Named<Value>& entry : table) {
@@ -84,7 +84,10 @@ CLI::Option* addChoice(CLI::App& app, const char* flags, Value& target, const Na
         return "'" + text + "' is not valid; valid values: " + namesOf(table);
       },
       "", ""));
-  option->type_name(namesOf(table).size() < 24 ? "{" + namesOf(table) + "}" : "NAME");
+  std::string names = namesOf(table);
+  std::replace(names.begin(), names.end(), ' ', '\0');
+  std::erase(names, '\0');
+  option->type_name("{" + names + "}");
   return option;
 }
 
@@ -205,10 +208,10 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   addChoice(app, "--progress", options.progress, kProgressModes, "Progress bar on stderr (auto: on a terminal)");
 
   app.add_option("--stride-align", options.strideAlign, "Pad every output row to a multiple of N bytes")
-      ->check(CLI::Range(1, 1 << 16))
+      ->check(CLI::Range(1, 1 << 16).description(""))
       ->type_name("N");
   app.add_option("--width", options.width, "Output row width in pixels of a8, a4 and a1 (at least the image width)")
-      ->check(CLI::Range(1, 65535))
+      ->check(CLI::Range(1, 65535).description(""))
       ->type_name("N");
   app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");
   addColour(app, "--background", options.background, "Flatten alpha onto this colour for formats that drop alpha");
@@ -218,7 +221,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
                  "File inputs below DIR keep their path relative to DIR in the output tree and C names")
       ->type_name("DIR");
   app.add_option("-j,--jobs", options.jobs, "Files converted at once (default: all cores)")
-      ->check(CLI::Range(1u, 1024u))
+      ->check(CLI::Range(1u, 1024u).description(""))
       ->type_name("N");
   app.add_option("--symbol-prefix", options.symbolPrefix, "Prefix of the C names (default img_)")
       ->type_name("PREFIX")
