@@ -108,6 +108,7 @@ Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& opt
 
   Totals totals;
   size_t printed = 0;
+  bar.draw(0, 0, true);
   std::unique_lock lock(mutex);
   while (printed < files.size()) {
     changed.wait_for(lock, std::chrono::milliseconds(100));
@@ -122,7 +123,7 @@ Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& opt
       outcomes[i].cause.clear();
       outcomes[i].cause.shrink_to_fit();
     }
-    bar.draw(done, bytes);
+    bar.draw(done, bytes, printed == files.size());
     lock.lock();
   }
   return totals;

@@ -193,9 +193,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
       ->required()
       ->type_name("DIR");
-  app.add_option("inputs", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
-      ->required()
-      ->type_name("INPUT");
+  app.add_option("INPUT", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
+      ->required();
 
   addChoice(app, "-c,--compress", options.compression, kCompressions,
             "Compression; auto keeps the smallest accepted one per image");
