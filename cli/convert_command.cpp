@@ -20,6 +20,7 @@
 #include "input_set.h"
 #include "output_writer.h"
 #include "progress_bar.h"
+#include "vantrel.h"
 
 namespace cli {
 namespace {
@@ -174,6 +175,12 @@ int runConvertCommand(int argc, char** argv) {
   if (!inputs.usageError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kProgram, inputs.usageError.c_str());
     return kUsageError;
+  }
+  /* The codec's one process-wide value: the byte order of the run's stream
+     counts, the same for every file, set before any worker starts. */
+  if (SetEndianness(options.bigEndian ? 0 : 1) != 0) {
+    std::fprintf(stderr, "%s: the codec refused the byte order\n", kProgram);
+    return 1;
   }
   Totals totals;
   if (options.dryRun) {
