@@ -121,11 +121,13 @@ TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
 }
 
 TEST(ConvertOptions, ManPageDescribesTheSameOptions) {
-  TempDir work;
   const std::string page = readText(std::string(std::getenv("PIXORANT_SOURCE_DIR")) + "/docs/pixorant.1");
   ASSERT_FALSE(page.empty());
-  /* roff writes a dash as "\-". */
-  const std::string plain = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  /* The convert section, with roff's "\-" as a plain dash. */
+  const size_t start = page.find(".SH \"PIXORANT CONVERT\"");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find("\n.SH ", start + 1) - start);
+  const std::string plain = std::regex_replace(section, std::regex(R"(\\-)"), "-");
   std::set<std::string> expected;
   for (const auto& [name, value] : kAcceptedOptions) expected.insert(name);
   EXPECT_EQ(longOptionsIn(plain), expected);
