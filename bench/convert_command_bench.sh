@@ -52,7 +52,9 @@ sizes() { find "$1" -type f -printf '%s '; }
 results=()
 measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
   local name=$1 input=$2 kind=$3 decode=$4
-  rm -rf "$work/out" "$work/batch" "$work/write" && mkdir -p "$work/out" "$work/batch" "$work/write"
+  rm -rf "$work/out" "$work/batch" "$work/write" "$work/batch-in" && mkdir -p "$work/out" "$work/batch" "$work/write"
+  # The batch command writes decoded copies beside its inputs: it gets its own.
+  cp -r "$input" "$work/batch-in"
   "$program" convert -q -f rgb565 -o "$work/out" "$input"
   local bytes; bytes=$(du -sb "$work/out" | cut -f1)
   local files; files=$(find "$input" -maxdepth 1 -type f | wc -l)
@@ -60,7 +62,7 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
     --prepare "rm -rf $work/out/* $work/batch/* $work/write/*" \
     -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
     -n "convert -j$jobs" "$program convert -q -j$jobs -f rgb565 -o $work/out $input" \
-    -n "batch" "cd $work/batch && $program -565 $input 0 0 $kind 0 0 1 >/dev/null" \
+    -n "batch" "cd $work/batch && $program -565 $work/batch-in 0 0 $kind 0 0 1 >/dev/null" \
     -n "decode floor" "$decode" \
     -n "write floor" "$floor write $work/write $(sizes "$work/out")" >/dev/null
   results+=("$work/$name.json" "$name" "$files" "$bytes")
