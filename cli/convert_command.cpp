@@ -52,17 +52,14 @@ Outcome convertAndWrite(const InputFile& file, const ConvertOptions& options) {
     outcome.cause = file.refusal;
     return outcome;
   }
-  const ConvertedFile converted = convertFile(file, options);
+  OutputSet outputs(options.outputDirectory);
+  const ConvertedFile converted = convertFile(file, options, outputs);
   if (converted.result != 0) {
     outcome.failed = true;
     outcome.cause = converted.cause;
-    return outcome;
-  }
-  std::string cause;
-  if (!writeOutputs(options.outputDirectory, converted, outcome.bytesWritten, cause)) {
+  } else if (!outputs.commit(outcome.bytesWritten)) {
     outcome.failed = true;
-    outcome.cause = cause;
-    outcome.bytesWritten = 0;
+    outcome.cause = outputs.cause();
   }
   return outcome;
 }

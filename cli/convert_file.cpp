@@ -1,10 +1,10 @@
 /* decode -> convert -> lay out, for one file, into memory. */
 #include "convert_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "convert.h"
 #include "format_table.h"
@@ -55,29 +55,13 @@ class FirstCause : public core::Reporter {
   std::string text_;
 };
 
-/* A stdio stream into memory (a TextOut writes to a FILE*). */
-class MemoryStream {
- public:
-  MemoryStream() : stream_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(data_);
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  FILE* stream() const { return stream_; }
-  /* Closes the stream and hands over what was written. */
-  std::string take() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    stream_ = nullptr;
-    return data_ != nullptr ? std::string(data_, size_) : std::string();
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  FILE* stream_;
-};
+/* A stream that takes every byte and keeps none: the sizes of a layout
+   without its text. */
+FilePtr openDiscardingStream() {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+  return FilePtr(fopencookie(nullptr, "w", io));
+}
 
 core::InputKind coreKind(ImageKind kind) {
   switch (kind) {
@@ -140,56 +124,65 @@ std::string headerText(const InputFile& file, const ConvertOptions& options, con
   return text;
 }
 
-/* One layout of the planes with one compression code: the outputs of the
-   file's kind, and the array bytes they hold. */
-struct Layout {
-  int result = 0;
-  uint64_t dataBytes = 0;
-  std::vector<OutputBytes> outputs;
-};
-
-Layout layOut(const InputFile& file, const ConvertOptions& options, const core::Image& image,
-              const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
-  Layout result;
+/* The bytes of the arrays a code gives, 0 when it cannot carry the image. */
+uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
   layout.compression = &kCompressionCodes[codeRow];
   core::LayoutFacts facts;
-  facts.checksum = core::checksumOf(planes, layout.compression->flags);
+  FilePtr discard = openDiscardingStream();
+  if (!discard || core::checkRecordFields(planes, layout, report) != 0) return 0;
+  TextOut out(discard.get(), TextOut::Mode::kBinary);
+  if (core::writeRawData(planes, layout, facts, out, report) != 0) return 0;
+  return static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
+}
+
+/* A whole small output. */
+bool writeBytes(OutputSet& outputs, const std::string& name, const void* data, size_t size) {
+  FILE* stream = outputs.open(name);
+  return stream != nullptr && (size == 0 || std::fwrite(data, 1, size, stream) == size);
+}
+
+/* The outputs of the file's kind with layout.compression set. Returns the
+   core's result, or 1027 with cause for an output that cannot be written. */
+int writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
+                const core::Planes& planes, const core::LayoutOptions& layout, OutputSet& outputs,
+                core::Reporter& report, std::string& cause) {
   const std::vector<std::string> names = outputNames(file.stem, options.kind);
+  const auto writeFailed = [&]() {
+    cause = outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause();
+    return kResultFileError;
+  };
   if (options.kind == OutputKind::kBmp) {
     std::vector<uint8_t> bitmap;
-    result.result = core::previewBitmap(image, planes, layout, bitmap, report);
-    result.outputs.push_back({names[0], std::string(bitmap.begin(), bitmap.end())});
-    return result;
+    const int result = core::previewBitmap(image, planes, layout, bitmap, report);
+    if (result != 0) return result;
+    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size()) ? 0 : writeFailed();
   }
-  result.result = core::checkRecordFields(planes, layout, report);
-  if (result.result != 0) return result;
-  MemoryStream memory;
-  if (memory.stream() == nullptr) {
-    result.result = kMsgAllocationFailed;
-    return result;
-  }
+  int result = core::checkRecordFields(planes, layout, report);
+  if (result != 0) return result;
+  core::LayoutFacts facts;
+  facts.checksum = core::checksumOf(planes, layout.compression->flags);
+  FILE* stream = outputs.open(names[0]);
+  if (stream == nullptr) return writeFailed();
   {
-    TextOut out(memory.stream(), options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary);
-    result.result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
-                                                   : core::writeRawData(planes, layout, facts, out, report);
-    if (!out.flush() && result.result == 0) result.result = kMsgAllocationFailed;
+    TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary);
+    result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
+                                            : core::writeRawData(planes, layout, facts, out, report);
+    if (!out.flush() && result == 0) return writeFailed();
   }
-  if (result.result != 0) return result;
-  result.dataBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
-  result.outputs.push_back({names[0], memory.take()});
+  if (result != 0) return result;
   if (options.kind == OutputKind::kC) {
-    result.outputs.push_back({names[1], headerText(file, options, layout, facts)});
-  } else {
-    std::vector<uint8_t> record;
-    result.result = core::recordBytes(planes, layout, facts, record, report);
-    result.outputs.push_back({names[1], std::string(record.begin(), record.end())});
+    const std::string header = headerText(file, options, layout, facts);
+    return writeBytes(outputs, names[1], header.data(), header.size()) ? 0 : writeFailed();
   }
-  return result;
+  std::vector<uint8_t> record;
+  result = core::recordBytes(planes, layout, facts, record, report);
+  if (result != 0) return result;
+  return writeBytes(outputs, names[1], record.data(), record.size()) ? 0 : writeFailed();
 }
 
 }  // namespace
 
-ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options) {
+ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, OutputSet& outputs) {
   ConvertedFile converted;
   FirstCause report;
   const core::ConvertOptions convert = convertOptions(options);
@@ -201,27 +194,26 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options) 
     converted.cause = report.text(converted.result);
     return converted;
   }
-  /* auto tries every code in table order and keeps the first smallest. */
+  /* auto: the first code in table order with the fewest array bytes; a code
+     that cannot carry this image (too few samples to code) is passed over. */
   core::LayoutOptions layout = layoutOptions(file, options);
-  Layout best;
-  bool found = false;
-  for (int codeRow : options.codeRows) {
-    Layout candidate = layOut(file, options, image, planes, layout, codeRow, report);
-    if (candidate.result != 0) {
-      if (options.codeRows.size() > 1) continue; /* a code that cannot carry this image */
-      converted.result = candidate.result;
-      converted.cause = report.text(candidate.result);
-      return converted;
+  int chosen = options.codeRows.front();
+  if (options.codeRows.size() > 1) {
+    uint64_t fewest = 0;
+    chosen = -1;
+    for (int codeRow : options.codeRows) {
+      FirstCause ignored;
+      const uint64_t bytes = arrayBytes(planes, layout, codeRow, ignored);
+      if (bytes != 0 && (chosen < 0 || bytes < fewest)) {
+        chosen = codeRow;
+        fewest = bytes;
+      }
     }
-    if (!found || candidate.dataBytes < best.dataBytes) best = std::move(candidate);
-    found = true;
+    if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
   }
-  if (!found) {
-    converted.result = kResultRefused;
-    converted.cause = report.text(kResultRefused);
-    return converted;
-  }
-  converted.outputs = std::move(best.outputs);
+  layout.compression = &kCompressionCodes[chosen];
+  converted.result = writeLayout(file, options, image, planes, layout, outputs, report, converted.cause);
+  if (converted.result != 0 && converted.cause.empty()) converted.cause = report.text(converted.result);
   return converted;
 }
 

@@ -1,7 +1,9 @@
-/* One input file through the conversion core into the bytes of its
-   outputs, in memory: nothing is written here. Every file is converted on
-   its own (nothing carries from one file to the next), so files may be
-   converted on any thread in any order and give the same bytes. */
+/* One input file through the conversion core into its outputs, opened in
+   the caller's OutputSet (which the caller commits). Every file is converted
+   on its own (nothing carries from one file to the next), so files may be
+   converted on any thread in any order and give the same bytes. With more
+   than one compression code (auto) each is laid out into a sink that only
+   counts, and the smallest arrays are written. */
 #pragma once
 
 #include <cstdint>
@@ -10,20 +12,15 @@
 
 #include "convert_options.h"
 #include "input_set.h"
+#include "output_writer.h"
 
 namespace cli {
-
-struct OutputBytes {
-  std::string name;  /* below the output directory: "ui/logo.c" */
-  std::string bytes;
-};
 
 struct ConvertedFile {
   int result = 0;      /* 0, or the core's result code */
   std::string cause;   /* when result != 0: what went wrong, for the user */
-  std::vector<OutputBytes> outputs;
 };
 
-ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options);
+ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, OutputSet& outputs);
 
 }  // namespace cli

@@ -2,46 +2,47 @@
 #include "output_writer.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
-#include <vector>
-
-#include "output_file.h"
 
 namespace cli {
 
-bool writeOutputs(const std::string& outputDirectory, const ConvertedFile& converted, uint64_t& bytesWritten,
-                  std::string& cause) {
+FILE* OutputSet::open(const std::string& name) {
   namespace fs = std::filesystem;
-  std::vector<std::unique_ptr<OutputFile>> files;
-  for (const OutputBytes& output : converted.outputs) {
-    const fs::path target = fs::path(outputDirectory) / output.name;
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error) {
-      cause = target.parent_path().string() + ": " + error.message();
-      return false;
-    }
-    auto& file = files.emplace_back(std::make_unique<OutputFile>());
-    if (!file->open(target.string())) {
-      cause = target.string() + ": " + file->cause();
-      return false;
-    }
-    if (!output.bytes.empty() && std::fwrite(output.bytes.data(), 1, output.bytes.size(), file->stream()) != output.bytes.size()) {
-      cause = target.string() + ": " + std::strerror(errno);
-      return false;
-    }
+  const fs::path target = fs::path(directory_) / name;
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  if (error) {
+    cause_ = target.parent_path().string() + ": " + error.message();
+    return nullptr;
   }
-  for (auto& file : files) {
+  auto& file = files_.emplace_back(std::make_unique<OutputFile>());
+  if (!file->open(target.string())) {
+    cause_ = target.string() + ": " + file->cause();
+    return nullptr;
+  }
+  return file->stream();
+}
+
+bool OutputSet::commit(uint64_t& bytesWritten) {
+  uint64_t bytes = 0;
+  for (auto& file : files_) {
+    errno = 0;
+    const long size = std::fflush(file->stream()) == 0 ? std::ftell(file->stream()) : -1;
+    if (size < 0) {
+      cause_ = file->target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+      return false;
+    }
+    bytes += static_cast<uint64_t>(size);
+  }
+  for (auto& file : files_) {
     if (!file->commit()) {
-      cause = file->target() + ": " + file->cause();
+      cause_ = file->target() + ": " + file->cause();
       return false;
     }
   }
-  for (const OutputBytes& output : converted.outputs) bytesWritten += output.bytes.size();
+  bytesWritten += bytes;
   return true;
 }
 
