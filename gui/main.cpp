@@ -1,10 +1,12 @@
 /* Pixorant's entry point: the arguments pick the mode. Without arguments the
    dialog, a program of its own (dialog_launch.h), so that this program links
-   no Qt; with arguments one batch run. */
+   no Qt; a first argument "convert" the modern command; any other arguments
+   one batch run. */
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "convert_command.h"
 #include "dialog_launch.h"
 #include "process_setup.h"
 #include "run_entry.h"
@@ -15,7 +17,6 @@ namespace {
    cannot be written does not end with status 0. The run's BatchSession lives
    here. */
 int runBatchMode(int argc, char** argv) {
-  prepareConversionProcess(argc, argv);
   BatchSession session;
   int status = exitStatusOf(runBatch(session, argc, argv));
   errno = 0;
@@ -30,5 +31,7 @@ int runBatchMode(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return startDialogProgram(argv[0]);
+  prepareConversionProcess(argc, argv);
+  if (std::strcmp(argv[1], "convert") == 0) return runConvertCommand(argc - 1, argv + 1);
   return runBatchMode(argc, argv);
 }

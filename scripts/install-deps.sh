@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   xvfb xauth
   xxd hyperfine file locales
