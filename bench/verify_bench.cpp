@@ -211,13 +211,14 @@ void benchReadBack(benchmark::State& state, Workload* w) {
 }
 
 void benchVerify(benchmark::State& state, Workload* w) {
+  const ArrayNames names = arrayNamesOf("picture");
   Verifier verifier;
   for (auto _ : state) {
     const VerifyResult result =
-        w->raw ? verifier.checkRaw(w->planes, w->coding, w->written, "picture")
+        w->raw ? verifier.checkRaw(w->planes, w->coding, w->written, names)
                : verifier.checkSource(
                      w->planes, w->coding,
-                     std::string_view(reinterpret_cast<const char*>(w->written.data()), w->written.size()), "picture");
+                     std::string_view(reinterpret_cast<const char*>(w->written.data()), w->written.size()), names);
     if (!result.ok()) state.SkipWithError(result.cause.c_str());
   }
 }

@@ -262,10 +262,14 @@ struct Verifier::Expected {
   }
 };
 
-VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding,
-                               std::string_view identifier, Expected& expected) {
-  expected.imageName = "image_" + std::string(identifier);
-  expected.alphaName = "alpha_" + std::string(identifier);
+ArrayNames arrayNamesOf(std::string_view identifier) {
+  return {"image_" + std::string(identifier), "alpha_" + std::string(identifier)};
+}
+
+VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
+                               Expected& expected) {
+  expected.imageName = names.image;
+  expected.alphaName = names.alpha;
   expected.byteOrder = coding.byteOrder == 0 ? 0 : 1;
   if (image.layout != PlaneLayout::kConverted) {
     return failure("", "the verifier compares with planes in the converted layout");
@@ -399,9 +403,9 @@ VerifyResult Verifier::checkAlpha(const Expected& expected, std::span<const uint
 }
 
 VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding& coding,
-                                std::span<const uint8_t> raw, std::string_view identifier) {
+                                std::span<const uint8_t> raw, const ArrayNames& names) {
   Expected expected;
-  VerifyResult result = prepare(image, coding, identifier, expected);
+  VerifyResult result = prepare(image, coding, names, expected);
   if (!result.ok()) return result;
   const ArrayPlan& imagePlan = expected.plan.image;
   const bool alphaFollows = expected.plan.alpha.coding != ArrayCoding::kAbsent;
@@ -431,9 +435,9 @@ VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding&
 }
 
 VerifyResult Verifier::checkSource(const ConvertedImage& image, const OutputCoding& coding,
-                                   std::string_view source, std::string_view identifier) {
+                                   std::string_view source, const ArrayNames& names) {
   Expected expected;
-  VerifyResult result = prepare(image, coding, identifier, expected);
+  VerifyResult result = prepare(image, coding, names, expected);
   if (!result.ok()) return result;
   CArrayRequest requests[] = {{expected.imageName, &imageText_}, {expected.alphaName, &alphaText_}};
   std::string cause;

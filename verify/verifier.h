@@ -27,31 +27,40 @@ struct OutputCoding {
   int32_t countBytes = 0; /* the record's countBytes field as written */
 };
 
+/* The C names of the two arrays; they also name the arrays of a raw data
+   file in causes. */
+struct ArrayNames {
+  std::string image; /* e.g. "image_logo" */
+  std::string alpha; /* e.g. "alpha_logo" */
+};
+
+/* The batch run's names: "image_" and "alpha_" + the C name stem. */
+ArrayNames arrayNamesOf(std::string_view identifier);
+
 struct VerifyResult {
   std::string cause;   /* empty when every array holds; else one line, e.g.
                           "image_logo differs from the converted plane at byte 1234" */
-  std::string array;   /* "image_<id>" or "alpha_<id>"; empty when the cause is the output's */
+  std::string array;   /* the array's name; empty when the cause is the output's as a whole */
   int64_t offset = -1; /* first differing byte of the converted plane; -1 when the cause is none */
   bool ok() const { return cause.empty(); }
 };
 
 class Verifier {
  public:
-  /* image: the planes as the converter produced them (PlaneLayout::kConverted).
-     identifier: the C name stem, which names the arrays ("image_" + identifier). */
+  /* image: the planes as the converter produced them (PlaneLayout::kConverted). */
 
   /* raw: the whole raw data file, the image array and then the alpha array. */
   VerifyResult checkRaw(const ConvertedImage& image, const OutputCoding& coding,
-                        std::span<const uint8_t> raw, std::string_view identifier);
-  /* source: the whole generated C text; its arrays "image_<id>" and
-     "alpha_<id>" are read back (c_arrays.h) and checked like raw arrays. */
+                        std::span<const uint8_t> raw, const ArrayNames& names);
+  /* source: the whole generated C text; its two arrays are read back by
+     name (c_arrays.h) and checked like those of a raw file. */
   VerifyResult checkSource(const ConvertedImage& image, const OutputCoding& coding,
-                           std::string_view source, std::string_view identifier);
+                           std::string_view source, const ArrayNames& names);
 
  private:
   struct Expected;
-  VerifyResult prepare(const ConvertedImage& image, const OutputCoding& coding,
-                       std::string_view identifier, Expected& expected);
+  VerifyResult prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
+                       Expected& expected);
   VerifyResult checkImage(const Expected& expected, std::span<const uint8_t> written);
   VerifyResult checkAlpha(const Expected& expected, std::span<const uint8_t> written);
   /* A Vantrel array into listed_: decoded receives up to `wanted` bytes,

@@ -18,6 +18,8 @@
 
 namespace {
 
+const ArrayNames kNames = arrayNamesOf("a");
+
 using output_test::ScratchDirectory;
 using round_trip::Bytes;
 using round_trip::Conversion;
@@ -70,16 +72,16 @@ TEST_F(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
             Outputs outputs = round_trip::write(conversion, flags, byteOrder);
             const OutputCoding coding{flags, byteOrder, outputs.countBytes};
             const ConvertedImage image = conversion.view();
-            VerifyResult result = verifier.checkSource(image, coding, outputs.source, "a");
+            VerifyResult result = verifier.checkSource(image, coding, outputs.source, kNames);
             EXPECT_TRUE(result.ok()) << result.cause;
-            result = verifier.checkRaw(image, coding, outputs.raw, "a");
+            result = verifier.checkRaw(image, coding, outputs.raw, kNames);
             EXPECT_TRUE(result.ok()) << result.cause;
             ++checked;
 
             expectCaught(outputs.raw, 0, outputs.raw.size() / 2,
-                         [&] { return verifier.checkRaw(image, coding, outputs.raw, "a"); }, "raw first half");
+                         [&] { return verifier.checkRaw(image, coding, outputs.raw, kNames); }, "raw first half");
             expectCaught(outputs.raw, outputs.raw.size() / 2, outputs.raw.size(),
-                         [&] { return verifier.checkRaw(image, coding, outputs.raw, "a"); }, "raw second half");
+                         [&] { return verifier.checkRaw(image, coding, outputs.raw, kNames); }, "raw second half");
             for (const char* name : {"image_a", "alpha_a"}) {
               Bytes text(outputs.source.begin(), outputs.source.end());
               auto [begin, end] = arrayBody(outputs.source, name);
@@ -87,7 +89,7 @@ TEST_F(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
               const size_t item = outputs.source.find("0x", begin + (end - begin) / 2);
               if (begin == end || item == std::string::npos || item >= end) continue;
               outputs.source[item + 3] = outputs.source[item + 3] == '0' ? '1' : '0';
-              result = verifier.checkSource(image, coding, outputs.source, "a");
+              result = verifier.checkSource(image, coding, outputs.source, kNames);
               EXPECT_FALSE(result.ok()) << name << " changed at character " << item + 3;
               EXPECT_EQ(result.array, name) << result.cause;
               outputs.source[item + 3] = static_cast<char>(text[item + 3]);

@@ -12,6 +12,8 @@
 
 namespace {
 
+const ArrayNames kNames = arrayNamesOf("a");
+
 using output_test::ScratchDirectory;
 using round_trip::Bytes;
 using round_trip::Conversion;
@@ -26,8 +28,8 @@ class Verification : public ScratchDirectory {
     outputs = round_trip::write(conversion, flagsOf(code), byteOrder);
     coding = {flagsOf(code), byteOrder, outputs.countBytes};
   }
-  VerifyResult raw() { return verifier.checkRaw(conversion.view(), coding, outputs.raw, "a"); }
-  VerifyResult source() { return verifier.checkSource(conversion.view(), coding, outputs.source, "a"); }
+  VerifyResult raw() { return verifier.checkRaw(conversion.view(), coding, outputs.raw, kNames); }
+  VerifyResult source() { return verifier.checkSource(conversion.view(), coding, outputs.source, kNames); }
 
   Verifier verifier;
   Conversion conversion;
@@ -125,7 +127,7 @@ TEST_F(Verification, RecordAndPairingChecks) {
   conversion.image = image;
   ConvertedImage listed = conversion.view();
   listed.layout = PlaneLayout::kListedBig;
-  EXPECT_FALSE(verifier.checkRaw(listed, coding, outputs.raw, "a").ok());
+  EXPECT_FALSE(verifier.checkRaw(listed, coding, outputs.raw, kNames).ok());
 }
 
 TEST_F(Verification, ArraysMissingOrUnexpectedInTheSource) {
@@ -156,7 +158,7 @@ TEST_F(Verification, SixteenBitLiteralsInEitherByteOrder) {
   text += "};\n";
   for (int32_t byteOrder : {0, 1}) {
     coding.byteOrder = byteOrder;
-    const VerifyResult result = verifier.checkSource(conversion.view(), coding, text, "a");
+    const VerifyResult result = verifier.checkSource(conversion.view(), coding, text, kNames);
     EXPECT_TRUE(result.ok()) << result.cause;
   }
 }
