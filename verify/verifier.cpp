@@ -313,6 +313,7 @@ VerifyResult Verifier::decodeStream(const Expected& expected, bool alpha, std::s
                                     uint64_t wanted, std::span<const uint8_t>& decoded, uint64_t& produced) {
   const std::string& name = alpha ? expected.alphaName : expected.imageName;
   const VantrelVariant& variant = *(alpha ? expected.plan.alpha : expected.plan.image).variant;
+  if (written.size() > UINT32_MAX) return failure(name, name + " is larger than a Vantrel stream can be");
   uint8_t* out = listed_.reserve(static_cast<size_t>(wanted));
   SetEndianness(expected.byteOrder);
   const uint32_t got = written.empty() ? 0
