@@ -17,13 +17,11 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "direct_colour.h"
+#include "convert.h"
 #include "format_table.h"
 #include "output_plan.h"
 #include "png_writer.h"
-#include "raster_image.h"
 #include "run_entry.h"
-#include "source_header.h"
 #include "verifier.h"
 
 namespace {
@@ -112,9 +110,8 @@ struct Workload {
   std::vector<std::string> pngArguments;
   std::string output;
   Bytes written;             // the output, read back once
-  Bytes image;
-  Bytes alpha;
-  ConvertedImage planes;
+  core::Planes planes;
+  ConvertedImage view;
   OutputCoding coding;
   bool raw = false;
 };
@@ -157,38 +154,35 @@ void readWhole(const std::string& path, Bytes& bytes) {
   std::fclose(file);
 }
 
-// The planes as the pipeline converts them (direct-colour formats).
+// The core's notices and causes, counted.
+struct CountingReporter : core::Reporter {
+  int reports = 0;
+  void notice(core::Notice, int) override { ++reports; }
+  void cause(const char*, const char*) override { ++reports; }
+};
+
+// The planes as the core converts the BMP.
 bool convertPlanes(const std::string& bmpPath, const Case& c, Workload& w) {
-  Bytes file;
-  readWhole(bmpPath, file);
-  RowGeometry geometry{};
-  geometry.format = findFormatOption(c.option);
-  geometry.strideAlign = 1;
-  SourceBitmapInfo source{};
-  FILE* stream = fmemopen(file.data(), file.size(), "rb");
-  const SourceHeaderResult header = parseSourceBitmapHeader(geometry, stream, source);
-  std::fclose(stream);
-  if (header.code != 0) return false;
-  const FormatRow& row = *formatInfo(geometry.format);
-  w.image.resize(static_cast<size_t>(geometry.pixelUnit) * static_cast<size_t>(geometry.rowUnits) * kHeight);
-  if (row.alphaBuffer) w.alpha.resize(static_cast<size_t>(kWidth) * kHeight);
-  int32_t alphaUsed = 0;
-  const WrittenResult written =
-      convertDirectPixels(source, geometry, {false, false}, file.data() + source.pixelOffset, file.data() + file.size(),
-                          w.image.data(), w.image.size(), row.alphaBuffer ? w.alpha.data() : nullptr, alphaUsed);
-  if (written.code != 0) return false;
-  w.planes = {};
-  w.planes.format = geometry.format;
-  w.planes.width = source.width;
-  w.planes.height = source.height;
-  w.planes.rowUnits = geometry.rowUnits;
-  w.planes.rowBytes = geometry.rowBytes;
-  w.planes.image = w.image;
-  w.planes.alpha = w.alpha;
+  core::ConvertOptions options;
+  options.format = findFormatOption(c.option);
+  CountingReporter report;
+  core::Image image;
+  if (core::decodeFile(bmpPath.c_str(), core::InputKind::kBmp, options, image, report) != 0 ||
+      core::convertImage(image, options, w.planes, report) != 0) {
+    return false;
+  }
+  w.view = {};
+  w.view.format = options.format;
+  w.view.width = w.planes.width;
+  w.view.height = w.planes.height;
+  w.view.rowUnits = w.planes.geometry.rowUnits;
+  w.view.rowBytes = w.planes.geometry.rowBytes;
+  w.view.image = {w.planes.image.get(), static_cast<size_t>(w.planes.imageSize)};
+  if (w.planes.alpha) w.view.alpha = {w.planes.alpha.get(), static_cast<size_t>(w.planes.alphaSize)};
   const uint32_t flags = findCompressionCode(c.code)->flags;
   OutputPlan plan;
   std::string cause;
-  if (!planOutput(geometry.format, flags, plan, cause)) return false;
+  if (!planOutput(options.format, flags, plan, cause)) return false;
   w.coding = {flags, 1, plan.countBytes};
   return true;
 }
@@ -215,9 +209,9 @@ void benchVerify(benchmark::State& state, Workload* w) {
   Verifier verifier;
   for (auto _ : state) {
     const VerifyResult result =
-        w->raw ? verifier.checkRaw(w->planes, w->coding, w->written, names)
+        w->raw ? verifier.checkRaw(w->view, w->coding, w->written, names)
                : verifier.checkSource(
-                     w->planes, w->coding,
+                     w->view, w->coding,
                      std::string_view(reinterpret_cast<const char*>(w->written.data()), w->written.size()), names);
     if (!result.ok()) state.SkipWithError(result.cause.c_str());
   }

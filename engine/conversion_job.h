@@ -1,11 +1,8 @@
-/* The options of one run and the working state of the file in hand. Created
-   empty by the run entry on its stack, filled by the entry, the walk and the
-   pipeline, and gone when the run returns (what outlives a run is the front
-   end's BatchSession, run_entry.h); the
-   pipeline owns every buffer and stream of one file (released when it
-   returns). Outputs are committed (renamed into place) only when every one
-   of the file's outputs is complete. Compression flags come from the code
-   table of the format rows. */
+/* The options of one batch run and where its walk stands. Created empty by
+   the run entry on its stack, filled by the entry and the walk, and gone when
+   the run returns (what outlives a run is the front end's BatchSession,
+   run_entry.h). Each file's images, planes and outputs belong to the
+   pipeline for the time it handles that file. */
 #pragma once
 
 #include <cstdint>
@@ -13,49 +10,20 @@
 #include <map>
 #include <string>
 
-#include "file_util.h"
+#include "convert.h"
 #include "format_table.h"
-#include "output_file.h"
-#include "raster_image.h"
 #include "source_header.h"
 
-enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
+using InputKind = core::InputKind;
 
 struct ConversionJob {
   const char* fileName = nullptr;   /* entry name; in single-file mode the path given */
   const char* directory = nullptr;  /* the walk's current directory ("." in single-file mode) */
-  char inputPath[520] = {};
-  char convertedPath[520] = {};     /* the true-colour BMP actually converted */
   char searchPattern[520] = {};
   int32_t baseNameLength = 0;       /* characters of fileName before its first "." */
-  FilePtr sourceStream;
-  ByteBuffer fileBytes;             /* the whole of convertedPath, source.fileSize bytes */
-  RasterImagePtr rasterImage;       /* BMP inputs: decoded image whose palette feeds palette formats */
-  SourceBitmapInfo source = {};
-  char baseName[260] = {};
-  int32_t identifierLength = 0;
-  char outputPath[520] = {};
-  OutputFile output;                /* C source, raw data or converted bitmap */
-  char infoPath[520] = {};
-  OutputFile info;                  /* information record of a raw output */
-  OutputFile header;                /* declaration header of a C output */
-  int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian */
-  RowGeometry geometry = {};        /* format, forcedWidth, strideAlign; pixelUnit, outputWidth, rowBytes, rowUnits */
-  char identifier[256] = {};        /* C name stem: baseName with non-[A-Za-z0-9_] bytes as "_" */
-  ByteBuffer pixelBuffer;           /* converted image data (palette first for palette formats) */
-  int32_t convertedSize = 0;        /* bytes of converted data after the palette */
-  int32_t pixelBufferSize = 0;
-  uint32_t checksum = 0;
-  ByteBuffer encodedBuffer;
-  int32_t imageDataSize = 0;
-  ByteBuffer alphaBuffer;           /* one byte per pixel, formats 4, 5, 18, 19 */
-  int32_t alphaBufferSize = 0;
-  int32_t alphaDataSize = 0;
-  int32_t alphaUsed = 0;
-  int32_t paletteSize = 0;          /* 256/16/2 entries; the writers reuse it as pixels per index byte */
-  float compressionRatio = 0.0f;
-  int32_t countBytes = 0;
+  int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian; set before each directory */
   /* The run's options, read once from the arguments and switches. */
+  RowGeometry geometry = {};        /* format, forcedWidth, strideAlign */
   char inputRoot[260] = {};         /* argument 2: one file, or the directory walked */
   char wantedExtension[5] = {};     /* ".bmp", ".png" or ".jpg", from the input kind */
   bool dithering = false;           /* argument 7 other than "0" */

@@ -1,25 +1,19 @@
-/* One input file from normalisation to written outputs. */
+/* One input file from normalisation to written outputs: the batch run's
+   front end of the conversion core. */
 #include "pipeline.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "alpha_plane.h"
 #include "batch_text.h"
-#include "binary_output.h"
-#include "bmp_reader.h"
-#include "bytes.h"
-#include "c_source.h"
 #include "command_line.h"
-#include "direct_colour.h"
-#include "format_table.h"
+#include "convert.h"
+#include "list_file.h"
 #include "normalise.h"
-#include "palette_index.h"
+#include "output_file.h"
 #include "paths.h"
 #include "text_out.h"
 
@@ -40,374 +34,209 @@ constexpr StepResult fileResult(int code) { return {code, true}; }
 /* the early exits that print no status line */
 constexpr StepResult earlyExit(int code) { return {code, false}; }
 
-void resetFile(ConversionJob& job) {
-  job.compressionRatio = 0.0f;
-  job.rasterImage.reset();
-  job.sourceStream.reset();
-  job.fileBytes.reset();
-  job.outputPath[0] = '\0';
-  job.output.discard();
-  job.infoPath[0] = '\0';
-  job.info.discard();
-  job.header.discard();
-  job.pixelBuffer.reset();
-  job.alphaBuffer.reset();
-  job.alphaBufferSize = 0;
-  job.encodedBuffer.reset();
-  job.imageDataSize = 0;
-  job.alphaDataSize = 0;
-  job.alphaUsed = 0;
-  job.checksum = 0;
-  std::memset(job.identifier, 0, sizeof job.identifier);
-  presetSourceBitmapInfo(job.source);
+/* The core's notices as the batch run's stdout lines, its causes on stderr. */
+class BatchReporter final : public core::Reporter {
+ public:
+  void notice(core::Notice notice, int value) override {
+    switch (notice) {
+      case core::Notice::kMessage: printMessage(value); break;
+      case core::Notice::kCannotReadImage: printText(BatchText::kCannotReadImage); break;
+      case core::Notice::kNotSameBitCount: printText(BatchText::kNotSameBitCount); break;
+      case core::Notice::kShortInfoHeader:
+        printText(BatchText::kHeaderSize, static_cast<unsigned>(value));
+        break;
+      case core::Notice::kColourDepth: printText(BatchText::kColourDepth, value); break;
+    }
+  }
+  void cause(const char* file, const char* text) override { printCause(file, text); }
+};
+
+/* Everything one file holds while it is handled; released when it goes. */
+struct FileWork {
+  char inputPath[kPathCapacity] = {};
+  char convertedPath[kPathCapacity] = {};  /* the true-colour BMP actually converted */
+  char baseName[260] = {};
+  char outputPath[kPathCapacity] = {};
+  char infoPath[kPathCapacity] = {};
+  core::ConvertOptions convert;
+  core::LayoutOptions layout;
+  core::LayoutFacts facts;
+  core::Image image;
+  core::Planes planes;
+  OutputFile output;  /* C source, raw data or converted bitmap */
+  OutputFile info;    /* information record of a raw output */
+  OutputFile header;  /* declaration header of a C output */
+  BatchReporter report;
+};
+
+int writeFailed(const char* file) {
+  reportCause(file, errno != 0 ? std::strerror(errno) : "write failed");
+  return kResultFileError;
 }
 
-StepResult refuseTooLarge(const ConversionJob& job) {
-  reportCause(job.inputPath, "the converted image would exceed 2 GiB");
-  return fileResult(kResultRefused);
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, stream) == size;
 }
 
-/* A buffer for converted data; 518 printed on failure. */
-int allocateOutput(ByteBuffer& buffer, uint64_t size) {
-  if (allocateBuffer(buffer, static_cast<size_t>(size)) != kResultOk) {
-    printMessage(kMsgAllocationFailed);
-    return kResultOutOfMemory;
+/* Writes bytes as the whole content of an open output. */
+int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& bytes) {
+  errno = 0;
+  if (!writeAll(file.stream(), bytes.data(), bytes.size()) || std::fflush(file.stream()) != 0) {
+    return writeFailed(path);
   }
   return kResultOk;
 }
 
-/* A zero-filled buffer; 518 printed on failure. */
-int allocateZeroed(ByteBuffer& buffer, uint64_t size) {
-  const int code = allocateOutput(buffer, size);
-  if (code == kResultOk) std::memset(buffer.get(), 0, static_cast<size_t>(size));
-  return code;
-}
-
-StepResult normaliseInput(ConversionJob& job, const FormatRow& format) {
-  job.paletteSize = format.paletteEntries;
-  const bool png = job.inputKind == InputKind::kPng;
-  const bool jpeg = job.inputKind == InputKind::kJpeg;
-  if (png || jpeg) {
-    /* Palette formats take their table from a BMP's palette; PNG and JPEG
-       inputs have none. */
-    if (format.paletteEntries != 0) {
-      printText(BatchText::kNotSameBitCount);
-      return fileResult(kResultRefused);
-    }
-    const int code = png ? convertPngToBmp(job.inputPath, job.convertedPath, kPathCapacity)
-                         : convertJpegToBmp(job.inputPath, job.convertedPath, kPathCapacity);
-    return fileResult(code);
-  }
-  /* Only the palette formats convert from the decoded pixels; the others need
-     the headers and palette size alone. */
-  const BmpPixels pixels = format.paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
-  if (readBmpImage(job.inputPath, job.rasterImage, pixels) < 0) {
-    printText(BatchText::kCannotReadImage);
-    return fileResult(kResultRefused);
-  }
-  const int32_t paletteCount = job.rasterImage->paletteCount;
-  if (format.paletteEntries != 0 && format.paletteEntries != paletteCount) {
-    printText(BatchText::kNotSameBitCount);
-    return fileResult(kResultRefused);
-  }
-  /* Only the palette formats use the image again. */
-  if (format.paletteEntries == 0) job.rasterImage.reset();
-  if (paletteCount == 0)
-    return fileResult(copyBounded(job.convertedPath, kPathCapacity, job.inputPath));
-  return fileResult(makeTrueColorBmp(job.inputPath, job.convertedPath, kPathCapacity));
-}
-
-/* Steps 6 to 9: the normalised BMP's header and its whole bytes. */
-StepResult readConvertedFile(ConversionJob& job) {
-  std::string cause;
-  job.sourceStream = openRegularFile(job.convertedPath, cause);
-  if (!job.sourceStream) {
-    reportCause(job.convertedPath, cause.c_str());
-    printMessage(kMsgCannotOpenInput);
-    return earlyExit(kMsgCannotOpenInput);
-  }
-  FILE* stream = job.sourceStream.get();
-  std::rewind(stream);
-  const SourceHeaderResult header = readSourceBitmapHeader(job.geometry, stream, job.source);
-  if (header.shortInfoSize >= 0) {
-    printText(BatchText::kHeaderSize, static_cast<unsigned>(header.shortInfoSize));
-  } else if (header.code == kMsgUnsupportedImageFormat || header.code == kMsgCompressedImage) {
-    printMessage(header.code);
-  }
-  if (header.code == kResultRefused) reportCause(job.convertedPath, "the image's rows are too large");
-  if (header.code != kResultOk) return fileResult(header.code);
-
-  /* A declared size beyond the real file is a short read; finding it out
-     first keeps a 100-byte file from allocating gigabytes. */
-  struct stat status;
-  const uint32_t fileSize = job.source.fileSize;
-  if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) < fileSize) {
-    reportCause(job.convertedPath, "the file is shorter than its header's bfSize");
-    printMessage(kMsgCannotReadStream);
-    return earlyExit(kMsgCannotReadStream);
-  }
-  if (allocateBuffer(job.fileBytes, fileSize) != kResultOk) {
-    printMessage(kMsgAllocationFailed);
-    return earlyExit(kMsgAllocationFailed);
-  }
-  std::rewind(stream);
-  if (std::fread(job.fileBytes.get(), 1, fileSize, stream) != fileSize) {
-    reportCause(job.convertedPath, std::ferror(stream) ? std::strerror(errno) : "file ended early");
-    printMessage(kMsgCannotReadStream);
-    return earlyExit(kMsgCannotReadStream);
-  }
-
-  const int16_t bits = job.source.bitCount;
-  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
-    printText(BatchText::kColourDepth, static_cast<int>(bits));
-    return fileResult(kResultBadBitCount);
-  }
-  return ok();
-}
-
-/* The pixel rows must lie inside the file before any converter reads them. */
-StepResult checkPixelArea(const ConversionJob& job) {
-  const SourceBitmapInfo& source = job.source;
-  if (source.width < 1 || source.height < 1 || source.stride < 1) {
-    reportCause(job.convertedPath, "the image has no pixels");
-    return fileResult(kResultRefused);
-  }
-  const uint64_t end = uint64_t{source.pixelOffset} +
-                       static_cast<uint64_t>(source.height) * static_cast<uint64_t>(source.stride);
-  if (end > source.fileSize) {
-    printMessage(kMsgFileSizeSmall);
-    return fileResult(kResultRefused);
-  }
-  return ok();
-}
-
-/* A converter's refusal: its message, when the code has one, and the
-   file's status line. */
-StepResult refuseConversion(int code) {
-  if (code != kResultRefused) printMessage(code);
-  return fileResult(kResultRefused);
-}
-
-/* Palette table in front of the index bytes: RGB565 entries low byte first
-   for "-16PAL256", else 0xFF, red, green, blue. */
-void writePaletteTable(const ConversionJob& job, const FormatRow& format, uint8_t* table) {
-  const RasterColor* entries = job.rasterImage->palette;
-  for (int32_t k = 0; k < format.paletteEntries; ++k) {
-    const uint32_t red = static_cast<uint32_t>(entries[k].red) & 0xFF;
-    const uint32_t green = static_cast<uint32_t>(entries[k].green) & 0xFF;
-    const uint32_t blue = static_cast<uint32_t>(entries[k].blue) & 0xFF;
-    if (job.geometry.format == kFormat16Pal256) {
-      const uint32_t value = ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
-      bytes::put16(table + 2 * k, value);
-    } else {
-      uint8_t* entry = table + 4 * k;
-      entry[0] = 0xFF;
-      entry[1] = static_cast<uint8_t>(red);
-      entry[2] = static_cast<uint8_t>(green);
-      entry[3] = static_cast<uint8_t>(blue);
-    }
-  }
-}
-
-StepResult convertPalette(ConversionJob& job, const FormatRow& format) {
-  const uint64_t size = static_cast<uint64_t>(job.source.width) * job.source.height +
-                        static_cast<uint64_t>(format.paletteEntries) * 4;
-  if (!bytes::fitsInt32(size)) return refuseTooLarge(job);
-  if (allocateZeroed(job.pixelBuffer, size) != kResultOk) return earlyExit(kMsgAllocationFailed);
-  job.pixelBufferSize = static_cast<int32_t>(size);
-  writePaletteTable(job, format, job.pixelBuffer.get());
-  const uint8_t* pixels = job.fileBytes.get() + job.source.pixelOffset;
-  const WrittenResult result = convertPalettePixels(
-      job.source, job.geometry.format, pixels, job.fileBytes.get() + job.source.fileSize,
-      job.pixelBuffer.get() + format.paletteTableBytes, *job.rasterImage);
-  if (result.code != kResultOk) return refuseConversion(result.code);
-  job.convertedSize = result.written;
-  return ok();
-}
-
-StepResult convertPacked(ConversionJob& job) {
-  const int64_t size = bytes::checkedProduct(job.geometry.rowBytes, job.source.height);
-  if (size < 1 || !bytes::fitsInt32(size)) return refuseTooLarge(job);
-  const int code = allocateOutput(job.pixelBuffer, static_cast<uint64_t>(size));
+/* Steps 1 to 5: a true-colour BMP on disk beside the input (PNG and JPEG
+   decoded, indexed BMPs expanded), whose name goes into convertedPath. */
+StepResult normaliseInput(ConversionJob& job, FileWork& file) {
+  bool needsCopy = false;
+  int code = core::checkInput(file.inputPath, job.inputKind, file.convert, file.image, needsCopy,
+                              file.report);
   if (code != kResultOk) return fileResult(code);
-  job.pixelBufferSize = static_cast<int32_t>(size);
-  const int result = packAlphaPlane(
-      job.source, job.geometry, job.littleBitOrder,
-      {job.fileBytes.get() + job.source.pixelOffset, job.source.fileSize - job.source.pixelOffset},
-      {job.pixelBuffer.get(), static_cast<size_t>(size)});
-  if (result != kResultOk) {
-    char cause[64];
-    std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
-    reportCause(job.inputPath, cause);
-    return fileResult(result);
+  if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
+  switch (job.inputKind) {
+    case InputKind::kPng:
+      code = convertPngToBmp(file.inputPath, file.convertedPath, kPathCapacity);
+      break;
+    case InputKind::kJpeg:
+      code = convertJpegToBmp(file.inputPath, file.convertedPath, kPathCapacity);
+      break;
+    case InputKind::kBmp:
+      code = makeTrueColorBmp(file.inputPath, file.convertedPath, kPathCapacity);
+      break;
   }
-  job.convertedSize = job.pixelBufferSize;
-  job.alphaUsed = 1;
-  return ok();
+  return fileResult(code);
 }
 
-StepResult convertDirect(ConversionJob& job, const FormatRow& format) {
-  if (job.geometry.pixelUnit < 1 || job.geometry.rowUnits < 1) return refuseTooLarge(job);
-  const uint64_t size = static_cast<uint64_t>(job.geometry.pixelUnit) *
-                        static_cast<uint64_t>(job.geometry.rowUnits) *
-                        static_cast<uint64_t>(job.source.height);
-  const uint64_t alphaSize = static_cast<uint64_t>(job.source.width) * job.source.height;
-  if (!bytes::fitsInt32(size) || !bytes::fitsInt32(alphaSize)) return refuseTooLarge(job);
-  int code = allocateOutput(job.pixelBuffer, size);
+/* Steps 6 to 10: the normalised BMP read whole and converted. */
+StepResult convertPixels(const FormatRow& format, FileWork& file) {
+  int code = core::readTrueColourBmp(file.convertedPath, file.convert, file.image, file.report);
+  if (code == kMsgCannotOpenInput || code == kMsgCannotReadStream || code == kMsgAllocationFailed) {
+    return earlyExit(code);
+  }
   if (code != kResultOk) return fileResult(code);
-  job.pixelBufferSize = static_cast<int32_t>(size);
-  if (format.alphaBuffer) {
-    code = allocateZeroed(job.alphaBuffer, alphaSize);
-    if (code != kResultOk) return fileResult(code);
-    job.alphaBufferSize = static_cast<int32_t>(alphaSize);
-  }
-  const DirectColourOptions options = {job.premultiply, job.dithering};
-  const WrittenResult result = convertDirectPixels(
-      job.source, job.geometry, options, job.fileBytes.get() + job.source.pixelOffset,
-      job.fileBytes.get() + job.source.fileSize, job.pixelBuffer.get(), size, job.alphaBuffer.get(),
-      job.alphaUsed);
-  if (result.code != kResultOk) return refuseConversion(result.code);
-  /* The converter writes every byte before `written`, row padding included;
-     the rest of the buffer is zero-filled as for every format. */
-  const uint64_t end = std::min(static_cast<uint64_t>(result.written), size);
-  std::memset(job.pixelBuffer.get() + end, 0, static_cast<size_t>(size - end));
-  job.convertedSize = result.written;
-  return ok();
-}
-
-StepResult convertPixels(ConversionJob& job, const FormatRow& format) {
-  if (const StepResult area = checkPixelArea(job); area.code != kResultOk) return area;
-  switch (format.group) {
-    case kGroupPalette:
-      return convertPalette(job, format);
-    case kGroupPacked:
-      return convertPacked(job);
-    default:
-      return convertDirect(job, format);
-  }
+  code = core::convertImage(file.image, file.convert, file.planes, file.report);
+  /* A palette that cannot be allocated ends the file without its status line. */
+  if (code == kMsgAllocationFailed && format.group == kGroupPalette) return earlyExit(code);
+  return fileResult(code);
 }
 
 /* Steps 11 and 12: the output names (no directory part) and their streams. */
-StepResult openOutputs(ConversionJob& job) {
+StepResult openOutputs(const ConversionJob& job, FileWork& file) {
   int code;
   if (job.outputKind == 1) {
-    code = formatBounded(job.outputPath, kPathCapacity, "%s_converted.bmp", job.baseName);
+    code = formatBounded(file.outputPath, kPathCapacity, "%s_converted.bmp", file.baseName);
   } else if (job.outputKind == 2) {
-    code = formatBounded(job.infoPath, kPathCapacity, "%s.bmp.info.bin", job.baseName);
+    code = formatBounded(file.infoPath, kPathCapacity, "%s.bmp.info.bin", file.baseName);
     if (code == kResultOk) {
-      code = formatBounded(job.outputPath, kPathCapacity, "%s.bmp.raw.bin", job.baseName);
+      code = formatBounded(file.outputPath, kPathCapacity, "%s.bmp.raw.bin", file.baseName);
     }
   } else {
-    code = formatBounded(job.outputPath, kPathCapacity, "%s.bmp.c", job.baseName);
+    code = formatBounded(file.outputPath, kPathCapacity, "%s.bmp.c", file.baseName);
   }
   if (code != kResultOk) return fileResult(code);
 
-  if (!job.output.open(job.outputPath)) {
-    reportCause(job.outputPath, job.output.cause().c_str());
+  if (!file.output.open(file.outputPath)) {
+    reportCause(file.outputPath, file.output.cause().c_str());
     printMessage(kMsgCannotCreateImageFile);
     return fileResult(kMsgCannotCreateImageFile);
   }
-  if (job.infoPath[0] != '\0' && !job.info.open(job.infoPath)) {
-    reportCause(job.infoPath, job.info.cause().c_str());
+  if (file.infoPath[0] != '\0' && !file.info.open(file.infoPath)) {
+    reportCause(file.infoPath, file.info.cause().c_str());
     return fileResult(kResultRefused);
   }
   return ok();
 }
 
-void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
-  /* Blocks of a fixed length let the compiler sum them with vector adds. */
-  constexpr uint64_t kBlock = 64;
-  uint32_t total = sum;
-  uint64_t i = 0;
-  for (; count - i >= kBlock; i += kBlock) {
-    uint32_t block = 0;
-    for (uint64_t k = 0; k < kBlock; ++k) block += bytes[i + k];
-    total += block;
+/* baseName + ".bmp.h" with the banner and the record's declaration, written
+   into header (committed with the file's other outputs). A file that cannot
+   be created prints 522 and returns 522; a failed write 1027. */
+int writeHeaderFile(OutputFile& header, const char* baseName, const std::string& declaration) {
+  char name[255];
+  int n = std::snprintf(name, sizeof name, "%s.bmp.h", baseName);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof name) {
+    printMessage(kMsgCannotCreateImageFile);
+    reportCause(baseName, "the header file name is longer than 254 bytes");
+    return kMsgCannotCreateImageFile;
   }
-  for (; i < count; ++i) total += bytes[i];
-  sum = total;
+  if (!header.open(name)) {
+    printMessage(kMsgCannotCreateImageFile);
+    reportCause(name, header.cause().c_str());
+    return kMsgCannotCreateImageFile;
+  }
+  static constexpr char kBanner[] =
+      "/***********************/\r\n"
+      "/* by Pixorant.*/\r\n"
+      "/***********************/\r\n";
+  errno = 0;
+  const bool written = writeAll(header.stream(), kBanner, sizeof kBanner - 1) &&
+                       writeAll(header.stream(), declaration.data(), declaration.size()) &&
+                       std::fflush(header.stream()) == 0;
+  return written ? kResultOk : writeFailed(name);
 }
 
-/* Byte sum over the converted data: the image buffer (palette table
-   included), the alpha plane, and for "-A8" with an alpha array its plane
-   once (the image buffer is not summed for that format). */
-void computeChecksum(ConversionJob& job, const FormatRow& format, uint32_t flags) {
-  const int32_t code = job.geometry.format;
-  uint32_t sum = 0;
-  if (format.group != kGroupColourOnly && code != kFormatA8 && job.pixelBuffer) {
-    addBytes(sum, job.pixelBuffer.get(),
-             static_cast<uint64_t>(job.convertedSize) + format.paletteTableBytes);
+int writeSourceFile(FileWork& file) {
+  TextOut out(file.output.stream(), TextOut::Mode::kText);
+  int result = core::writeCSource(file.planes, file.layout, file.facts, out, file.report);
+  if (result == kResultOk) {
+    result = writeHeaderFile(file.header, file.baseName, core::recordDeclaration(file.layout));
   }
-  if (job.alphaBuffer) addBytes(sum, job.alphaBuffer.get(), job.alphaBufferSize);
-  if (code == kFormatA8 && (flags & (kPlainAlpha | kRleAlpha)) != 0 && job.pixelBuffer) {
-    addBytes(sum, job.pixelBuffer.get(), job.convertedSize);
-  }
-  job.checksum = sum;
-}
-
-bool hasAlphaPlane(const FormatRow& format, int32_t code) {
-  return format.alphaBuffer || code == kFormatA8;
-}
-
-int writeSourceFile(ConversionJob& job, const FormatRow& format, uint32_t flags) {
-  const int32_t code = job.geometry.format;
-  const bool imagePlane = format.group != kGroupColourOnly;
-  auto out = std::make_unique<TextOut>(job.output.stream(), TextOut::Mode::kText);
-  int result = writeSourcePreamble(job, *out);
-  if (result == kResultOk && (flags & kPlainImage) && imagePlane)
-    result = writePlainImage(job, *out);
-  if (result == kResultOk && (flags & kRleImage) && imagePlane && code != kFormatA8) {
-    result = writeCompressedImage(job, flags, *out);
-  }
-  if (result == kResultOk && (flags & kPlainAlpha) && hasAlphaPlane(format, code)) {
-    result = writePlainAlpha(job, *out);
-  }
-  if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, *out);
-  if (result == kResultOk) result = writeInfoRecord(job, flags, *out);
-  if (!out->flush() && result == kResultOk) {
-    reportCause(job.outputPath, std::strerror(errno));
-    result = kResultFileError;
-  }
+  if (!out.flush() && result == kResultOk) result = writeFailed(file.outputPath);
   return result;
 }
 
-int writeBinaryFiles(ConversionJob& job, const FormatRow& format, uint32_t flags) {
-  int result = kResultOk;
-  if ((flags & (kPlainImage | kRleImage)) && format.group != kGroupColourOnly) {
-    result = writeRawImage(job, flags);
-  }
-  if (result == kResultOk && (flags & (kPlainAlpha | kRleAlpha)) &&
-      hasAlphaPlane(format, job.geometry.format)) {
-    result = writeRawAlpha(job, flags);
-  }
-  if (result == kResultOk) result = writeInfoFile(job);
-  return result;
+int writeBinaryFiles(FileWork& file) {
+  TextOut out(file.output.stream(), TextOut::Mode::kBinary);
+  int result = core::writeRawData(file.planes, file.layout, file.facts, out, file.report);
+  if (!out.flush() && result == kResultOk) result = writeFailed(file.outputPath);
+  if (result != kResultOk) return result;
+  std::vector<uint8_t> record;
+  result = core::recordBytes(file.planes, file.layout, file.facts, record, file.report);
+  return result == kResultOk ? writeBytes(file.info, file.infoPath, record) : result;
 }
 
 /* Refuses a file whose outputs or C names an earlier file of the run already
    took: every output goes to the current directory under the base name, and
    C names come from it. */
-StepResult refuseTakenNames(const ConversionJob& job) {
-  const auto owner = job.outputOwners.find(job.baseName);
+StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
+                            const std::string& identifier) {
+  const auto owner = job.outputOwners.find(file.baseName);
   if (owner != job.outputOwners.end()) {
     const std::string cause = "its outputs would replace those of " + owner->second;
-    reportCause(job.inputPath, cause.c_str());
+    reportCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
   }
   if (job.outputKind != 0) return ok();
-  const auto named = job.identifierOwners.find(job.identifier);
+  const auto named = job.identifierOwners.find(identifier);
   if (named != job.identifierOwners.end()) {
     const std::string cause = "its C names would be those of " + named->second;
-    reportCause(job.inputPath, cause.c_str());
+    reportCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
   }
   return ok();
 }
 
+/* The run's typed options as the core takes them, for this file. */
+void fillOptions(const ConversionJob& job, FileWork& file, const std::string& identifier) {
+  file.convert = {job.geometry.format, job.geometry.forcedWidth, job.geometry.strideAlign,
+                  job.premultiply,     job.dithering,            job.littleBitOrder};
+  core::LayoutOptions& layout = file.layout;
+  layout.compression = job.compression;
+  layout.byteOrder = job.byteOrder;
+  layout.colour = job.recordColour;
+  layout.premultipliedAttribute = job.premultipliedAttribute;
+  layout.longRecord = job.longRecord;
+  layout.displayName = job.fileName != nullptr ? job.fileName : "";
+  layout.imageName = "image_" + identifier;
+  layout.alphaName = "alpha_" + identifier;
+  layout.recordName = "img_inf_" + identifier;
+}
+
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */
-StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
+StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& identifier,
+                          char* outputDirectory) {
   const FormatRow& format = *formatInfo(job.geometry.format);
-  resetFile(job);
   if (job.outputKind == 1 && format.group != kGroup16Bit) {
     reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
     return fileResult(kResultRefused);
@@ -421,39 +250,44 @@ StepResult produceOutputs(ConversionJob& job, char* outputDirectory) {
   }
 
   const char* name = lastComponent(job.fileName);
-  if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof job.baseName) {
+  if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof file.baseName) {
     reportCause(job.fileName, "the name before its extension is too long");
     return fileResult(kResultTextTooLong);
   }
-  std::memcpy(job.baseName, name, static_cast<size_t>(job.baseNameLength));
-  job.baseName[job.baseNameLength] = '\0';
-  job.identifierLength = job.baseNameLength;
+  std::memcpy(file.baseName, name, static_cast<size_t>(job.baseNameLength));
+  file.baseName[job.baseNameLength] = '\0';
 
   code = single
-             ? copyBounded(job.inputPath, kPathCapacity, job.fileName)
-             : joinPath(job.inputPath, kPathCapacity, job.directory, job.fileName);
+             ? copyBounded(file.inputPath, kPathCapacity, job.fileName)
+             : joinPath(file.inputPath, kPathCapacity, job.directory, job.fileName);
   if (code != kResultOk) {
     reportCause(job.fileName, "the file's path is too long");
     return fileResult(code);
   }
-  fillIdentifier(job);
+  /* C names come from at most 255 bytes of the base name. */
+  identifier = core::cIdentifier(std::string_view(file.baseName).substr(0, 255));
+  fillOptions(job, file, identifier);
 
-  StepResult step = refuseTakenNames(job);
-  if (step.code == kResultOk) step = normaliseInput(job, format);
-  if (step.code == kResultOk) step = readConvertedFile(job);
-  if (step.code == kResultOk) step = convertPixels(job, format);
+  StepResult step = refuseTakenNames(job, file, identifier);
+  if (step.code == kResultOk) step = normaliseInput(job, file);
+  if (step.code == kResultOk) step = convertPixels(format, file);
   /* The record's 16-bit width and height are checked before any output
      exists, for the C record as for the raw one. */
-  if (step.code == kResultOk && job.outputKind != 1) step = fileResult(checkRecordFields(job));
-  if (step.code == kResultOk) step = openOutputs(job);
+  if (step.code == kResultOk && job.outputKind != 1) {
+    step = fileResult(core::checkRecordFields(file.planes, file.layout, file.report));
+  }
+  if (step.code == kResultOk) step = openOutputs(job, file);
   if (step.code != kResultOk) return step;
 
-  if (job.outputKind == 1) return fileResult(writeConvertedBitmap(job));
-  const CompressionCode* compression = job.compression;
-  if (compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
-  computeChecksum(job, format, compression->flags);
-  if (job.outputKind == 2) return fileResult(writeBinaryFiles(job, format, compression->flags));
-  return fileResult(writeSourceFile(job, format, compression->flags));
+  if (job.outputKind == 1) {
+    std::vector<uint8_t> bitmap;
+    code = core::previewBitmap(file.image, file.planes, file.layout, bitmap, file.report);
+    return fileResult(code == kResultOk ? writeBytes(file.output, file.outputPath, bitmap) : code);
+  }
+  if (job.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
+  file.facts.checksum = core::checksumOf(file.planes, job.compression->flags);
+  if (job.outputKind == 2) return fileResult(writeBinaryFiles(file));
+  return fileResult(writeSourceFile(file));
 }
 
 /* Puts a complete output in place, naming it on stderr when that fails. */
@@ -463,37 +297,30 @@ int commitOutput(OutputFile& file, int code) {
   return kResultFileError;
 }
 
-/* Releases everything the file holds. Its outputs go into place only when
-   all of them are complete; otherwise none does. A failed close or rename
-   turns 0 into 1027. */
-int releaseFile(ConversionJob& job, int code) {
-  job.rasterImage.reset();
-  code = closeFileKeepCode(job.sourceStream, code);
-  code = commitOutput(job.header, code);
-  code = commitOutput(job.info, code);
-  code = commitOutput(job.output, code);
-  job.header.discard();
-  job.info.discard();
-  job.output.discard();
-  job.pixelBuffer.reset();
-  job.alphaBuffer.reset();
-  job.fileBytes.reset();
-  job.encodedBuffer.reset();
-  return code;
-}
-
 }  // namespace
 
 int convertFile(ConversionJob& job) {
   char outputDirectory[kPathCapacity] = ".";
-  const StepResult step = produceOutputs(job, outputDirectory);
-  int code = releaseFile(job, step.code);
-  if (code == kResultOk) {
-    job.outputOwners.emplace(job.baseName, job.inputPath);
-    if (job.outputKind == 0) job.identifierOwners.emplace(job.identifier, job.inputPath);
+  std::string identifier;
+  float ratio = 0.0f;
+  std::string inputPath;
+  StepResult step;
+  int code;
+  {
+    /* Outputs go into place only when all of them are complete; otherwise
+       none does. A failed rename turns 0 into 1027. */
+    FileWork file;
+    step = produceOutputs(job, file, identifier, outputDirectory);
+    code = commitOutput(file.header, step.code);
+    code = commitOutput(file.info, code);
+    code = commitOutput(file.output, code);
+    ratio = file.facts.compressionRatio;
+    inputPath = file.inputPath;
+    if (code == kResultOk) job.outputOwners.emplace(file.baseName, inputPath);
   }
-  if (code == kResultOk && job.compressionRatio != 0.0f) {
-    code = appendListLine(job, outputDirectory);
+  if (code == kResultOk && job.outputKind == 0) job.identifierOwners.emplace(identifier, inputPath);
+  if (code == kResultOk && ratio != 0.0f) {
+    code = appendListLine(job, ratio, outputDirectory);
     if (code != kResultOk) return code; /* 523, printed by the list writer */
   }
   if (code == kResultOk) {

@@ -150,7 +150,6 @@ int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
 }
 
 int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
-  job.countBytes = 0;
   job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
   if (SetEndianness(job.byteOrder) != 0) return kMsgCannotSetEndianness;
   resetArrayItemCounter();

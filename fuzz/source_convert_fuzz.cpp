@@ -1,57 +1,42 @@
-/* The source-header parser followed by every converter, as the per-file
-   pipeline drives them: for each output format code the file is parsed with
-   readSourceBitmapHeader, read whole (bfSize bytes, in a heap block of exactly
-   that size), its bit count and pixel area checked (rows inside the file, at
-   least one pixel), and its pixels converted into buffers
-   sized the way the pipeline sizes them (palette: width x height plus the
-   table; packed: rowBytes x height; others: pixelUnit x rowUnits x
-   height plus a width x height alpha plane). The geometry and every count a
-   converter returns must fit those buffers.
+/* The conversion core on a BMP file, every format in turn: decodeBuffer,
+   convertImage, then every layout of the planes (C text, raw data, the
+   record, the 16-bit preview bitmap) with one of the format's accepted
+   compression codes. Image bytes are held in a block of exactly bfSize bytes
+   and planes in blocks of exactly their size, so that the sanitizers see any
+   byte read or written past them; the geometry must hold together.
    Input: 6 control bytes, then the BMP file:
-     0    format whose pipeline code becomes fuzzResult (mod 24; 23 has no unit)
+     0    format whose conversion code becomes fuzzResult (mod 24; 23 is unknown)
      1    strideAlign (signed)
      2-3  forcedWidth (signed, little-endian)
-     4    bit 0 dithering, bit 1 premultiplied alpha, bit 2 little bit order
-     5    salt of the palette handed to the palette converter */
+     4    bit 0 dithering, bit 1 premultiplied alpha, bit 2 little bit order,
+          bit 3 little-endian output
+     5    picks the compression code among those the format accepts */
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "alpha_plane.h"
-#include "direct_colour.h"
+#include <vector>
+
+#include "convert.h"
 #include "format_table.h"
 #include "fuzz_support.h"
-#include "messages.h"
-#include "palette_index.h"
-#include "source_header.h"
 
 namespace {
 
 /* Buffers above this are the huge-input tests' business, not the fuzzer's. */
 constexpr uint64_t kBufferLimit = uint64_t{64} << 20;
 
-bool hasAlphaPlane(int32_t format) {
-  const FormatRow* row = formatInfo(format);
-  return row != nullptr && row->alphaBuffer;
-}
-
 struct Run {
   const uint8_t* file;
   size_t fileLength;
   int32_t strideAlign;
   int32_t forcedWidth;
-  DirectColourOptions options;
+  bool dither;
+  bool premultiply;
   bool littleBitOrder;
-  const RasterImage* palette;
+  int32_t byteOrder;
+  uint8_t compressionChoice;
 };
-
-/* Heap blocks of exactly the asked size, so that the sanitizers see any byte
-   written or read past them. */
-std::unique_ptr<uint8_t[]> zeroedBlock(uint64_t size) {
-  std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
-  std::memset(block.get(), 0, size);
-  return block;
-}
 
 void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) {
   FUZZ_CHECK(source.width >= 0 && source.height >= 0);
@@ -65,77 +50,81 @@ void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) 
   FUZZ_CHECK(slack >= 0 && slack < bits);
 }
 
-int convertPalette(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
-                   const uint8_t* fileBytes, const FormatRow& palette) {
-  const uint64_t area = uint64_t(source.width) * uint64_t(source.height);
-  const uint64_t size = area + uint64_t(palette.paletteEntries) * 4;
-  if (size > kBufferLimit) return -1;
-  std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
-  const WrittenResult result = convertPalettePixels(source, geometry.format, fileBytes + source.pixelOffset,
-                                                    fileBytes + source.fileSize, buffer.get() + palette.paletteTableBytes,
-                                                    *run.palette);
-  if (result.code != kResultOk) return kResultRefused;
-  FUZZ_CHECK(uint64_t(result.written) <= area);
-  return kResultOk;
-}
+/* Ignores what the core reports. */
+struct QuietReporter final : core::Reporter {
+  void notice(core::Notice, int) override {}
+  void cause(const char*, const char*) override {}
+};
 
-int convertPacked(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
-                  const uint8_t* fileBytes) {
-  const uint64_t size = uint64_t(geometry.rowBytes) * uint64_t(source.height);
-  if (size > kBufferLimit) return -1;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
-  return packAlphaPlane(source, geometry, run.littleBitOrder,
-                        {fileBytes + source.pixelOffset, source.fileSize - source.pixelOffset},
-                        {buffer.get(), size});
-}
-
-int convertDirect(const Run& run, const SourceBitmapInfo& source, const RowGeometry& geometry,
-                  const uint8_t* fileBytes) {
-  const uint64_t size = uint64_t(geometry.pixelUnit) * uint64_t(geometry.rowUnits) * uint64_t(source.height);
-  const uint64_t alphaSize = uint64_t(source.width) * uint64_t(source.height);
-  if (size > kBufferLimit || alphaSize > kBufferLimit) return -1;
-  std::unique_ptr<uint8_t[]> buffer = zeroedBlock(size);
-  std::unique_ptr<uint8_t[]> alpha = hasAlphaPlane(geometry.format) ? zeroedBlock(alphaSize) : nullptr;
-  int32_t alphaUsed = 0;
-  const WrittenResult result =
-      convertDirectPixels(source, geometry, run.options, fileBytes + source.pixelOffset,
-                          fileBytes + source.fileSize, buffer.get(), size, alpha.get(), alphaUsed);
-  if (result.code != kResultOk) return kResultRefused;
-  FUZZ_CHECK(uint64_t(result.written) <= size);
-  FUZZ_CHECK(alphaUsed == 0 || alphaUsed == 1);
-  return kResultOk;
-}
-
-/* The pipeline's result for one format code; -1 when the harness skipped it. */
-int convertAs(const Run& run, int32_t format) {
-  FILE* stream = fmemopen(const_cast<uint8_t*>(run.file), run.fileLength, "rb");
-  if (stream == nullptr) return -1;
-  RowGeometry geometry{};
-  geometry.format = format;
-  geometry.forcedWidth = run.forcedWidth;
-  geometry.strideAlign = run.strideAlign;
-  SourceBitmapInfo source;
-  presetSourceBitmapInfo(source);
-  const int code = readSourceBitmapHeader(geometry, stream, source).code;
-  std::fclose(stream);
-  if (code != kResultOk) return code;
-  if (source.valid != 0) checkGeometry(source, geometry);
-
-  if (source.fileSize > run.fileLength) return kMsgCannotReadStream;
-  std::unique_ptr<uint8_t[]> fileBytes(new uint8_t[source.fileSize]);
-  std::memcpy(fileBytes.get(), run.file, source.fileSize);
-  const int16_t bits = source.bitCount;
-  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) return kResultBadBitCount;
-  if (source.width < 1 || source.height < 1 || source.stride < 1) return kResultRefused;
-  if (uint64_t{source.pixelOffset} + uint64_t(source.height) * uint64_t(source.stride) > source.fileSize) {
-    return kResultRefused;
+/* The accepted code of the format that choice picks. */
+const CompressionCode* pickCompression(const FormatRow& row, uint8_t choice) {
+  int accepted[kCompressionCodeCount];
+  int count = 0;
+  for (int code = 0; code < kCompressionCodeCount; ++code) {
+    if ((row.acceptedCodes >> code) & 1u) accepted[count++] = code;
   }
+  return count == 0 ? nullptr : &kCompressionCodes[accepted[choice % count]];
+}
 
-  const FormatRow* row = formatInfo(format);
-  const FormatGroup group = row != nullptr ? row->group : kGroup16Bit;
-  if (group == kGroupPalette) return convertPalette(run, source, geometry, fileBytes.get(), *row);
-  if (group == kGroupPacked) return convertPacked(run, source, geometry, fileBytes.get());
-  return convertDirect(run, source, geometry, fileBytes.get());
+/* Every layout of the planes; each must succeed or refuse, never overrun. */
+void layOut(const Run& run, const core::Image& image, const core::Planes& planes,
+            const FormatRow& row, QuietReporter& report) {
+  static FILE* sink = std::fopen("/dev/null", "w");
+  FUZZ_CHECK(sink != nullptr);
+  core::LayoutOptions layout;
+  layout.compression = pickCompression(row, run.compressionChoice);
+  if (layout.compression == nullptr) return;
+  layout.byteOrder = run.byteOrder;
+  layout.displayName = "fuzz.bmp";
+  layout.imageName = "image_fuzz";
+  layout.alphaName = "alpha_fuzz";
+  layout.recordName = "img_inf_fuzz";
+  core::LayoutFacts facts;
+  facts.checksum = core::checksumOf(planes, layout.compression->flags);
+  {
+    TextOut text(sink, TextOut::Mode::kText);
+    core::writeCSource(planes, layout, facts, text, report);
+    text.flush();
+  }
+  core::LayoutFacts rawFacts;
+  {
+    TextOut raw(sink, TextOut::Mode::kBinary);
+    if (core::writeRawData(planes, layout, rawFacts, raw, report) == kResultOk) {
+      std::vector<uint8_t> record;
+      if (core::recordBytes(planes, layout, rawFacts, record, report) == kResultOk) {
+        FUZZ_CHECK(record.size() == 24);
+      }
+    }
+    raw.flush();
+  }
+  if (row.group == kGroup16Bit) {
+    std::vector<uint8_t> bitmap;
+    core::previewBitmap(image, planes, layout, bitmap, report);
+  }
+}
+
+/* The core's result for one format code; -1 when the harness skipped it. */
+int convertAs(const Run& run, int32_t format) {
+  QuietReporter report;
+  const core::ConvertOptions options{format,       run.forcedWidth,  run.strideAlign,
+                                     run.premultiply, run.dither, run.littleBitOrder};
+  core::Image image;
+  int code = core::decodeBuffer({run.file, run.fileLength}, "fuzz.bmp", core::InputKind::kBmp,
+                                options, image, report);
+  if (code != kResultOk) return code;
+  checkGeometry(image.info, image.geometry);
+  /* Planes above the limit are the huge-input tests' business. */
+  const uint64_t rows = uint64_t(image.info.height > 0 ? image.info.height : 0);
+  if (uint64_t(image.geometry.rowBytes) * rows > kBufferLimit ||
+      uint64_t(image.info.width > 0 ? image.info.width : 0) * rows > kBufferLimit) {
+    return -1;
+  }
+  core::Planes planes;
+  code = core::convertImage(image, options, planes, report);
+  if (code != kResultOk) return code;
+  FUZZ_CHECK(planes.convertedSize >= 0 && planes.convertedSize <= planes.imageSize);
+  layOut(run, image, planes, *formatInfo(format), report);
+  return kResultOk;
 }
 
 }  // namespace
@@ -147,22 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.strideAlign = static_cast<int8_t>(input.byte());
   run.forcedWidth = static_cast<int16_t>(input.le16());
   const uint8_t flags = input.byte();
-  run.options = {(flags & 2) != 0, (flags & 1) != 0};
+  run.dither = (flags & 1) != 0;
+  run.premultiply = (flags & 2) != 0;
   run.littleBitOrder = (flags & 4) != 0;
-  const uint8_t salt = input.byte();
+  run.byteOrder = (flags & 8) != 0 ? 1 : 0;
+  run.compressionChoice = input.byte();
   run.file = input.data;
   run.fileLength = input.size;
-
-  /* Palette formats take their table from the BMP reader's image; any table
-     will do here, a full one of 256 entries covers every palette size. */
-  RasterImagePtr palette(createRasterImage(1, 1, 8));
-  FUZZ_CHECK(palette != nullptr);
-  for (int32_t k = 0; k < 256; ++k) {
-    palette->palette[k] = {(k * 37 + salt) & 0xFF, (k * 91 + salt * 3) & 0xFF, (k * 13 + salt * 7) & 0xFF, 0xFF};
-  }
-  palette->paletteCount = 256;
-  run.palette = palette.get();
-
   for (int32_t format = 0; format <= kFormatCount; ++format) {
     const int code = convertAs(run, format);
     if (format == resultFormat) fuzzResult = code;

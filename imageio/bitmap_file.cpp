@@ -29,12 +29,6 @@ constexpr uint32_t kMaxPaletteEntries = 256;
    empty image still owns a buffer. */
 uint8_t* allocatePixels(uint64_t size) { return static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)); }
 
-uint64_t fileLengthOf(FILE* stream) {
-  struct stat status {};
-  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<uint64_t>(status.st_size);
-}
-
 int fail(const char* path, int code, const std::string& cause) {
   reportCause(path, cause.c_str());
   return code;
@@ -105,7 +99,7 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
   if (!bytes::fitsInt32(stride)) return fail(path, kResultRefused, "width " + std::to_string(width) + " is too large");
   dib.stride = static_cast<int32_t>(stride);
 
-  const uint64_t fileLength = fileLengthOf(stream);
+  const uint64_t fileLength = streamLength(stream);
   if (bits == 16) {
     std::array<uint8_t, kBmpMaskBytes> maskBytes;
     if (!readBlock(stream, maskBytes.data(), maskBytes.size())) return fail(path, kResultFileError, "colour masks cut short");
@@ -143,11 +137,9 @@ int refuse(const char** cause, const char* text) {
 /* The input itself for files with a colour table: load, then expand an
    indexed image through it. A true-colour file may carry a table too; the
    copy has none either way, so it counts no colours. */
-int loadIndexedAsRgb24(DibImage& dib, const char* path) {
-  int result = loadBmpFile(dib, path);
-  if (result != kResultOk) return result;
+int expandWithoutTable(DibImage& dib, const char* path) {
   const char* cause = "out of memory";
-  result = expandIndexedToRgb24(dib, 24, &cause);
+  const int result = expandIndexedToRgb24(dib, 24, &cause);
   if (result != kResultOk) {
     reportCause(path, cause);
     return result;
@@ -155,6 +147,12 @@ int loadIndexedAsRgb24(DibImage& dib, const char* path) {
   dib.header.biClrUsed = 0;
   dib.header.biClrImportant = 0;
   return kResultOk;
+}
+
+int loadIndexedAsRgb24(DibImage& dib, const char* path) {
+  int result = loadBmpFile(dib, path);
+  if (result == kResultOk) result = expandWithoutTable(dib, path);
+  return result;
 }
 
 }  // namespace
@@ -182,6 +180,21 @@ int IndexBitReader::nextIndex(uint32_t& index) {
     shift = resetShift;
   }
   return 0;
+}
+
+int loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
+  const int result = loadFromStream(dib, stream, name);
+  if (result != kResultOk) {
+    std::free(dib.pixels);
+    dib.pixels = nullptr;
+  }
+  return result;
+}
+
+int decodeIndexedTrueColour(DibImage& dib, FILE* stream, const char* name) {
+  int result = loadBmpStream(dib, stream, name);
+  if (result == kResultOk) result = expandWithoutTable(dib, name);
+  return result;
 }
 
 int loadBmpFile(DibImage& dib, const char* path) {
@@ -293,30 +306,41 @@ int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause) {
   return kResultOk;
 }
 
-int saveBmpFile(const DibImage& dib, const char* path) {
+int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause) {
   const uint32_t bits = dib.header.biBitCount;
   if (bits != 24 && bits != 32) {
-    return fail(path, kResultRefused, "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits));
+    cause = "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits);
+    return kResultRefused;
   }
   const uint64_t size = bmpRows(dib.header.biHeight) * static_cast<uint64_t>(dib.stride < 0 ? 0 : dib.stride);
   if (dib.stride < 0 || size > dib.header.biSizeImage || (size > 0 && dib.pixels == nullptr)) {
-    return fail(path, kResultRefused, "pixel buffer shorter than rows x stride");
+    cause = "pixel buffer shorter than rows x stride";
+    return kResultRefused;
   }
   const uint64_t offBits = bytes::roundUp<uint64_t>(kBmpHeaderBytes, dib.offsetAlign > 0 ? dib.offsetAlign : 1);
-  if (!bytes::fitsUint32(offBits + size)) return fail(path, kResultRefused, "bitmap too large for its file header");
+  if (!bytes::fitsUint32(offBits + size)) {
+    cause = "bitmap too large for its file header";
+    return kResultRefused;
+  }
+  /* The gap between the headers and an aligned pixel offset stays zero. */
+  file.assign(static_cast<size_t>(offBits + size), 0);
+  uint8_t* at = file.data();
+  bytes::put32(bytes::put16(at, kBmpSignature), static_cast<uint32_t>(offBits + size));
+  bytes::put32(at + 10, static_cast<uint32_t>(offBits));
+  std::memcpy(at + kBmpFileHeaderBytes, &dib.header, sizeof dib.header);
+  if (size != 0) std::memcpy(at + offBits, dib.pixels, static_cast<size_t>(size));
+  return kResultOk;
+}
 
-  uint8_t fileHeader[kBmpFileHeaderBytes] = {};
-  bytes::put32(bytes::put16(fileHeader, kBmpSignature), static_cast<uint32_t>(offBits + size));
-  bytes::put32(fileHeader + 10, static_cast<uint32_t>(offBits));
-
+int saveBmpFile(const DibImage& dib, const char* path) {
+  std::vector<uint8_t> bytes;
+  std::string cause;
+  const int code = encodeBmpFile(dib, bytes, cause);
+  if (code != kResultOk) return fail(path, code, cause);
   OutputFile file;
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
-  FILE* stream = file.stream();
   errno = 0;
-  const bool written = std::fwrite(fileHeader, 1, sizeof fileHeader, stream) == sizeof fileHeader &&
-                       std::fwrite(&dib.header, 1, sizeof dib.header, stream) == sizeof dib.header &&
-                       std::fseek(stream, static_cast<long>(offBits), SEEK_SET) == 0 &&
-                       (size == 0 || std::fwrite(dib.pixels, 1, size, stream) == size);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
   if (!written) {
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));

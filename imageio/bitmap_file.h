@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "raster_image.h"
 
@@ -41,8 +44,13 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nul
 /* 24 -> 32 bits with `alpha` as fourth byte; a 32-bit record passes unchanged.
    Needs a width and height of at least 1. */
 int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause = nullptr);
-/* Only 24- and 32-bit records; written whole through an OutputFile (a failed
-   write leaves the previous file, if any, untouched). */
+/* The same from an open stream (a file or fmemopen); name appears in causes. */
+int loadBmpStream(DibImage& dib, FILE* stream, const char* name);
+/* The bytes of the file saveBmpFile writes: only 24- and 32-bit records
+   (1 with cause otherwise). */
+int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause);
+/* encodeBmpFile written whole through an OutputFile (a failed write leaves
+   the previous file, if any, untouched). */
 int saveBmpFile(const DibImage& dib, const char* path);
 
 /* Shared by the normalisers: decode inputPath into a true-colour record with

@@ -22,12 +22,6 @@ constexpr uint32_t kMaxPaletteEntries = 256;
 
 bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
-uint64_t fileLengthOf(FILE* stream) {
-  struct stat status {};
-  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<uint64_t>(status.st_size);
-}
-
 /* Stored pixel rows, bottom row first; 32-bit rows are not decoded. A row
    cut short still sets the pixels whose bytes arrived. The caller has checked
    fileStride against the file's length. */
@@ -121,7 +115,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
   }
   /* Rows that could not fit in the file are refused before anything is allocated. */
   const uint64_t fileStride = header.rowStride();
-  const uint64_t fileLength = fileLengthOf(stream);
+  const uint64_t fileLength = streamLength(stream);
   if (fileStride > fileLength || (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height))) {
     cause = "declared size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in a file of " +
             std::to_string(fileLength) + " bytes";
@@ -173,11 +167,18 @@ int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
      a few reads rather than one or two each. */
   if (pixels == BmpPixels::kDecode) {
     const size_t bufferSize = static_cast<size_t>(
-        std::clamp<uint64_t>(fileLengthOf(stream.get()), BUFSIZ, uint64_t{1} << 20));
+        std::clamp<uint64_t>(streamLength(stream.get()), BUFSIZ, uint64_t{1} << 20));
     streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   }
   const int result = decodeBmp(stream.get(), image, pixels, cause);
   if (result != kBmpOk) reportCause(path, cause.c_str());
+  return result;
+}
+
+int readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels) {
+  std::string cause;
+  const int result = decodeBmp(stream, image, pixels, cause);
+  if (result != kBmpOk) reportCause(name, cause.c_str());
   return result;
 }

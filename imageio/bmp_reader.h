@@ -11,6 +11,8 @@
    (null), for callers that need the headers and palette alone. */
 #pragma once
 
+#include <cstdio>
+
 #include "raster_image.h"
 
 enum BmpReadResult : int {
@@ -26,3 +28,5 @@ enum BmpReadResult : int {
 enum class BmpPixels { kDecode, kCheckOnly };
 
 int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
+/* The same from an open stream (a file or fmemopen); name appears in causes. */
+int readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels);

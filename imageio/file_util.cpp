@@ -1,10 +1,26 @@
 /* Owned buffers and streams, path copies and derived file names. */
 #include "file_util.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 
 #include "messages.h"
+
+uint64_t streamLength(FILE* stream) {
+  const int descriptor = fileno(stream);
+  if (descriptor >= 0) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<uint64_t>(status.st_size);
+  }
+  const long at = std::ftell(stream);
+  if (at < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(stream);
+  std::fseek(stream, at, SEEK_SET);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
 
 int allocateBuffer(ByteBuffer& buffer, size_t size) {
   buffer.reset(new (std::nothrow) uint8_t[size]);

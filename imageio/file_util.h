@@ -17,6 +17,9 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 using ByteBuffer = std::unique_ptr<uint8_t[]>;
 
+/* Bytes in the stream: a regular file's size, or for a stream without a
+   descriptor (fmemopen) its end position; 0 for anything else. */
+uint64_t streamLength(FILE* stream);
 /* 0, or 1040 when the allocation fails (buffer null then). */
 int allocateBuffer(ByteBuffer& buffer, size_t size);
 /* Frees the buffer; returns code. */

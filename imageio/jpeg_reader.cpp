@@ -160,12 +160,14 @@ int readWholeFile(JpegDecode& decode, FILE* stream) {
 
 /* The JPEG reader's 24-bit record widened to 32 bits with opaque alpha. */
 int readJpegAsRgb32(DibImage& dib, const char* path) {
-  int result = readJpegImage(dib, path);
-  if (result != kResultOk) return result;
-  const char* cause = "out of memory";
-  result = widenRgb24To32(dib, 255, &cause);
-  if (result != kResultOk) reportCause(path, cause);
-  return result;
+  std::string openCause;
+  bool notRegular = false;
+  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
+  if (!stream) {
+    reportCause(path, openCause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
+  }
+  return decodeJpegTrueColour(dib, stream.get(), path);
 }
 
 }  // namespace
@@ -178,14 +180,28 @@ int readJpegImage(DibImage& dib, const char* path) {
     reportCause(path, openCause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
+  return readJpegStream(dib, stream.get(), path);
+}
+
+int readJpegStream(DibImage& dib, FILE* stream, const char* name) {
+  const char* path = name;
   JpegDecode decode;
   decode.info.err = jpeg_std_error(&decode.errors.manager);
   decode.errors.manager.error_exit = failDecode;
   decode.errors.manager.emit_message = emitMessage;
   decode.errors.manager.output_message = silence;
-  int result = readWholeFile(decode, stream.get());
+  int result = readWholeFile(decode, stream);
   if (result == kResultOk) result = decodeJpeg(decode, dib);
   if (result != kResultOk) reportCause(path, decode.cause.c_str());
+  return result;
+}
+
+int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name) {
+  int result = readJpegStream(dib, stream, name);
+  if (result != kResultOk) return result;
+  const char* cause = "out of memory";
+  result = widenRgb24To32(dib, 255, &cause);
+  if (result != kResultOk) reportCause(name, cause);
   return result;
 }
 

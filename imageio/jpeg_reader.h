@@ -7,7 +7,11 @@
    to stderr. */
 #pragma once
 
+#include <cstdio>
+
 #include "raster_image.h"
 
 /* The caller has nulled pixels and palette and set offsetAlign to 1. */
 int readJpegImage(DibImage& dib, const char* path);
+/* The same from an open stream (a file or fmemopen); name appears in causes. */
+int readJpegStream(DibImage& dib, FILE* stream, const char* name);

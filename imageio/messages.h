@@ -42,5 +42,29 @@ struct WrittenResult {
 };
 
 /* One line on stderr naming the file and the cause of a failure that stdout
-   does not explain (a libpng or libjpeg message, an errno text). */
+   does not explain (a libpng or libjpeg message, an errno text); while a
+   CauseCapture is alive on the calling thread, handed to its sink instead. */
 void reportCause(const char* file, const char* cause);
+
+/* The stderr line itself, whatever capture is alive (for a front end's sink). */
+void printCause(const char* file, const char* cause);
+
+/* Where a library caller wants causes to go instead of stderr. */
+class CauseSink {
+ public:
+  virtual ~CauseSink() = default;
+  virtual void cause(const char* file, const char* cause) = 0;
+};
+
+/* Routes this thread's reportCause calls to sink until it goes out of scope
+   (the previous capture, if any, is restored then). */
+class CauseCapture {
+ public:
+  explicit CauseCapture(CauseSink& sink);
+  ~CauseCapture();
+  CauseCapture(const CauseCapture&) = delete;
+  CauseCapture& operator=(const CauseCapture&) = delete;
+
+ private:
+  CauseSink* previous_;
+};

@@ -118,12 +118,6 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   return kResultOk;
 }
 
-uint64_t fileLengthOf(FILE* stream) {
-  struct stat status {};
-  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<uint64_t>(status.st_size);
-}
-
 }  // namespace
 
 int readPngImage(DibImage& dib, const char* path) {
@@ -134,11 +128,16 @@ int readPngImage(DibImage& dib, const char* path) {
     reportCause(path, openCause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
+  return decodePngTrueColour(dib, stream.get(), path);
+}
+
+int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name) {
+  const char* path = name;
   int result = kResultRefused;
   {
     PngDecode decode;
-    decode.stream = stream.get();
-    decode.fileLength = fileLengthOf(stream.get());
+    decode.stream = stream;
+    decode.fileLength = streamLength(stream);
     decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, recordError, ignoreWarning);
     if (decode.png != nullptr) decode.info = png_create_info_struct(decode.png);
     if (decode.info != nullptr) decode.endInfo = png_create_info_struct(decode.png);

@@ -79,7 +79,13 @@ TEST(Pipeline, EveryInputKindEndToEnd) {
     const std::string source = readText(w.out + "/" + stem + ".bmp.c");
     EXPECT_EQ(source.rfind("#include\t\"include_c.h\"\r\n", 0), 0u) << stem;
     EXPECT_NE(source.find(std::string("img_inf_") + stem + " = {"), std::string::npos) << stem;
-    EXPECT_TRUE(fileExists(w.out + "/" + stem + ".bmp.h")) << stem;
+    EXPECT_EQ(readText(w.out + "/" + stem + ".bmp.h"),
+              std::string("/***********************/\r\n"
+                          "/* by Pixorant.*/\r\n"
+                          "/***********************/\r\n"
+                          "extern const T_IMAGE_INF img_inf_") +
+                  stem + " ;\r\n")
+        << stem;
   }
 }
 

@@ -1,17 +1,15 @@
-/* Fixture pictures through the real converters and writers. */
+/* Fixture pictures through the conversion core. */
 #include "round_trip.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "alpha_plane.h"
-#include "direct_colour.h"
-#include "engine/output/output_fixture.h"
+#include "arraytext/text_capture.h"
 #include "fixtures.h"
 #include "format_table.h"
-#include "palette_index.h"
-#include "raster_image.h"
+#include "vantrel.h"
 
 namespace round_trip {
 
@@ -30,18 +28,13 @@ uint32_t paletteColour(int k, int entries) {
          static_cast<uint32_t>((k * 37) % 256) << 8 | static_cast<uint32_t>(255 - (k * 11) % 256);
 }
 
-/* The parsed header and row geometry of a BMP in memory. */
-void parseHeader(Bytes& bmp, Conversion& conversion, const Options& options) {
-  conversion.geometry = {};
-  conversion.geometry.format = conversion.format;
-  conversion.geometry.strideAlign = options.strideAlign;
-  conversion.geometry.forcedWidth = options.forcedWidth;
-  FILE* stream = fmemopen(bmp.data(), bmp.size(), "rb");
-  ASSERT_NE(stream, nullptr);
-  const SourceHeaderResult header = parseSourceBitmapHeader(conversion.geometry, stream, conversion.source);
-  std::fclose(stream);
-  ASSERT_EQ(header.code, 0);
-}
+/* The core's notices and causes become failures of the running test. */
+struct FailingReporter : core::Reporter {
+  void notice(core::Notice notice, int value) override {
+    ADD_FAILURE() << "notice " << static_cast<int>(notice) << " (" << value << ")";
+  }
+  void cause(const char* file, const char* text) override { ADD_FAILURE() << file << ": " << text; }
+};
 
 }  // namespace
 
@@ -69,84 +62,40 @@ const std::vector<Picture>& pictures() {
 
 ConvertedImage Conversion::view() const {
   ConvertedImage view;
-  view.format = format;
-  view.width = source.width;
-  view.height = source.height;
-  view.rowUnits = geometry.rowUnits;
-  view.rowBytes = geometry.rowBytes;
-  view.image = image;
-  view.alpha = alpha;
-  view.littleBitOrder = littleBitOrder;
+  view.format = planes.geometry.format;
+  view.width = planes.width;
+  view.height = planes.height;
+  view.rowUnits = planes.geometry.rowUnits;
+  view.rowBytes = planes.geometry.rowBytes;
+  if (planes.image) view.image = {planes.image.get(), static_cast<size_t>(planes.imageSize)};
+  if (planes.alpha) view.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alphaSize)};
+  view.littleBitOrder = options.littleBitOrder;
   view.colour = colour;
   return view;
 }
 
 Conversion convert(int32_t format, const Picture& picture, const Options& options) {
   Conversion conversion;
-  conversion.format = format;
-  conversion.littleBitOrder = options.littleBitOrder;
-  const FormatRow& row = *formatInfo(format);
+  conversion.options = {format,          options.forcedWidth, options.strideAlign, options.premultiply,
+                        options.dither,  options.littleBitOrder};
   conversion.colour = format == kFormat8 ? 0x1170 : format == kFormat888C ? 0x123456 : 0;
-
+  const FormatRow& row = *formatInfo(format);
+  Bytes input;
+  core::InputKind kind = core::InputKind::kPng;
   if (row.group == kGroupPalette) {
-    /* Palette colours, with every fifth pixel off the palette. */
-    const int entries = row.paletteEntries;
-    RasterImagePtr palette(createRasterImage(1, 1, 8));
-    palette->paletteCount = entries;
-    for (int k = 0; k < entries; ++k) {
-      const uint32_t c = paletteColour(k, entries);
-      palette->palette[k] = {static_cast<int32_t>(c >> 16), static_cast<int32_t>((c >> 8) & 0xFF),
-                             static_cast<int32_t>(c & 0xFF), 0};
-    }
-    Bytes bmp = makeTrueColourBmp(picture.width, picture.height, 24, [&](int x, int y) {
-      const uint32_t index = picture.colourAt(x, y) % static_cast<uint32_t>(entries);
-      return (x + y) % 5 == 0 ? noise(x, y) : paletteColour(static_cast<int>(index), entries);
+    std::vector<uint32_t> palette;
+    for (int k = 0; k < row.paletteEntries; ++k) palette.push_back(paletteColour(k, row.paletteEntries));
+    input = makeIndexedBmp(picture.width, picture.height, row.indexBits, palette, [&](int x, int y) {
+      return static_cast<uint8_t>(picture.colourAt(x, y) % static_cast<uint32_t>(row.paletteEntries));
     });
-    parseHeader(bmp, conversion, options);
-    /* The table as the pipeline writes it: 0xFF R G B, or RGB565 low byte first. */
-    for (int k = 0; k < entries; ++k) {
-      const uint32_t c = paletteColour(k, entries);
-      if (row.printUnit == PrintUnit::kPaletteEntry32) {
-        conversion.image.insert(conversion.image.end(), {0xFF, static_cast<uint8_t>(c >> 16),
-                                                         static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
-      } else {
-        const uint32_t v = ((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F);
-        conversion.image.insert(conversion.image.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
-      }
-    }
-    const size_t table = conversion.image.size();
-    conversion.image.resize(table + static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-    const WrittenResult result =
-        convertPalettePixels(conversion.source, format, bmp.data() + conversion.source.pixelOffset,
-                             bmp.data() + bmp.size(), conversion.image.data() + table, *palette);
-    EXPECT_EQ(result.code, 0);
-    conversion.convertedSize = result.written;
-    conversion.image.resize(table + static_cast<size_t>(result.written));
-    return conversion;
+    kind = core::InputKind::kBmp;
+  } else {
+    input = makePng(picture.width, picture.height, 6, 8, picture.colourAt);
   }
-
-  Bytes bmp = makeTrueColourBmp(picture.width, picture.height, 32, picture.colourAt);
-  parseHeader(bmp, conversion, options);
-  const RowGeometry& geometry = conversion.geometry;
-  const uint8_t* pixels = bmp.data() + conversion.source.pixelOffset;
-  if (row.group == kGroupPacked) {
-    conversion.image.resize(static_cast<size_t>(geometry.rowBytes) * static_cast<size_t>(picture.height));
-    EXPECT_EQ(packAlphaPlane(conversion.source, geometry, options.littleBitOrder,
-                             {pixels, bmp.size() - conversion.source.pixelOffset}, conversion.image),
-              0);
-    conversion.convertedSize = static_cast<int32_t>(conversion.image.size());
-    return conversion;
-  }
-  conversion.image.resize(static_cast<size_t>(geometry.pixelUnit) * static_cast<size_t>(geometry.rowUnits) *
-                          static_cast<size_t>(picture.height));
-  if (row.alphaBuffer) conversion.alpha.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-  int32_t alphaUsed = 0;
-  const WrittenResult result = convertDirectPixels(
-      conversion.source, geometry, {options.premultiply, options.dither}, pixels, bmp.data() + bmp.size(),
-      conversion.image.data(), conversion.image.size(), row.alphaBuffer ? conversion.alpha.data() : nullptr, alphaUsed);
-  EXPECT_EQ(result.code, 0);
-  conversion.convertedSize = result.written;
-  if (row.group == kGroupColourOnly) conversion.image.clear();
+  FailingReporter report;
+  core::Image image;
+  EXPECT_EQ(core::decodeBuffer(input, picture.name, kind, conversion.options, image, report), 0);
+  EXPECT_EQ(core::convertImage(image, conversion.options, conversion.planes, report), 0);
   return conversion;
 }
 
@@ -163,34 +112,32 @@ Bytes sourceRgba(const Picture& picture) {
 }
 
 Outputs write(const Conversion& conversion, uint32_t flags, int32_t byteOrder) {
-  using namespace output_test;
-  const FormatRow& row = *formatInfo(conversion.format);
-  ConversionJob job;
-  setName(job, "a.bmp", "a");
-  const Bytes pixels = row.group == kGroupColourOnly ? Bytes{} : conversion.image;
-  setImage(job, conversion.format, conversion.source.width, conversion.source.height, conversion.geometry.rowUnits,
-           conversion.geometry.rowBytes, pixels, conversion.convertedSize);
-  if (!conversion.alpha.empty()) setAlpha(job, conversion.alpha);
-  job.byteOrder = byteOrder;
-  job.recordColour = conversion.colour;
+  core::LayoutOptions layout;
+  for (const CompressionCode& code : kCompressionCodes) {
+    if (code.flags == flags) layout.compression = &code;
+  }
+  layout.byteOrder = byteOrder;
+  layout.colour = conversion.colour;
+  layout.displayName = "a.png";
+  layout.imageName = "image_a";
+  layout.alphaName = "alpha_a";
+  layout.recordName = "img_inf_a";
+  FailingReporter report;
+  /* The encoders read Vantrel's byte-order flag, which the run sets. */
   SetEndianness(byteOrder);
 
   Outputs outputs;
-  int code = -1;
-  outputs.source = text_capture::capture([&](TextOut& out) { code = emitSource(job, flags, out); });
-  EXPECT_EQ(code, 0) << "C source of format " << conversion.format << ", flags " << flags;
-  outputs.countBytes = job.countBytes;
-
-  /* The raw file as the pipeline writes it (writeBinaryFiles). */
-  EXPECT_TRUE(job.output.open("a.bmp.raw.bin"));
-  code = 0;
-  if ((flags & (kPlainImage | kRleImage)) != 0 && row.group != kGroupColourOnly) code = writeRawImage(job, flags);
-  if (code == 0 && (flags & (kPlainAlpha | kRleAlpha)) != 0 && (row.alphaBuffer || conversion.format == kFormatA8)) {
-    code = writeRawAlpha(job, flags);
-  }
-  EXPECT_EQ(code, 0) << "raw data of format " << conversion.format << ", flags " << flags;
-  EXPECT_TRUE(job.output.commit());
-  outputs.raw = readBytes("a.bmp.raw.bin");
+  core::LayoutFacts facts;
+  facts.checksum = core::checksumOf(conversion.planes, flags);
+  outputs.source = text_capture::capture([&](TextOut& out) {
+    EXPECT_EQ(core::writeCSource(conversion.planes, layout, facts, out, report), 0);
+  });
+  outputs.countBytes = facts.countBytes;
+  core::LayoutFacts rawFacts;
+  const std::string raw = text_capture::capture(
+      [&](TextOut& out) { EXPECT_EQ(core::writeRawData(conversion.planes, layout, rawFacts, out, report), 0); },
+      TextOut::Mode::kBinary);
+  outputs.raw.assign(raw.begin(), raw.end());
   return outputs;
 }
 

@@ -1,8 +1,6 @@
-/* Real conversions for the verifier's tests: a fixture picture converted by
-   the pixel module's converters into the planes the pipeline would hold, and
-   those planes written by the engine's C source and raw data writers. The
-   writers put a header file into the current directory (run them inside
-   output_test::ScratchDirectory). */
+/* Real conversions for the verifier's tests: a fixture picture decoded and
+   converted by the conversion core into the planes every front end holds,
+   and those planes laid out by the core as C source and raw data. */
 #pragma once
 
 #include <cstdint>
@@ -11,7 +9,7 @@
 #include <vector>
 
 #include "converted_image.h"
-#include "source_header.h"
+#include "convert.h"
 
 namespace round_trip {
 
@@ -36,21 +34,19 @@ struct Options {
 };
 
 struct Conversion {
-  int32_t format = 0;
-  SourceBitmapInfo source{};
-  RowGeometry geometry{};
-  Bytes image;               /* the pipeline's pixel buffer: palette table, then the converted data */
-  int32_t convertedSize = 0; /* bytes after the palette table */
-  Bytes alpha;
-  bool littleBitOrder = false;
-  uint32_t colour = 0;       /* the record's colour of the colour-only formats */
+  core::ConvertOptions options;
+  core::Planes planes;
+  uint32_t colour = 0; /* the record's colour of the colour-only formats */
 
+  /* The planes as the verifier and the preview read them. */
   ConvertedImage view() const;
+  /* The image plane's bytes, to corrupt in a test. */
+  uint8_t* image() { return planes.image.get(); }
 };
 
-/* The picture converted as the pipeline converts it (a 32-bit BMP for the
-   direct and packed formats; for the palette formats one whose colours come
-   from a palette of the format's size). Fails the running test on refusal. */
+/* The picture converted by the core: a 32-bit PNG for the direct and packed
+   formats; for the palette formats an indexed BMP with a palette of the
+   format's size. Fails the running test on refusal. */
 Conversion convert(int32_t format, const Picture& picture, const Options& options = {});
 
 /* The picture's source pixels as RGBA8888, rows top-down. */
@@ -62,8 +58,8 @@ struct Outputs {
   int32_t countBytes; /* the record's field */
 };
 
-/* The C source and the raw data file of the conversion, written by the
-   engine's writers for the code's flags and the byte order. */
+/* The C source (arrays image_a and alpha_a) and the raw data of the
+   conversion, laid out by the core for the code's flags and the byte order. */
 Outputs write(const Conversion& conversion, uint32_t flags, int32_t byteOrder);
 
 }  // namespace round_trip

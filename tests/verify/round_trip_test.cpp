@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/output/output_fixture.h"
 #include "format_table.h"
 #include "preview.h"
 #include "round_trip.h"
@@ -20,13 +19,10 @@ namespace {
 
 const ArrayNames kNames = arrayNamesOf("a");
 
-using output_test::ScratchDirectory;
 using round_trip::Bytes;
 using round_trip::Conversion;
 using round_trip::Options;
 using round_trip::Outputs;
-
-class RoundTrip : public ScratchDirectory {};
 
 /* Flips bit 6 of the byte in the middle of [begin, end) and expects the
    check to fail on an array. */
@@ -48,7 +44,7 @@ std::pair<size_t, size_t> arrayBody(const std::string& source, const std::string
   return {begin, source.find('}', begin)};
 }
 
-TEST_F(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
+TEST(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
   Verifier verifier;
   int checked = 0;
   for (const FormatRow& row : kFormatRows) {
@@ -105,7 +101,7 @@ TEST_F(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
 /* A plain output's listed arrays preview exactly as the planes do, in both
    byte orders: the preview's reading of both layouts agrees with the
    writers'. */
-TEST_F(RoundTrip, PlainArraysPreviewLikeThePlanes) {
+TEST(RoundTrip, PlainArraysPreviewLikeThePlanes) {
   for (const FormatRow& row : kFormatRows) {
     const round_trip::Picture& picture = round_trip::pictures()[0];
     const Conversion conversion = round_trip::convert(row.code, picture, {8, 0, false, false, false});
@@ -120,7 +116,7 @@ TEST_F(RoundTrip, PlainArraysPreviewLikeThePlanes) {
       const Outputs outputs = round_trip::write(conversion, flags, byteOrder);
       ConvertedImage listed = planes;
       listed.layout = byteOrder == 0 ? PlaneLayout::kListedBig : PlaneLayout::kListedLittle;
-      const size_t alphaBytes = alpha ? conversion.alpha.size() : 0;
+      const size_t alphaBytes = alpha ? planes.alpha.size() : 0;
       listed.image = std::span<const uint8_t>(outputs.raw).first(outputs.raw.size() - alphaBytes);
       listed.alpha = std::span<const uint8_t>(outputs.raw).last(alphaBytes);
       RgbaImage preview;
@@ -132,7 +128,7 @@ TEST_F(RoundTrip, PlainArraysPreviewLikeThePlanes) {
 
 /* Formats that keep 8 bits a channel preview the source exactly; RGB565
    stays within its quantisation. */
-TEST_F(RoundTrip, PreviewErrorAgainstTheSource) {
+TEST(RoundTrip, PreviewErrorAgainstTheSource) {
   const round_trip::Picture& picture = round_trip::pictures()[1];
   const RgbaImage source{picture.width, picture.height, round_trip::sourceRgba(picture)};
   RgbaImage preview;

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/output/output_fixture.h"
 #include "format_table.h"
 #include "round_trip.h"
 #include "verifier.h"
@@ -14,12 +13,11 @@ namespace {
 
 const ArrayNames kNames = arrayNamesOf("a");
 
-using output_test::ScratchDirectory;
 using round_trip::Bytes;
 using round_trip::Conversion;
 using round_trip::Outputs;
 
-class Verification : public ScratchDirectory {
+class Verification : public ::testing::Test {
  protected:
   static uint32_t flagsOf(const char* code) { return kCompressionCodes[compressionCodeRow(code)].flags; }
   /* The small picture converted to `format` and written with `code`. */
@@ -92,16 +90,16 @@ TEST_F(Verification, TwoStreamsInOneRawFile) {
 TEST_F(Verification, FlaggedRunsLeaveOutTheirBit) {
   make(kFormat888, "16", 0);
   ASSERT_TRUE(raw().ok()) << raw().cause;
-  conversion.image[0] ^= 0x01; /* bit 16 of the first value */
+  conversion.image()[0] ^= 0x01; /* bit 16 of the first value */
   EXPECT_TRUE(raw().ok()) << raw().cause;
   EXPECT_TRUE(source().ok()) << source().cause;
-  conversion.image[0] ^= 0x02; /* bit 17 */
+  conversion.image()[0] ^= 0x02; /* bit 17 */
   expectFailure(raw(), "image_a", "image_a differs from the converted plane at byte 0", 0);
 
   make(kFormat8888, "17", 1);
-  conversion.image[1] ^= 0x01; /* bit 24 */
+  conversion.image()[1] ^= 0x01; /* bit 24 */
   EXPECT_TRUE(raw().ok()) << raw().cause;
-  conversion.image[41] ^= 0x80; /* bit 31 of the eleventh value */
+  conversion.image()[41] ^= 0x80; /* bit 31 of the eleventh value */
   expectFailure(raw(), "image_a", "image_a differs from the converted plane at byte 41", 41);
 }
 
@@ -121,10 +119,10 @@ TEST_F(Verification, RecordAndPairingChecks) {
   coding = {flagsOf("16"), 0, 0};
   expectFailure(raw(), "", "rgb565 does not take compression code 16", -1);
   coding = {flagsOf("12"), 0, 1};
-  const Bytes image = conversion.image;
-  conversion.image.resize(79);
-  expectFailure(raw(), "image_a", "the converted image plane holds 79 bytes, its geometry needs 80", -1);
-  conversion.image = image;
+  ConvertedImage image = conversion.view();
+  image.image = image.image.first(79);
+  expectFailure(verifier.checkRaw(image, coding, outputs.raw, kNames), "image_a",
+                "the converted image plane holds 79 bytes, its geometry needs 80", -1);
   ConvertedImage listed = conversion.view();
   listed.layout = PlaneLayout::kListedBig;
   EXPECT_FALSE(verifier.checkRaw(listed, coding, outputs.raw, kNames).ok());
@@ -150,9 +148,10 @@ TEST_F(Verification, ArraysMissingOrUnexpectedInTheSource) {
 TEST_F(Verification, SixteenBitLiteralsInEitherByteOrder) {
   make(kFormat565, "1", 0);
   std::string text = "const uint16_t image_a[] = {";
-  for (size_t i = 0; i + 1 < conversion.image.size(); i += 2) {
+  const std::span<const uint8_t> plane = conversion.view().image;
+  for (size_t i = 0; i + 1 < plane.size(); i += 2) {
     char literal[16];
-    std::snprintf(literal, sizeof literal, "0x%02x%02x, ", conversion.image[i + 1], conversion.image[i]);
+    std::snprintf(literal, sizeof literal, "0x%02x%02x, ", plane[i + 1], plane[i]);
     text += literal;
   }
   text += "};\n";

@@ -1,6 +1,7 @@
 /* Generated C source: array skeletons, the plain unit printers, the choice
-   of coder for compressed planes, and the T_IMAGE_INF record. */
-#include "c_source.h"
+   of coder for compressed planes, and the T_IMAGE_INF record; in binary mode
+   the same writers give the raw data. */
+#include "c_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,16 +13,18 @@
 #include <string>
 #include <string_view>
 
-#include "batch_text.h"
 #include "bytes.h"
-#include "command_line.h"
 #include "format_table.h"
 #include "run_records.h"
 #include "sample_order.h"
 #include "simple_rle.h"
 #include "vantrel.h"
 
+namespace core {
 namespace {
+
+/* The batch header holds the record's declaration in a line of 255 bytes. */
+constexpr size_t kDeclarationCapacity = 255;
 
 /* Palette entries: RGB565 in the byte order, or the four stored bytes
    (0xFF, red, green, blue) forwards or reversed. */
@@ -82,8 +85,8 @@ bool fitsBuffer(int64_t size, int64_t available) {
   return bytes::fitsUint32(size) && size <= available;
 }
 
-int refuse(const ConversionJob& job, const char* cause) {
-  reportCause(job.fileName, cause);
+int refuse(const Layout& job, const char* cause) {
+  job.report.cause(job.options.displayName.c_str(), cause);
   return kResultRefused;
 }
 
@@ -127,9 +130,13 @@ uint32_t printUnitRows(TextOut& out, const uint8_t* data, uint32_t totalBytes,
   return units * order.printedBytes;
 }
 
-void printArrayHead(TextOut& out, const char* head, const ConversionJob& job, const char* tail) {
-  out.text(head);
-  out.text(job.identifier);
+/* type, name, "[]", the array attribute and tail. */
+void printArrayHead(TextOut& out, const std::string& type, const std::string& name,
+                    const Layout& job, const char* tail) {
+  out.text(type);
+  out.text(name);
+  out.text("[]");
+  out.text(job.options.style.arrayAttribute);
   out.text(tail);
 }
 
@@ -141,42 +148,42 @@ struct PlaneView {
   uint32_t lineBytes;
 };
 
-int alphaPlaneOf(const ConversionJob& job, PlaneView& plane) {
-  const int32_t height = job.source.height;
-  if (job.geometry.format == kFormatA8) {
-    const int64_t size = bytes::checkedProduct(job.geometry.rowBytes, height);
-    if (job.pixelBuffer == nullptr || !fitsBuffer(size, job.pixelBufferSize)) {
+int alphaPlaneOf(const Layout& job, PlaneView& plane) {
+  const int32_t height = job.planes.height;
+  if (job.planes.geometry.format == kFormatA8) {
+    const int64_t size = bytes::checkedProduct(job.planes.geometry.rowBytes, height);
+    if (job.planes.image == nullptr || !fitsBuffer(size, job.planes.imageSize)) {
       return refuse(job, "the A8 plane does not fit its buffer");
     }
-    plane = {job.pixelBuffer.get(), static_cast<uint32_t>(size),
-             static_cast<uint32_t>(job.geometry.rowBytes)};
+    plane = {job.planes.image.get(), static_cast<uint32_t>(size),
+             static_cast<uint32_t>(job.planes.geometry.rowBytes)};
     return kResultOk;
   }
-  const int64_t size = bytes::checkedProduct(job.source.width, height);
-  if (job.alphaBuffer == nullptr || !fitsBuffer(size, job.alphaBufferSize)) {
+  const int64_t size = bytes::checkedProduct(job.planes.width, height);
+  if (job.planes.alpha == nullptr || !fitsBuffer(size, job.planes.alphaSize)) {
     return refuse(job, "the format has no alpha plane of that size");
   }
-  plane = {job.alphaBuffer.get(), static_cast<uint32_t>(size),
-           static_cast<uint32_t>(job.source.width)};
+  plane = {job.planes.alpha.get(), static_cast<uint32_t>(size),
+           static_cast<uint32_t>(job.planes.width)};
   return kResultOk;
 }
 
 using Encoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
 using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
 
-/* Runs an encoder into a fresh encodedBuffer of factor × length bytes.
+/* Runs an encoder into a fresh buffer of factor × length bytes.
    Returns 0 with the stream length, 1 (capacity over 32 bits, or the
    encoder refused: fewer than two samples), or 518. */
-int encodePlane(ConversionJob& job, Encoder encoder, uint32_t factor, const uint8_t* data,
-                uint32_t length, uint32_t lineWidth, uint32_t& streamLength) {
+int encodePlane(Layout& job, Encoder encoder, uint32_t factor, const uint8_t* data,
+                uint32_t length, uint32_t lineWidth, ByteBuffer& encoded, uint32_t& streamLength) {
   const int64_t capacity = bytes::checkedProduct(factor, length);
   if (!bytes::fitsUint32(capacity)) return refuse(job, "the encoded plane would exceed 4 GiB");
-  job.encodedBuffer.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
-  if (job.encodedBuffer == nullptr) {
-    printMessage(kMsgAllocationFailed);
+  encoded.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
+  if (encoded == nullptr) {
+    job.report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
-  streamLength = encoder(data, length, lineWidth, job.encodedBuffer.get(),
+  streamLength = encoder(data, length, lineWidth, encoded.get(),
                          static_cast<uint32_t>(capacity));
   if (streamLength == 0) {
     return refuse(job, "the run-length encoder refused the plane (fewer than two samples)");
@@ -256,15 +263,15 @@ constexpr bool acceptedImageCodesHaveCoders() {
 static_assert(acceptedImageCodesHaveCoders());
 
 /* Codes the image plane by the chosen row; sets imageDataSize. */
-int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& out) {
-  const uint8_t* pixels = job.pixelBuffer.get();
-  int64_t length = job.convertedSize;
-  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(job.geometry.format);
-  if (pixels == nullptr || job.convertedSize < 0 || !fitsBuffer(length, job.pixelBufferSize)) {
+int printCompressedImage(Layout& job, const CompressedRow& row, TextOut& out) {
+  const uint8_t* pixels = job.planes.image.get();
+  int64_t length = job.planes.convertedSize;
+  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(job.planes.geometry.format);
+  if (pixels == nullptr || job.planes.convertedSize < 0 || !fitsBuffer(length, job.planes.imageSize)) {
     return refuse(job, "the converted image does not fit its buffer");
   }
   const uint32_t size = static_cast<uint32_t>(length);
-  if (row.countBytes != kCountUnchanged) job.countBytes = row.countBytes;
+  if (row.countBytes != kCountUnchanged) job.facts.countBytes = row.countBytes;
   uint32_t items = 0;
   switch (row.coder) {
     case Coder::kSimpleRle:
@@ -273,22 +280,23 @@ int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& 
     case Coder::kFlagged8:
     case Coder::kFlagged16: {
       /* Lines of rowUnits samples, so a padded row keeps its last run. */
-      const uint32_t lineWidth = static_cast<uint32_t>(job.geometry.rowUnits);
+      const uint32_t lineWidth = static_cast<uint32_t>(job.planes.geometry.rowUnits);
       items = row.coder == Coder::kFlagged8 ? printFlaggedRuns8(pixels, size, lineWidth, out)
                                             : printFlaggedRuns16(pixels, size, lineWidth, out);
       break;
     }
     case Coder::kVantrel: {
       uint32_t streamLength = 0;
+      ByteBuffer encoded;
       int code = encodePlane(job, row.encoder, row.capacityFactor, pixels, size,
-                             static_cast<uint32_t>(job.source.width), streamLength);
+                             static_cast<uint32_t>(job.planes.width), encoded, streamLength);
       if (code != kResultOk) return code;
-      row.printer(job.encodedBuffer.get(), streamLength, out, row.countBytes, job.byteOrder);
+      row.printer(encoded.get(), streamLength, out, row.countBytes, job.options.byteOrder);
       if (row.rgbOfFour) {
         items = 4 * (streamLength / 5);
       } else {
         items = streamLength;
-        job.compressionRatio =
+        job.facts.compressionRatio =
             static_cast<float>(streamLength) / static_cast<float>(size) * 100.0f;
       }
       break;
@@ -297,32 +305,32 @@ int printCompressedImage(ConversionJob& job, const CompressedRow& row, TextOut& 
       return refuse(job, "no run-length coder for this format and compression");
   }
   if (items == 0) return refuse(job, "the compressed image would be an empty array");
-  job.imageDataSize = static_cast<int32_t>(items);
+  job.facts.imageDataSize = static_cast<int32_t>(items);
   return kResultOk;
 }
 
-int printPaletteImage(ConversionJob& job, const FormatRow& info, const SampleOrder& entryOrder,
+int printPaletteImage(Layout& job, const FormatRow& info, const SampleOrder& entryOrder,
                       TextOut& out) {
   const uint32_t entries = static_cast<uint32_t>(info.paletteEntries);
   const uint32_t entryBytes = entryOrder.storedBytes;
   const uint32_t tableBytes = static_cast<uint32_t>(info.paletteTableBytes);
   const uint32_t pixelsPerByte = 8 / static_cast<uint32_t>(info.indexBits);
-  const uint32_t width = static_cast<uint32_t>(job.source.width < 0 ? 0 : job.source.width);
+  const uint32_t width = static_cast<uint32_t>(job.planes.width < 0 ? 0 : job.planes.width);
   const uint32_t lineBytes = width / pixelsPerByte + (width % pixelsPerByte != 0 ? 1 : 0);
-  const int64_t indexBytes = bytes::checkedProduct(lineBytes, job.source.height);
-  if (job.pixelBuffer == nullptr || indexBytes == bytes::kSizeOverflow ||
-      !fitsBuffer(tableBytes + indexBytes, job.pixelBufferSize)) {
+  const int64_t indexBytes = bytes::checkedProduct(lineBytes, job.planes.height);
+  if (job.planes.image == nullptr || indexBytes == bytes::kSizeOverflow ||
+      !fitsBuffer(tableBytes + indexBytes, job.planes.imageSize)) {
     return refuse(job, "the palette image does not fit its buffer");
   }
-  const uint8_t* table = job.pixelBuffer.get();
+  const uint8_t* table = job.planes.image.get();
   const uint8_t* indices = table + tableBytes;
-  const uint8_t* order = entryOrder.order[job.byteOrder == 0 ? 0 : 1];
+  const uint8_t* order = entryOrder.order[job.options.byteOrder == 0 ? 0 : 1];
   for (uint32_t k = 0; k < entries; ++k) {
     for (uint32_t i = 0; i < entryBytes; ++i) out.item(table[k * entryBytes + order[i]]);
-    job.imageDataSize += static_cast<int32_t>(entryBytes);
+    job.facts.imageDataSize += static_cast<int32_t>(entryBytes);
     out.format(" /* palet of index:%u */\n", k);
   }
-  job.imageDataSize += static_cast<int32_t>(printUnitRows(
+  job.facts.imageDataSize += static_cast<int32_t>(printUnitRows(
       out, indices, static_cast<uint32_t>(indexBytes), kSampleOrder8, 0, lineBytes, false));
   return kResultOk;
 }
@@ -376,46 +384,44 @@ std::string commentSafeName(std::string_view name) {
 
 }  // namespace
 
-int writeSourcePreamble(ConversionJob& job, TextOut& out) {
-  out.text("#include\t\"include_c.h\"\r\n");
-  fillIdentifier(job);
+void writeSourcePreamble(const Layout& job, TextOut& out) {
+  out.text(job.options.style.includeLine);
   out.text("/* This data created from ");
-  out.text(commentSafeName(job.fileName != nullptr ? job.fileName : ""));
+  out.text(commentSafeName(job.options.displayName));
   out.text(" file by Pixorant. */\n");
-  out.format("/* The size of this image is %d x %d */\n\n", job.source.width, job.source.height);
-  return kResultOk;
+  out.format("/* The size of this image is %d x %d */\n\n", job.planes.width, job.planes.height);
 }
 
-int writePlainImage(ConversionJob& job, TextOut& out) {
+int writePlainImage(Layout& job, TextOut& out) {
   const FormatRow* info = nullptr;
   const SampleOrder* order = nullptr;
-  if (!imagePlaneOf(job.geometry.format, info, order)) {
+  if (!imagePlaneOf(job.planes.geometry.format, info, order)) {
     return refuse(job, "the format has no image plane");
   }
-  printArrayHead(out, "static const unsigned char image_", job, "[] = {\n");
+  printArrayHead(out, job.options.style.imageType, job.options.imageName, job, " = {\n");
   if (info->group == kGroupPalette) {
     int code = printPaletteImage(job, *info, *order, out);
     if (code != kResultOk) return code;
   } else {
     const int64_t lineBytes = info->group == kGroupPacked
-                                  ? bytes::checkedProduct(job.geometry.rowBytes, 1)
-                                  : bytes::checkedProduct(job.geometry.rowUnits, info->pixelUnit);
-    const int64_t total = bytes::checkedProduct(lineBytes, job.source.height);
-    if (job.pixelBuffer == nullptr || !bytes::fitsUint32(lineBytes) ||
-        !fitsBuffer(total, job.pixelBufferSize)) {
+                                  ? bytes::checkedProduct(job.planes.geometry.rowBytes, 1)
+                                  : bytes::checkedProduct(job.planes.geometry.rowUnits, info->pixelUnit);
+    const int64_t total = bytes::checkedProduct(lineBytes, job.planes.height);
+    if (job.planes.image == nullptr || !bytes::fitsUint32(lineBytes) ||
+        !fitsBuffer(total, job.planes.imageSize)) {
       return refuse(job, "the converted image does not fit its buffer");
     }
-    job.imageDataSize += static_cast<int32_t>(
-        printUnitRows(out, job.pixelBuffer.get(), static_cast<uint32_t>(total), *order,
-                      job.byteOrder, static_cast<uint32_t>(lineBytes), true));
+    job.facts.imageDataSize += static_cast<int32_t>(
+        printUnitRows(out, job.planes.image.get(), static_cast<uint32_t>(total), *order,
+                      job.options.byteOrder, static_cast<uint32_t>(lineBytes), true));
   }
   out.text("};\n");
   return kResultOk;
 }
 
-int writeCompressedImage(ConversionJob& job, uint32_t flags, TextOut& out) {
-  printArrayHead(out, "static const unsigned char image_", job, "[] = {\n\t");
-  const CompressedRow* row = compressedRowFor(flags, job.geometry.format);
+int writeCompressedImage(Layout& job, uint32_t flags, TextOut& out) {
+  printArrayHead(out, job.options.style.imageType, job.options.imageName, job, " = {\n\t");
+  const CompressedRow* row = compressedRowFor(flags, job.planes.geometry.format);
   if (row == nullptr) return refuse(job, "no run-length coder for this format and compression");
   int code = printCompressedImage(job, *row, out);
   if (code != kResultOk) return code;
@@ -423,79 +429,85 @@ int writeCompressedImage(ConversionJob& job, uint32_t flags, TextOut& out) {
   return kResultOk;
 }
 
-int writePlainAlpha(ConversionJob& job, TextOut& out) {
+int writePlainAlpha(Layout& job, TextOut& out) {
   PlaneView plane{};
   int code = alphaPlaneOf(job, plane);
   if (code != kResultOk) return code;
   out.text("\n/* This is alpha channel for above image */\n");
-  printArrayHead(out, "static const unsigned char alpha_", job, "[] = {\n");
-  job.alphaDataSize += static_cast<int32_t>(
+  printArrayHead(out, job.options.style.alphaType, job.options.alphaName, job, " = {\n");
+  job.facts.alphaDataSize += static_cast<int32_t>(
       printUnitRows(out, plane.data, plane.size, kSampleOrder8, 0, plane.lineBytes, true));
   out.text("};\n");
   return kResultOk;
 }
 
-int writeCompressedAlpha(ConversionJob& job, uint32_t flags, TextOut& out) {
+int writeCompressedAlpha(Layout& job, uint32_t flags, TextOut& out) {
   PlaneView plane{};
   int code = alphaPlaneOf(job, plane);
   if (code != kResultOk) return code;
   out.text("\n/* This is alpha channel for above image */\n");
-  printArrayHead(out, "static const char alpha_", job, "[] = {\n");
+  printArrayHead(out, job.options.style.codedAlphaType, job.options.alphaName, job, " = {\n");
   Encoder encoder = nullptr;
   uint32_t factor = 0;
   if ((flags & kCount8) != 0) {
-    job.countBytes = 1;
+    job.facts.countBytes = 1;
     encoder = Encode_RLE8_L8;
     factor = 2;
   } else if ((flags & kCount24) != 0) {
-    job.countBytes = 3;
+    job.facts.countBytes = 3;
     encoder = Encode_RLE8_L24;
     factor = 4;
   } else {
     return refuse(job, "no run-length coder for this alpha compression");
   }
   uint32_t streamLength = 0;
-  code = encodePlane(job, encoder, factor, plane.data, plane.size, plane.lineBytes, streamLength);
+  ByteBuffer encoded;
+  code = encodePlane(job, encoder, factor, plane.data, plane.size, plane.lineBytes, encoded,
+                     streamLength);
   if (code != kResultOk) return code;
-  job.alphaDataSize = static_cast<int32_t>(streamLength);
-  printRunRecords8(job.encodedBuffer.get(), streamLength, out, job.countBytes);
+  job.facts.alphaDataSize = static_cast<int32_t>(streamLength);
+  printRunRecords8(encoded.get(), streamLength, out, job.facts.countBytes);
   out.text("\n};\n");
   return kResultOk;
 }
 
-int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
+
+int writeInfoRecord(Layout& job, uint32_t flags, TextOut& out) {
   out.text("\n/* image information */\n");
-  printArrayHead(out, "const T_IMAGE_INF img_inf_", job, " = {\n");
-  char declaration[255];
-  int code = formatBounded(declaration, sizeof declaration,
-                           "extern const T_IMAGE_INF img_inf_%s ;\r\n", job.identifier);
-  if (code != kResultOk) return code;
-  code = writeHeaderFile(job.header, job.baseName, declaration);
-  if (code != kResultOk) return code;
+  out.text(job.options.style.recordType);
+  out.text(job.options.recordName);
+  out.text(" = {\n");
+  /* The batch header's declaration must fit its 255-byte line. */
+  const size_t declaration = recordDeclaration(job.options).size();
+  if (declaration >= kDeclarationCapacity) {
+    return declaration == kDeclarationCapacity ? kResultTextTooLong : kResultNotFound;
+  }
 
   const uint32_t low = flags & 0xFF;
   for (const RecordLine& line : kRecordLines) {
     if ((low & line.mask) != line.mask) continue;
-    const uint32_t imageSize = line.image ? static_cast<uint32_t>(job.imageDataSize) : 0;
-    const uint32_t alphaSize = line.alpha ? static_cast<uint32_t>(job.alphaDataSize) : 0;
+    const uint32_t imageSize = line.image ? static_cast<uint32_t>(job.facts.imageDataSize) : 0;
+    const uint32_t alphaSize = line.alpha ? static_cast<uint32_t>(job.facts.alphaDataSize) : 0;
     out.text("    0, ");
     if (line.image) {
-      printArrayHead(out, "image_", job, ", ");
+      out.text(job.options.imageName);
+      out.text(", ");
     } else {
       out.text("NULL, ");
     }
     if (line.alpha) {
-      printArrayHead(out, "alpha_", job, ", ");
+      out.text(job.options.alphaName);
+      out.text(", ");
     } else {
       out.text("NULL, ");
     }
     out.format("0x%04x, 0x%04x, 0x%02x, 0x%02x, 0x%08x",
-               static_cast<unsigned>(job.geometry.outputWidth),
-               static_cast<unsigned>(job.source.height), static_cast<unsigned>(job.geometry.format),
-               static_cast<unsigned>(job.countBytes), job.recordColour);
+               static_cast<unsigned>(job.planes.geometry.outputWidth),
+               static_cast<unsigned>(job.planes.height), static_cast<unsigned>(job.planes.geometry.format),
+               static_cast<unsigned>(job.facts.countBytes), job.options.colour);
     out.text(line.longLine ? ", " : ",\n#ifdef  T_IMAGE_INF_VERSION\n    ");
     out.format("0x%08x, 0x%08x, 0x%08x, 0x%08x\n", imageSize, alphaSize, imageSize + alphaSize,
-               job.checksum);
+               job.facts.checksum);
     if (!line.longLine) out.text("#endif\n");
     break;
   }
@@ -503,44 +515,81 @@ int writeInfoRecord(ConversionJob& job, uint32_t flags, TextOut& out) {
   return kResultOk;
 }
 
-int writeHeaderFile(OutputFile& header, const char* baseName, const char* declaration) {
-  char name[255];
-  int n = std::snprintf(name, sizeof name, "%s.bmp.h", baseName);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof name) {
-    printMessage(kMsgCannotCreateImageFile);
-    reportCause(baseName, "the header file name is longer than 254 bytes");
-    return kMsgCannotCreateImageFile;
-  }
-  if (!header.open(name)) {
-    printMessage(kMsgCannotCreateImageFile);
-    reportCause(name, header.cause().c_str());
-    return kMsgCannotCreateImageFile;
-  }
-  static constexpr char kBanner[] =
-      "/***********************/\r\n"
-      "/* by Pixorant.*/\r\n"
-      "/***********************/\r\n";
-  const size_t declarationLength = std::strlen(declaration);
-  errno = 0;
-  const bool written =
-      std::fwrite(kBanner, 1, sizeof kBanner - 1, header.stream()) == sizeof kBanner - 1 &&
-      std::fwrite(declaration, 1, declarationLength, header.stream()) == declarationLength &&
-      std::fflush(header.stream()) == 0;
-  if (!written) {
-    reportCause(name, errno != 0 ? std::strerror(errno) : "write failed");
-    return kResultFileError;
-  }
-  return kResultOk;
+namespace {
+
+bool hasImagePlane(const FormatRow& format) { return format.group != kGroupColourOnly; }
+
+bool hasAlphaPlane(const FormatRow& format) {
+  return format.alphaBuffer || format.code == kFormatA8;
 }
 
-void fillIdentifier(ConversionJob& job) {
-  size_t length = job.identifierLength < 0 ? 0 : static_cast<size_t>(job.identifierLength);
-  length = std::min({length, std::strlen(job.baseName), sizeof job.identifier - 1});
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(job.baseName[i]);
+/* The format's row, or a refusal for an unknown format or no compression. */
+const FormatRow* layoutRow(const Layout& job) {
+  const FormatRow* format = formatInfo(job.planes.geometry.format);
+  if (format == nullptr || job.options.compression == nullptr) {
+    refuse(job, "no known format and compression to lay out");
+    return nullptr;
+  }
+  return format;
+}
+
+}  // namespace
+
+std::string cIdentifier(std::string_view name) {
+  std::string identifier(name);
+  for (char& c : identifier) {
     const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                        (c >= '0' && c <= '9') || c == '_';
-    job.identifier[i] = valid ? static_cast<char>(c) : '_';
+    if (!valid) c = '_';
   }
-  job.identifier[length] = '\0';
+  return identifier;
 }
+
+std::string recordDeclaration(const LayoutOptions& layout) {
+  return "extern " + layout.style.recordType + layout.recordName + " ;\r\n";
+}
+
+int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out, Reporter& report) {
+  CauseCapture capture(report);
+  Layout job{planes, layout, facts, report};
+  const FormatRow* format = layoutRow(job);
+  if (format == nullptr) return kResultRefused;
+  const uint32_t flags = layout.compression->flags;
+  writeSourcePreamble(job, out);
+  int result = kResultOk;
+  if ((flags & kPlainImage) && hasImagePlane(*format)) result = writePlainImage(job, out);
+  if (result == kResultOk && (flags & kRleImage) && hasImagePlane(*format) &&
+      format->code != kFormatA8) {
+    result = writeCompressedImage(job, flags, out);
+  }
+  if (result == kResultOk && (flags & kPlainAlpha) && hasAlphaPlane(*format)) {
+    result = writePlainAlpha(job, out);
+  }
+  if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, out);
+  if (result == kResultOk) result = writeInfoRecord(job, flags, out);
+  return result;
+}
+
+int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out, Reporter& report) {
+  CauseCapture capture(report);
+  Layout job{planes, layout, facts, report};
+  const FormatRow* format = layoutRow(job);
+  if (format == nullptr) return kResultRefused;
+  const uint32_t flags = layout.compression->flags;
+  int result = kResultOk;
+  if (hasImagePlane(*format)) {
+    if (flags & kPlainImage) result = writePlainImage(job, out);
+    if (result == kResultOk && (flags & kRleImage) && format->code != kFormatA8) {
+      result = writeCompressedImage(job, flags, out);
+    }
+  }
+  if (result == kResultOk && (flags & (kPlainAlpha | kRleAlpha)) && hasAlphaPlane(*format)) {
+    if (flags & kPlainAlpha) result = writePlainAlpha(job, out);
+    if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, out);
+  }
+  return result;
+}
+
+}  // namespace core

@@ -36,10 +36,10 @@ std::string arrayText(const std::string& source, const std::string& name) {
 }
 
 TEST_F(CSource, PlainRgb565TwoByTwo) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   setImage(job, kFormat565, 2, 2, 2, 4, le16({0xF800, 0x07E0, 0x001F, 0xFFFF}));
-  job.checksum = 0x3FC;
+  job.facts.checksum = 0x3FC;
   std::string text;
   int code = -1;
   text = capture([&](TextOut& out) { code = emitSource(job, flagsOf("1"), out); });
@@ -59,21 +59,17 @@ TEST_F(CSource, PlainRgb565TwoByTwo) {
                 "    0x00000008, 0x00000000, 0x00000008, 0x000003fc\n"
                 "#endif\n"
                 "};\n");
-  EXPECT_EQ(job.imageDataSize, 8);
-  EXPECT_EQ(readFile("a.bmp.h"),
-            "/***********************/\r\n"
-            "/* by Pixorant.*/\r\n"
-            "/***********************/\r\n"
-            "extern const T_IMAGE_INF img_inf_a ;\r\n");
+  EXPECT_EQ(job.facts.imageDataSize, 8);
+  EXPECT_EQ(core::recordDeclaration(job.layout), "extern const T_IMAGE_INF img_inf_a ;\r\n");
 }
 
 TEST_F(CSource, SixteenBitRowBreaksAfterTenValues) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   Bytes pixels;
   for (int i = 0; i < 50; ++i) pixels.push_back(static_cast<uint8_t>(i)), pixels.push_back(0);
   setImage(job, kFormat565, 25, 2, 25, 50, pixels);
-  job.byteOrder = 1;
+  job.layout.byteOrder = 1;
   std::string text = capture([&](TextOut& out) { writePlainImage(job, out); });
   std::string expected = "static const unsigned char image_a[] = {\n";
   for (int i = 0; i < 50; ++i) {
@@ -86,7 +82,7 @@ TEST_F(CSource, SixteenBitRowBreaksAfterTenValues) {
     }
   }
   EXPECT_EQ(text, expected + "};\n");
-  EXPECT_EQ(job.imageDataSize, 100);
+  EXPECT_EQ(job.facts.imageDataSize, 100);
 }
 
 struct PlainCase {
@@ -122,34 +118,34 @@ TEST_F(CSource, PlainUnitOrdersPerGroup) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ConversionJob job;
+    OutputJob job;
     setName(job, "a.bmp", "a");
     setImage(job, c.format, c.width, 1, c.rowUnits, c.rowBytes, c.pixels);
-    job.byteOrder = c.byteOrder;
+    job.layout.byteOrder = c.byteOrder;
     int code = -1;
     std::string text = capture([&](TextOut& out) { code = writePlainImage(job, out); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(arrayText(text, "image_a"), "\n" + c.body);
-    EXPECT_EQ(job.imageDataSize, c.size);
+    EXPECT_EQ(job.facts.imageDataSize, c.size);
   }
 }
 
 TEST_F(CSource, PlainPaletteEntriesAndIndexRows) {
   /* "-32PAL2", width 10: two index bytes per row (8 pixels per byte). */
-  ConversionJob job;
+  OutputJob job;
   setName(job, "p.bmp", "p");
   Bytes pixels = {0xFF, 0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xA0, 0xA1, 0xB0, 0xB1};
   setImage(job, kFormat32Pal2, 10, 2, 10, 2, pixels, 4);
-  job.byteOrder = 1;
+  job.layout.byteOrder = 1;
   std::string text = capture([&](TextOut& out) { writePlainImage(job, out); });
   EXPECT_EQ(arrayText(text, "image_p"),
             "\n" + items({0x30, 0x20, 0x10, 0xff}) + " /* palet of index:0 */\n" +
                 items({0x60, 0x50, 0x40, 0xff}) + " /* palet of index:1 */\n" +
                 items({0xa0, 0xa1}) + eol(1) + items({0xb0, 0xb1}) + eol(2));
-  EXPECT_EQ(job.imageDataSize, 12);
+  EXPECT_EQ(job.facts.imageDataSize, 12);
 
   /* "-16PAL256": RGB565 entries in the byte order, no break after ten indices. */
-  ConversionJob wide;
+  OutputJob wide;
   setName(wide, "w.bmp", "w");
   Bytes table;
   for (int k = 0; k < 256; ++k) table.push_back(static_cast<uint8_t>(k)), table.push_back(0xE0);
@@ -161,16 +157,16 @@ TEST_F(CSource, PlainPaletteEntriesAndIndexRows) {
   EXPECT_NE(wideText.find(items({0xe0, 0x05}) + " /* palet of index:5 */\n"), std::string::npos);
   EXPECT_NE(wideText.find(" /* palet of index:255 */\n" + items(indices) + eol(1) + "};\n"),
             std::string::npos);
-  EXPECT_EQ(wide.imageDataSize, 512 + 12);
+  EXPECT_EQ(wide.facts.imageDataSize, 512 + 12);
 }
 
 TEST_F(CSource, BothPlanesCompressedCode52) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   setImage(job, kFormat8565, 4, 2, 4, 8,
            le16({0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0xABCD, 0xABCD}));
   setAlpha(job, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80});
-  job.checksum = 0x1234;
+  job.facts.checksum = 0x1234;
   std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("52"), out), 0); });
   EXPECT_NE(text.find("static const unsigned char image_a[] = {\n\t" +
                       items({0x12, 0x34, 0x04, 0x12, 0x34, 0x02, 0xab, 0xcd, 0x02}) +
@@ -183,16 +179,16 @@ TEST_F(CSource, BothPlanesCompressedCode52) {
   EXPECT_NE(text.find("    0, image_a, alpha_a, 0x0004, 0x0002, 0x04, 0x01, 0x00000000, "
                       "0x00000009, 0x00000006, 0x0000000f, 0x00001234\n};\n"),
             std::string::npos);
-  EXPECT_EQ(job.countBytes, 1);
-  EXPECT_FLOAT_EQ(job.compressionRatio, 9.0f / 16.0f * 100.0f);
+  EXPECT_EQ(job.facts.countBytes, 1);
+  EXPECT_FLOAT_EQ(job.facts.compressionRatio, 9.0f / 16.0f * 100.0f);
 }
 
 TEST_F(CSource, AlphaOnlyCode22WithColourFormat) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "c.bmp", "c");
   setImage(job, kFormat888C, 3, 1, 3, 12, Bytes(12, 0));
   setAlpha(job, {7, 7, 9});
-  job.recordColour = 0x11170;
+  job.layout.colour = 0x11170;
   std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("22"), out), 0); });
   EXPECT_EQ(text.find("image_c[]"), std::string::npos);
   EXPECT_NE(text.find("static const char alpha_c[] = {\n" + items({7, 2, 9, 1}) + "\n};\n"),
@@ -200,28 +196,28 @@ TEST_F(CSource, AlphaOnlyCode22WithColourFormat) {
   EXPECT_NE(text.find("    0, NULL, alpha_c, 0x0003, 0x0001, 0x13, 0x01, 0x00011170, "
                       "0x00000000, 0x00000004, 0x00000004, 0x00000000\n"),
             std::string::npos);
-  EXPECT_EQ(job.compressionRatio, 0.0f);
+  EXPECT_EQ(job.facts.compressionRatio, 0.0f);
 }
 
 TEST_F(CSource, Rgb888WithAlphaCode32PrintsThreeSampleBytes) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "r.bmp", "r");
   setImage(job, kFormat888A, 2, 2, 2, 8, samples32({0x112233, 0x112233, 0x112233, 0x445566}));
   setAlpha(job, {1, 2, 3, 4});
-  job.byteOrder = 1;
+  job.layout.byteOrder = 1;
   std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("32"), out), 0); });
   EXPECT_EQ(arrayText(text, "image_r"),
             "\n\t" + items({0x33, 0x22, 0x11, 2, 0x33, 0x22, 0x11, 1, 0x66, 0x55, 0x44, 1}) + "\n");
-  EXPECT_EQ(job.imageDataSize, 12);
+  EXPECT_EQ(job.facts.imageDataSize, 12);
   EXPECT_EQ(arrayText(text, "alpha_r"), "\n" + items({1, 2}) + eol(1) + items({3, 4}) + eol(2));
   EXPECT_NE(text.find("    0, image_r, alpha_r, 0x0002, 0x0002, 0x12, 0x01, 0x00000000, "
                       "0x0000000c, 0x00000004, 0x00000010, 0x00000000\n"),
             std::string::npos);
-  EXPECT_EQ(job.compressionRatio, 0.0f);
+  EXPECT_EQ(job.facts.compressionRatio, 0.0f);
 }
 
 TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "p.bmp", "p");
   Bytes pixels;
   for (int k = 0; k < 16; ++k) {
@@ -229,7 +225,7 @@ TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
   }
   pixels.insert(pixels.end(), {0x01, 0x23});
   setImage(job, kFormat32Pal16, 4, 1, 4, 2, pixels, 2);
-  job.countBytes = 0;
+  job.facts.countBytes = 0;
   std::string text =
       capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("11"), out), 0); });
   resetArrayItemCounter();
@@ -237,14 +233,14 @@ TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
   std::string expected =
       capture([&](TextOut& out) { expectedItems = writeSimpleRle(pixels.data(), 66, out); });
   EXPECT_EQ(text, "static const unsigned char image_p[] = {\n\t" + expected + "\n};\n");
-  EXPECT_EQ(job.imageDataSize, static_cast<int32_t>(expectedItems));
-  EXPECT_EQ(job.countBytes, 0);
-  EXPECT_EQ(job.compressionRatio, 0.0f);
+  EXPECT_EQ(job.facts.imageDataSize, static_cast<int32_t>(expectedItems));
+  EXPECT_EQ(job.facts.countBytes, 0);
+  EXPECT_EQ(job.facts.compressionRatio, 0.0f);
 }
 
 TEST_F(CSource, FlaggedRunsKeepTheLastRunOfPaddedRows) {
   /* "-888" width 3 with StrideAlign: rows of 4 units, the last one padding. */
-  ConversionJob job;
+  OutputJob job;
   setName(job, "f.bmp", "f");
   setImage(job, kFormat888, 3, 2, 4, 16,
            samples32({0x0A0B0C, 0x0A0B0C, 0x010203, 0, 0x010203, 0x010203, 0x010203, 0}));
@@ -254,7 +250,7 @@ TEST_F(CSource, FlaggedRunsKeepTheLastRunOfPaddedRows) {
             "\n\t" + items({0x00, 0x05, 0x0b, 0x0c, 2, 0x00, 0x80, 0x02, 0x03, 0, 0x80, 0, 0}) +
                 " /* end of line:1 */\n\t" +
                 items({0x00, 0x00, 0x02, 0x03, 3, 0, 0x80, 0, 0}) + " /* end of line:2 */\n\t\n");
-  EXPECT_EQ(job.imageDataSize, 22);
+  EXPECT_EQ(job.facts.imageDataSize, 22);
 }
 
 TEST_F(CSource, EveryCompressedRowPicksItsCoder) {
@@ -272,14 +268,14 @@ TEST_F(CSource, EveryCompressedRowPicksItsCoder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("format ") + std::to_string(row.format) + " code " + row.code);
-    ConversionJob job;
+    OutputJob job;
     setName(job, "u.bmp", "u");
     const bool wide = formatInfo(row.format)->group == kGroup32BitUnit;
     setImage(job, row.format, 4, 1, 4, wide ? 16 : 8, Bytes(wide ? 16 : 8, 0x5A));
     std::string text = capture(
         [&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf(row.code), out), 0); });
-    EXPECT_EQ(job.countBytes, row.countBytes);
-    EXPECT_EQ(job.imageDataSize, static_cast<int32_t>(row.recordBytes));
+    EXPECT_EQ(job.facts.countBytes, row.countBytes);
+    EXPECT_EQ(job.facts.imageDataSize, static_cast<int32_t>(row.recordBytes));
     EXPECT_EQ(arrayText(text, "image_u").size(), 2 + 6 * row.recordBytes + 1);
   }
 }
@@ -287,7 +283,7 @@ TEST_F(CSource, EveryCompressedRowPicksItsCoder) {
 TEST_F(CSource, RefusesPairingsWithoutACoder) {
   for (const auto& [format, code] : std::vector<std::pair<int32_t, const char*>>{
            {kFormat565, "14"}, {kFormat565, "15"}, {kFormat565, "11"}, {kFormat8888, "16"}}) {
-    ConversionJob job;
+    OutputJob job;
     setName(job, "u.bmp", "u");
     setImage(job, format, 4, 1, 4, 16, Bytes(16, 1));
     capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf(code), out), 1); });
@@ -295,7 +291,7 @@ TEST_F(CSource, RefusesPairingsWithoutACoder) {
 }
 
 TEST_F(CSource, A8PlaneServesTheAlphaArrays) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "m.bmp", "m");
   /* rowBytes 3 (width 3), two rows. */
   setImage(job, kFormatA8, 3, 2, 3, 3, {0x10, 0x10, 0x10, 0x20, 0x20, 0x30});
@@ -304,7 +300,7 @@ TEST_F(CSource, A8PlaneServesTheAlphaArrays) {
   EXPECT_EQ(plain.find("image_m[]"), std::string::npos);
   EXPECT_EQ(arrayText(plain, "alpha_m"),
             "\n" + items({0x10, 0x10, 0x10}) + eol(1) + items({0x20, 0x20, 0x30}) + eol(2));
-  EXPECT_EQ(job.alphaDataSize, 6);
+  EXPECT_EQ(job.facts.alphaDataSize, 6);
   EXPECT_NE(plain.find("    0, NULL, alpha_m, 0x0003, 0x0002, 0x14, 0x00, 0x00000000,\n"),
             std::string::npos);
 
@@ -314,18 +310,18 @@ TEST_F(CSource, A8PlaneServesTheAlphaArrays) {
   };
   for (const Coded& c : {Coded{"22", {0x10, 3, 0x20, 2, 0x30, 1}},
                          Coded{"24", {0x10, 0, 0, 3, 0x20, 0, 0, 2, 0x30, 0, 0, 1}}}) {
-    ConversionJob coded;
+    OutputJob coded;
     setName(coded, "m.bmp", "m");
     setImage(coded, kFormatA8, 3, 2, 3, 3, {0x10, 0x10, 0x10, 0x20, 0x20, 0x30});
     std::string text =
         capture([&](TextOut& out) { EXPECT_EQ(emitSource(coded, flagsOf(c.code), out), 0); });
     EXPECT_EQ(arrayText(text, "alpha_m"), "\n" + items(c.stream) + "\n") << c.code;
-    EXPECT_EQ(coded.alphaDataSize, static_cast<int32_t>(c.stream.size()));
+    EXPECT_EQ(coded.facts.alphaDataSize, static_cast<int32_t>(c.stream.size()));
   }
 }
 
 TEST_F(CSource, OnePixelPlanesAreRefused) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "o.bmp", "o");
   setImage(job, kFormat8565, 1, 1, 1, 2, le16({0x1234}));
   setAlpha(job, {0x80});
@@ -334,7 +330,7 @@ TEST_F(CSource, OnePixelPlanesAreRefused) {
     EXPECT_EQ(writeCompressedAlpha(job, flagsOf("22"), out), 1);
   });
   /* SRLE and flagged runs of one pixel are not empty. */
-  ConversionJob single;
+  OutputJob single;
   setName(single, "o.bmp", "o");
   setImage(single, kFormat888, 1, 1, 1, 4, samples32({0x123456}));
   capture([&](TextOut& out) {
@@ -344,35 +340,34 @@ TEST_F(CSource, OnePixelPlanesAreRefused) {
 }
 
 TEST_F(CSource, EncoderCapacityOverflowIsRefusedBeforeAllocating) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "h.bmp", "h");
   setImage(job, kFormat888, 4, 1, 4, 16, Bytes(16, 0));
   /* 7 x 0x30000000 does not fit 32 bits; nothing is read past the buffer. */
-  job.convertedSize = 0x30000000;
-  job.pixelBufferSize = 0x30000000;
+  job.planes.convertedSize = 0x30000000;
+  job.planes.imageSize = 0x30000000;
   capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("14"), out), 1); });
-  EXPECT_EQ(job.encodedBuffer, nullptr);
   /* A plane larger than its buffer is refused, not read past. */
-  job.convertedSize = 64;
-  job.pixelBufferSize = 16;
+  job.planes.convertedSize = 64;
+  job.planes.imageSize = 16;
   capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("12"), out), 1); });
-  job.source.height = 0x10000;
-  job.geometry.rowUnits = 0x10000;
+  job.planes.height = 0x10000;
+  job.planes.geometry.rowUnits = 0x10000;
   capture([&](TextOut& out) { EXPECT_EQ(writePlainImage(job, out), 1); });
 }
 
 TEST_F(CSource, IdentifierReplacesBytesOutsideCNames) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "my-logo 2.bmp", "my-logo 2");
   setImage(job, kFormat565, 1, 1, 1, 2, le16({0x0001}));
   std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
-  EXPECT_STREQ(job.identifier, "my_logo_2");
+  EXPECT_EQ(core::cIdentifier("my-logo 2"), "my_logo_2");
   EXPECT_NE(text.find("from my-logo 2.bmp file"), std::string::npos);
   EXPECT_NE(text.find("static const unsigned char image_my_logo_2[] = {\n"), std::string::npos);
   EXPECT_NE(text.find("const T_IMAGE_INF img_inf_my_logo_2 = {\n    0, image_my_logo_2, NULL"),
             std::string::npos);
-  EXPECT_NE(readFile("my-logo 2.bmp.h").find("extern const T_IMAGE_INF img_inf_my_logo_2 ;\r\n"),
-            std::string::npos);
+  EXPECT_EQ(core::recordDeclaration(job.layout),
+            "extern const T_IMAGE_INF img_inf_my_logo_2 ;\r\n");
 }
 
 /* The input's name is printed inside the preamble's comment: a "*" that
@@ -393,9 +388,9 @@ TEST_F(CSource, NameCannotCloseThePreambleComment) {
       {"x*\\\n*\\\n/", "x*\\\n* \\\n/"},
   };
   for (const auto& [name, printed] : names) {
-    ConversionJob job;
+    OutputJob job;
     setName(job, name.c_str(), "x");
-    const std::string text = capture([&](TextOut& out) { writeSourcePreamble(job, out); });
+    const std::string text = capture([&](TextOut& out) { core::writeSourcePreamble(job.view(), out); });
     EXPECT_EQ(text, "#include\t\"include_c.h\"\r\n/* This data created from " + printed +
                         " file by Pixorant. */\n/* The size of this image is 0 x 0 */\n\n")
         << name;
@@ -417,7 +412,7 @@ TEST_F(CSource, HostileNamesStillCompile) {
       "x*?\?/\n/ int injected = 1;",
   };
   for (const std::string& name : names) {
-    ConversionJob job;
+    OutputJob job;
     setName(job, name.c_str(), "x");
     setImage(job, kFormat565, 1, 1, 1, 2, le16({0x1234}));
     const std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
@@ -435,41 +430,15 @@ TEST_F(CSource, DeclarationLimitOf255Bytes) {
   /* "extern const T_IMAGE_INF img_inf_" + name + " ;\r\n" is 37 + name bytes. */
   for (const auto& [length, expected] :
        std::vector<std::pair<size_t, int>>{{217, 0}, {218, 1041}, {219, 1045}}) {
-    ConversionJob job;
+    OutputJob job;
     const std::string name(length, 'n');
     setName(job, "n.bmp", name.c_str());
     setImage(job, kFormat565, 1, 1, 1, 2, le16({1}));
     capture([&](TextOut& out) {
-      writeSourcePreamble(job, out);
+      core::writeSourcePreamble(job.view(), out);
       EXPECT_EQ(writeInfoRecord(job, flagsOf("1"), out), expected) << length;
     });
   }
-}
-
-TEST_F(CSource, HeaderFileFailuresFailTheFile) {
-  /* A name held by a directory: 522, and no header. */
-  ASSERT_EQ(mkdir("d.bmp.h", 0755), 0);
-  OutputFile header;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(writeHeaderFile(header, "d", "extern x;\r\n"), 522);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create image output file\n");
-
-  ConversionJob job;
-  setName(job, "d.bmp", "d");
-  setImage(job, kFormat565, 1, 1, 1, 2, le16({1}));
-  testing::internal::CaptureStdout();
-  capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 522); });
-  testing::internal::GetCapturedStdout();
-
-  /* A link at the header's name is replaced; its target keeps its bytes. */
-  ASSERT_EQ(symlink("/dev/full", "f.bmp.h"), 0);
-  ASSERT_EQ(writeHeaderFile(header, "f", "extern x;\r\n"), 0);
-  ASSERT_TRUE(header.commit());
-  struct stat status {};
-  ASSERT_EQ(lstat("f.bmp.h", &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_EQ(readFile("f.bmp.h").find("/* by Pixorant.*/\r\n"), 27u);
-  EXPECT_EQ(readFile("f.bmp.h").rfind("extern x;\r\n"), 73u);
 }
 
 }  // namespace

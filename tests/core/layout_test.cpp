@@ -57,16 +57,16 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.byteOrder << c.longRecord << c.premultiplied);
-    ConversionJob job;
+    OutputJob job;
     setName(job, "a.bmp", "a");
     setImage(job, kFormat565, 100, 50, 100, 200, Bytes(10000, 0));
-    job.longRecord = c.longRecord;
-    job.premultipliedAttribute = c.premultiplied;
-    job.alphaUsed = c.alphaUsed;
-    job.byteOrder = c.byteOrder;
-    job.imageDataSize = 10000;
-    job.checksum = 0xCAFEBABE;
-    job.recordColour = 0x12345678;
+    job.layout.longRecord = c.longRecord;
+    job.layout.premultipliedAttribute = c.premultiplied;
+    job.planes.alphaUsed = c.alphaUsed;
+    job.layout.byteOrder = c.byteOrder;
+    job.facts.imageDataSize = 10000;
+    job.facts.checksum = 0xCAFEBABE;
+    job.layout.colour = 0x12345678;
     ASSERT_NE(openOutput(job.info, "a.bmp.info.bin"), nullptr);
     EXPECT_EQ(writeInfoFile(job), 0);
     job.info.commit();
@@ -77,29 +77,15 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
 TEST_F(BinaryOutput, InformationRecordRefusesWideFields) {
   for (auto [width, height, format] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
            {0x10000, 1, 0}, {1, 0x10000, 0}, {1, 1, 0x100}}) {
-    ConversionJob job;
+    OutputJob job;
     setName(job, "a.bmp", "a");
     setImage(job, kFormat565, 1, 1, 1, 2, Bytes(2, 0));
-    job.geometry.outputWidth = width;
-    job.source.height = height;
-    job.geometry.format = format;
+    job.planes.geometry.outputWidth = width;
+    job.planes.height = height;
+    job.planes.geometry.format = format;
     ASSERT_NE(openOutput(job.info, "a.bmp.info.bin"), nullptr);
     EXPECT_EQ(writeInfoFile(job), 1);
   }
-  EXPECT_TRUE(fitsIn16Bits(0xFFFF));
-  EXPECT_FALSE(fitsIn16Bits(0x10000));
-  EXPECT_TRUE(fitsIn8Bits(0xFF));
-  EXPECT_FALSE(fitsIn8Bits(0x100));
-}
-
-TEST_F(BinaryOutput, SwapReversesEveryField) {
-  uint8_t record[40];
-  for (int i = 0; i < 40; ++i) record[i] = static_cast<uint8_t>(i);
-  swapInfoRecord(record);
-  const Bytes expected = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  13, 12,
-                          15, 14, 16, 17, 18, 19, 23, 22, 21, 20, 27, 26, 25, 24,
-                          31, 30, 29, 28, 35, 34, 33, 32, 39, 38, 37, 36};
-  EXPECT_EQ(Bytes(record, record + 40), expected);
 }
 
 /* A 54-byte BMP header of a 24-bit bottom-up image, as the source file. */
@@ -127,7 +113,7 @@ Bytes sourceBmp(int32_t width, int32_t height) {
 TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
   for (int32_t rowUnits : {3, 4}) {
     SCOPED_TRACE(rowUnits);
-    ConversionJob job;
+    OutputJob job;
     setName(job, "a.bmp", "a");
     Bytes pixels;
     for (int row = 0; row < 2; ++row) {
@@ -138,11 +124,10 @@ TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
     }
     setImage(job, kFormat565, 3, 2, rowUnits, rowUnits * 2, pixels);
     const Bytes source = sourceBmp(3, 2);
-    copyInto(job.fileBytes, source);
-    job.source.fileSize = static_cast<uint32_t>(source.size());
-    job.source.pixelOffset = 54;
-    std::snprintf(job.outputPath, sizeof job.outputPath, "a_converted.bmp");
-    ASSERT_NE(openOutput(job.output, job.outputPath), nullptr);
+    copyInto(job.image.bytes, source);
+    job.image.info.fileSize = static_cast<uint32_t>(source.size());
+    job.image.info.pixelOffset = 54;
+    ASSERT_NE(openOutput(job.output, "a_converted.bmp"), nullptr);
     EXPECT_EQ(writeConvertedBitmap(job), 0);
     job.output.commit();
 
@@ -166,15 +151,15 @@ TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
 }
 
 TEST_F(BinaryOutput, ConvertedBitmapWritesFullWidthAndHeight) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   setImage(job, kFormat565, 2, 1, 2, 4, Bytes(4, 1));
   Bytes source = sourceBmp(2, 1);
   source[20] = 0x12; /* stray upper bytes of biWidth */
   source[25] = 0x34;
-  copyInto(job.fileBytes, source);
-  job.source.fileSize = static_cast<uint32_t>(source.size());
-  job.source.pixelOffset = 54;
+  copyInto(job.image.bytes, source);
+  job.image.info.fileSize = static_cast<uint32_t>(source.size());
+  job.image.info.pixelOffset = 54;
   ASSERT_NE(openOutput(job.output, "w.bmp"), nullptr);
   EXPECT_EQ(writeConvertedBitmap(job), 0);
   job.output.commit();
@@ -184,13 +169,13 @@ TEST_F(BinaryOutput, ConvertedBitmapWritesFullWidthAndHeight) {
 }
 
 TEST_F(BinaryOutput, ConvertedBitmapRefusesOtherFormats) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   setImage(job, kFormat8888, 1, 1, 1, 4, Bytes(4, 0));
   const Bytes source = sourceBmp(1, 1);
-  copyInto(job.fileBytes, source);
-  job.source.fileSize = static_cast<uint32_t>(source.size());
-  job.source.pixelOffset = 54;
+  copyInto(job.image.bytes, source);
+  job.image.info.fileSize = static_cast<uint32_t>(source.size());
+  job.image.info.pixelOffset = 54;
   ASSERT_NE(openOutput(job.output, "x.bmp"), nullptr);
   EXPECT_EQ(writeConvertedBitmap(job), 1);
 }
@@ -215,7 +200,7 @@ struct RawCase {
 };
 
 /* A 5 x 3 image with runs, in the layout of the format's group. */
-void fillImage(ConversionJob& job, int32_t format) {
+void fillImage(OutputJob& job, int32_t format) {
   const int32_t width = 5;
   const int32_t height = 3;
   Bytes pixels;
@@ -281,28 +266,27 @@ TEST_F(BinaryOutput, RawFileHoldsExactlyTheListedBytes) {
   for (const RawCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " code " + c.code);
     const uint32_t flags = flagsOf(c.code);
-    ConversionJob listed;
+    OutputJob listed;
     setName(listed, "r.bmp", "r");
     fillImage(listed, c.format);
-    listed.byteOrder = c.byteOrder;
+    listed.layout.byteOrder = c.byteOrder;
     SetEndianness(c.byteOrder);
     std::string text = capture([&](TextOut& out) { ASSERT_EQ(emitSource(listed, flags, out), 0); });
 
-    ConversionJob raw;
+    OutputJob raw;
     setName(raw, "r.bmp", "r");
     fillImage(raw, c.format);
-    raw.byteOrder = c.byteOrder;
+    raw.layout.byteOrder = c.byteOrder;
     ASSERT_NE(openOutput(raw.output, "r.bmp.raw.bin"), nullptr);
-    EXPECT_EQ(writeRawImage(raw, flags), 0);
-    EXPECT_EQ(writeRawAlpha(raw, flags), 0);
+    EXPECT_EQ(writeRawFile(raw, flags), 0);
     raw.output.commit();
 
     const Bytes bytes = fileBytes("r.bmp.raw.bin");
     EXPECT_EQ(bytes, listedBytes(text));
-    EXPECT_EQ(raw.imageDataSize, listed.imageDataSize);
-    EXPECT_EQ(raw.alphaDataSize, listed.alphaDataSize);
-    EXPECT_EQ(static_cast<size_t>(raw.imageDataSize + raw.alphaDataSize), bytes.size());
-    EXPECT_EQ(raw.countBytes, listed.countBytes);
+    EXPECT_EQ(raw.facts.imageDataSize, listed.facts.imageDataSize);
+    EXPECT_EQ(raw.facts.alphaDataSize, listed.facts.alphaDataSize);
+    EXPECT_EQ(static_cast<size_t>(raw.facts.imageDataSize + raw.facts.alphaDataSize), bytes.size());
+    EXPECT_EQ(raw.facts.countBytes, listed.facts.countBytes);
   }
 }
 
@@ -312,13 +296,13 @@ TEST_F(BinaryOutput, ListFileStartsEmptyThenAppends) {
     std::ofstream stale("converted_in/rle_compress.lst");
     stale << "stale line\n";
   }
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
-  job.compressionRatio = 37.5f;
+  job.facts.compressionRatio = 37.5f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
-  EXPECT_TRUE(job.listFileStarted);
+  EXPECT_TRUE(job.run.listFileStarted);
   setName(job, "b.bmp", "b");
-  job.compressionRatio = 50.0f;
+  job.facts.compressionRatio = 50.0f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
   EXPECT_EQ(readFile("converted_in/rle_compress.lst"), "a.bmp,37.5%\nb.bmp,50.0%\n");
 
@@ -366,9 +350,9 @@ class CommaNumericLocale {
 };
 
 TEST_F(BinaryOutput, ListFileUsesTheCDecimalPoint) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
-  job.compressionRatio = 12.75f;
+  job.facts.compressionRatio = 12.75f;
   {
     CommaNumericLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma (the locales package is missing)";
@@ -378,13 +362,13 @@ TEST_F(BinaryOutput, ListFileUsesTheCDecimalPoint) {
 }
 
 TEST_F(BinaryOutput, ListFileThatCannotBeOpened) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
-  job.compressionRatio = 1.0f;
+  job.facts.compressionRatio = 1.0f;
   testing::internal::CaptureStdout();
   EXPECT_EQ(appendListLine(job, "missing/dir"), 523);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create list file\n");
-  EXPECT_FALSE(job.listFileStarted);
+  EXPECT_FALSE(job.run.listFileStarted);
 }
 
 /* A full disk, made by a file-size limit with SIGXFSZ ignored: every write
@@ -409,14 +393,14 @@ class FileSizeLimit {
 };
 
 TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
   setImage(job, kFormat565, 64, 64, 64, 128, Bytes(64 * 128, 0x42));
   const Bytes source = sourceBmp(64, 64);
-  copyInto(job.fileBytes, source);
-  job.source.fileSize = static_cast<uint32_t>(source.size());
-  job.source.pixelOffset = 54;
-  job.compressionRatio = 5.0f;
+  copyInto(job.image.bytes, source);
+  job.image.info.fileSize = static_cast<uint32_t>(source.size());
+  job.image.info.pixelOffset = 54;
+  job.facts.compressionRatio = 5.0f;
   {
     std::ofstream kept("rle_compress.lst");
     kept << std::string(32, 'k');
@@ -424,7 +408,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
   {
     FileSizeLimit limit(16);
     openOutput(job.output, "a.bmp.raw.bin");
-    EXPECT_EQ(writeRawImage(job, flagsOf("1")), 1027);
+    EXPECT_EQ(writeRawFile(job, flagsOf("1")), 1027);
     job.output.discard();
     openOutput(job.output, "a_converted.bmp");
     EXPECT_EQ(writeConvertedBitmap(job), 1027);
@@ -432,7 +416,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
     openOutput(job.info, "a.bmp.info.bin");
     EXPECT_EQ(writeInfoFile(job), 1027);
     job.info.discard();
-    job.listFileStarted = true;
+    job.run.listFileStarted = true;
     EXPECT_EQ(appendListLine(job, "."), 1027);
   }
   /* Nothing half-written is left: no output, no temporary file, and the
@@ -449,11 +433,11 @@ TEST_F(BinaryOutput, ListFileReplacesALinkAndLeavesItsTargetAlone) {
     precious << "precious\n";
   }
   ASSERT_EQ(symlink("precious.txt", "rle_compress.lst"), 0);
-  ConversionJob job;
+  OutputJob job;
   setName(job, "a.bmp", "a");
-  job.compressionRatio = 37.5f;
+  job.facts.compressionRatio = 37.5f;
   for (bool started : {false, true}) {
-    job.listFileStarted = started;
+    job.run.listFileStarted = started;
     ASSERT_EQ(appendListLine(job, "."), 0);
     EXPECT_EQ(readFile("precious.txt"), "precious\n");
     EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,37.5%\n");

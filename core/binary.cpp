@@ -1,0 +1,105 @@
+/* The information record and the 16-bit preview bitmap. */
+#include <algorithm>
+#include <cstring>
+
+#include "bytes.h"
+#include "convert.h"
+
+namespace core {
+namespace {
+
+constexpr size_t kInfoRecordBytes = 40;
+constexpr size_t kShortInfoRecordBytes = 24;
+
+/* Header offsets of a BMP file that the preview bitmap patches. */
+constexpr size_t kBfSize = 2;
+constexpr size_t kBiWidth = 18;
+constexpr size_t kBiHeight = 22;
+constexpr size_t kBiBitCount = 28;
+constexpr size_t kBiSizeImage = 34;
+constexpr size_t kPatchedHeaderBytes = kBiSizeImage + 4;
+
+/* Reverses the bytes of every field of a 40-byte information record. */
+void swapInfoRecord(uint8_t* record) {
+  static constexpr size_t kWords[] = {0, 4, 8, 20, 24, 28, 32, 36};
+  static constexpr size_t kHalves[] = {12, 14};
+  for (size_t at : kWords) std::reverse(record + at, record + at + 4);
+  for (size_t at : kHalves) std::reverse(record + at, record + at + 2);
+}
+
+}  // namespace
+
+int checkRecordFields(const Planes& planes, const LayoutOptions& layout, Reporter& report) {
+  if (static_cast<uint32_t>(planes.geometry.outputWidth) > 0xFFFF ||
+      static_cast<uint32_t>(planes.height) > 0xFFFF ||
+      static_cast<uint32_t>(planes.geometry.format) > 0xFF) {
+    report.cause(layout.displayName.c_str(),
+                 "width, height or format too large for the information record");
+    return kResultRefused;
+  }
+  return kResultOk;
+}
+
+int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                std::vector<uint8_t>& record, Reporter& report) {
+  if (checkRecordFields(planes, layout, report) != kResultOk) return kResultRefused;
+  record.assign(kInfoRecordBytes, 0);
+  uint32_t attributes = 1;
+  if (planes.alphaUsed) attributes |= 2;
+  if (layout.premultipliedAttribute) attributes |= 4;
+  const uint32_t imageSize = static_cast<uint32_t>(facts.imageDataSize);
+  const uint32_t alphaSize = static_cast<uint32_t>(facts.alphaDataSize);
+  uint8_t* at = record.data();
+  bytes::put32(at + 0, attributes);
+  bytes::put16(at + 12, static_cast<uint32_t>(planes.geometry.outputWidth));
+  bytes::put16(at + 14, static_cast<uint32_t>(planes.height));
+  at[16] = static_cast<uint8_t>(planes.geometry.format);
+  at[17] = static_cast<uint8_t>(facts.countBytes);
+  bytes::put32(at + 20, layout.colour);
+  bytes::put32(at + 24, imageSize);
+  bytes::put32(at + 28, alphaSize);
+  bytes::put32(at + 32, imageSize + alphaSize);
+  bytes::put32(at + 36, facts.checksum);
+  if (layout.byteOrder == 0) swapInfoRecord(at);
+  record.resize(layout.longRecord ? kInfoRecordBytes : kShortInfoRecordBytes);
+  return kResultOk;
+}
+
+int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
+                  std::vector<uint8_t>& bitmap, Reporter& report) {
+  const FormatRow* info = formatInfo(planes.geometry.format);
+  if (info == nullptr || info->group != kGroup16Bit) {
+    report.cause(layout.displayName.c_str(), "the converted bitmap shows 16-bit formats only");
+    return kResultRefused;
+  }
+  const int64_t width = planes.width;
+  const int64_t height = planes.height;
+  const int64_t rowBytes = planes.geometry.rowBytes;
+  const uint64_t pixelOffset = image.info.pixelOffset;
+  const uint64_t imageBytes = static_cast<uint64_t>(width) * 2 * static_cast<uint64_t>(height);
+  if (width < 0 || height < 0 || rowBytes < width * 2 || planes.image == nullptr ||
+      image.bytes == nullptr || pixelOffset < kPatchedHeaderBytes ||
+      pixelOffset > image.info.fileSize || imageBytes + pixelOffset > UINT32_MAX ||
+      static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) >
+          static_cast<uint64_t>(std::max<int32_t>(planes.imageSize, 0))) {
+    report.cause(layout.displayName.c_str(), "the converted image does not fit a 16-bit bitmap");
+    return kResultRefused;
+  }
+  const size_t padding = static_cast<size_t>((4 - (width * 2) % 4) % 4);
+  const size_t rowOut = static_cast<size_t>(width * 2) + padding;
+  bitmap.assign(pixelOffset + rowOut * static_cast<size_t>(height), 0xFF);
+  uint8_t* header = bitmap.data();
+  std::memcpy(header, image.bytes.get(), pixelOffset);
+  bytes::put32(header + kBiSizeImage, static_cast<uint32_t>(imageBytes));
+  bytes::put32(header + kBfSize, static_cast<uint32_t>(imageBytes + pixelOffset));
+  bytes::put32(header + kBiWidth, static_cast<uint32_t>(width));
+  bytes::put32(header + kBiHeight, static_cast<uint32_t>(height));
+  bytes::put16(header + kBiBitCount, 16);
+  uint8_t* to = header + pixelOffset;
+  for (int64_t row = height - 1; row >= 0; --row, to += rowOut) {
+    std::memcpy(to, planes.image.get() + row * rowBytes, static_cast<size_t>(width * 2));
+  }
+  return kResultOk;
+}
+
+}  // namespace core

@@ -1,0 +1,38 @@
+/* The C text writers one by one, for callers that compose a source file
+   themselves (writeCSource in convert.h runs them in its order). Each prints
+   into the TextOut (in binary mode only the array bytes), adds what it
+   printed to the facts and returns 0, 1 (a plane the planes cannot supply, a
+   size over 32 bits, an empty coded plane; cause reported), 518, or for the
+   record 1041/1045 when its batch declaration would exceed 255 bytes. */
+#pragma once
+
+#include <cstdint>
+
+#include "convert.h"
+
+namespace core {
+
+/* What one layout call reads and fills; all four belong to the caller. */
+struct Layout {
+  const Planes& planes;
+  const LayoutOptions& options;
+  LayoutFacts& facts;
+  Reporter& report;
+};
+
+/* The include line and the comment lines naming the input and its size. */
+void writeSourcePreamble(const Layout& job, TextOut& out);
+/* The image array, uncompressed; adds the printed bytes to imageDataSize. */
+int writePlainImage(Layout& job, TextOut& out);
+/* The image array coded as the flags select; sets imageDataSize,
+   countBytes and (Vantrel streams other than RGB888+A8) compressionRatio. */
+int writeCompressedImage(Layout& job, uint32_t flags, TextOut& out);
+/* The alpha array, uncompressed: the alpha plane, or for "-A8" the packed
+   rows of the image plane; adds to alphaDataSize. */
+int writePlainAlpha(Layout& job, TextOut& out);
+/* The alpha array as an RLE8 stream with 1- or 3-byte counts. */
+int writeCompressedAlpha(Layout& job, uint32_t flags, TextOut& out);
+/* The T_IMAGE_INF record. */
+int writeInfoRecord(Layout& job, uint32_t flags, TextOut& out);
+
+}  // namespace core

@@ -1,0 +1,162 @@
+/* The conversion core: an image file or buffer in, converted planes and
+   their C text, raw bytes, information record or preview bitmap out.
+
+   decode*  BMP, PNG or JPEG into an Image: the bytes of a true-colour BMP in
+            memory, its header facts and the output row geometry of the
+            format asked for (palette formats also keep the indexed source).
+   convertImage  an Image into the Planes of a format.
+   write*   the planes laid out into the caller's sink: a TextOut (C text, or
+            in binary mode the raw bytes the C arrays list) or a byte vector.
+
+   Every function returns a result code of imageio/messages.h (0 success)
+   and tells its caller what went wrong through the Reporter it is handed:
+   notices the batch front end shows on stdout, and causes for stderr. No
+   function prints, reads a process-wide value or the current directory;
+   causes the image readers find below the core reach the same Reporter
+   (a CauseCapture for the duration of the call). Images and planes own
+   their buffers; the caller owns the Reporter and every sink. */
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "format_table.h"
+#include "messages.h"
+#include "raster_image.h"
+#include "source_header.h"
+#include "text_out.h"
+
+namespace core {
+
+enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
+
+/* What the core reports besides its result. */
+enum class Notice {
+  kMessage,          /* value: a code 512..529 that has a message text */
+  kCannotReadImage,  /* a BMP input fails the reader's checks */
+  kNotSameBitCount,  /* a palette format's input has another palette size */
+  kShortInfoHeader,  /* value: biSize of an information header under 40 bytes */
+  kColourDepth,      /* value: bit count of a BMP the converters do not take */
+};
+
+class Reporter : public CauseSink {
+ public:
+  virtual void notice(Notice notice, int value) = 0;
+};
+
+/* The run's conversion choices, typed and parsed once. */
+struct ConvertOptions {
+  int32_t format = kFormat565;
+  int32_t forcedWidth = 0;      /* 0: the image's own width */
+  int32_t strideAlign = 1;      /* output rows pad to a multiple of this many units */
+  bool premultiply = false;     /* colour scaled by alpha before packing */
+  bool dither = false;          /* 4x4 ordered dither where the format allows it */
+  bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
+};
+
+struct Image {
+  std::string name;             /* the file it was read from, for causes */
+  ByteBuffer bytes;             /* the whole true-colour BMP, info.fileSize bytes */
+  SourceBitmapInfo info = {};
+  RowGeometry geometry = {};    /* of the format the image was decoded for */
+  RasterImagePtr indexed;       /* palette formats: the decoded indexed input */
+};
+
+struct Planes {
+  RowGeometry geometry = {};
+  int32_t width = 0;            /* source pixels per row */
+  int32_t height = 0;
+  ByteBuffer image;             /* palette table first for palette formats */
+  int32_t imageSize = 0;        /* bytes allocated in image */
+  int32_t convertedSize = 0;    /* converted bytes after the palette table */
+  ByteBuffer alpha;             /* one byte per pixel for image + alpha formats */
+  int32_t alphaSize = 0;
+  bool alphaUsed = false;       /* the image carries meaningful alpha */
+};
+
+/* Checks an input before it is decoded: a BMP must pass the reader (palette
+   formats: with a palette of the format's size; image.indexed is kept for
+   them); PNG and JPEG inputs have no palette for palette formats. Sets
+   needsTrueColourCopy when the converters cannot read the file as it is
+   (PNG, JPEG, a BMP with a colour table). */
+int checkInput(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+               bool& needsTrueColourCopy, Reporter& report);
+/* A true-colour BMP file, read whole with its header facts (the batch run
+   reads back the copy it wrote). image.indexed stays as checkInput left it. */
+int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
+                      Reporter& report);
+/* checkInput, then the true-colour image made in memory. */
+int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+               Reporter& report);
+/* The same from an encoded file held in memory; name appears in causes. */
+int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind,
+                 const ConvertOptions& options, Image& image, Reporter& report);
+
+/* The image's pixels in the format of options (which must be the options
+   the image was decoded with). Results: 0; 1 (refused: no pixels, too large,
+   the converter's refusal); 519/520/527/528 with a notice; 518/1040. */
+int convertImage(const Image& image, const ConvertOptions& options, Planes& planes,
+                 Reporter& report);
+
+/* How planes are laid out: the compression code, byte order, the record's
+   fields and the C text's names and style. */
+struct CStyle {
+  std::string includeLine = "#include\t\"include_c.h\"\r\n";
+  std::string imageType = "static const unsigned char ";
+  std::string alphaType = "static const unsigned char ";
+  std::string codedAlphaType = "static const char ";
+  std::string recordType = "const T_IMAGE_INF ";
+  std::string arrayAttribute;   /* text after each array's name and "[]" */
+};
+
+struct LayoutOptions {
+  const CompressionCode* compression = nullptr;  /* a row of kCompressionCodes */
+  int32_t byteOrder = 0;              /* 0 big-endian, 1 little-endian */
+  uint32_t colour = 0;                /* the record's colour field */
+  bool premultipliedAttribute = false;
+  bool longRecord = false;            /* 40-byte raw record, else 24 */
+  std::string displayName;            /* the input named in the C comment and causes */
+  std::string imageName;              /* C array and record names */
+  std::string alphaName;
+  std::string recordName;
+  CStyle style;
+};
+
+/* What laying out found: array sizes, count bytes, checksum and ratio. */
+struct LayoutFacts {
+  int32_t imageDataSize = 0;
+  int32_t alphaDataSize = 0;
+  int32_t countBytes = 0;
+  uint32_t checksum = 0;
+  float compressionRatio = 0.0f;      /* 0 when no Vantrel image stream was written */
+};
+
+/* Bytes outside [A-Za-z0-9_] as "_". */
+std::string cIdentifier(std::string_view name);
+/* The record's width, height, format and count bytes fit its fields. */
+int checkRecordFields(const Planes& planes, const LayoutOptions& layout, Reporter& report);
+/* Byte sum of the converted data as the record carries it. */
+uint32_t checksumOf(const Planes& planes, uint32_t compressionFlags);
+/* The C source: preamble, image and alpha arrays as the compression selects,
+   and the record. Results: 0; 1; 518; 1041/1045 for a declaration over 255
+   bytes. facts.checksum must be set (checksumOf) before. */
+int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out, Reporter& report);
+/* The declaration the batch header carries for the record. */
+std::string recordDeclaration(const LayoutOptions& layout);
+/* The arrays' bytes exactly as the C text would list them, into a binary
+   TextOut. */
+int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out, Reporter& report);
+/* The information record, 40 or 24 bytes in the byte order. */
+int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                std::vector<uint8_t>& record, Reporter& report);
+/* 16-bit formats: the image's BMP header patched to 16 bits per pixel and
+   the converted rows bottom-up, padded with 0xFF. */
+int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
+                  std::vector<uint8_t>& bitmap, Reporter& report);
+
+}  // namespace core

@@ -1,0 +1,184 @@
+/* Inputs into in-memory true-colour BMP images. */
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "bitmap_file.h"
+#include "bmp_reader.h"
+#include "convert.h"
+#include "normalise.h"
+#include "output_file.h"
+
+namespace core {
+namespace {
+
+/* An fmemopen stream over bytes the caller keeps alive (at least one). */
+FilePtr openMemory(const uint8_t* data, size_t size) {
+  return FilePtr(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+}
+
+/* readBmp(pixels) reads the BMP input into image.indexed. */
+template <typename ReadBmp>
+int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Image& image,
+              bool& needsTrueColourCopy, Reporter& report) {
+  needsTrueColourCopy = false;
+  const FormatRow* format = formatInfo(options.format);
+  if (format == nullptr) {
+    report.cause("", "unknown output format");
+    return kResultRefused;
+  }
+  if (kind != InputKind::kBmp) {
+    /* Palette formats take their table from a BMP's palette; PNG and JPEG
+       inputs have none. */
+    if (format->paletteEntries != 0) {
+      report.notice(Notice::kNotSameBitCount, 0);
+      return kResultRefused;
+    }
+    needsTrueColourCopy = true;
+    return kResultOk;
+  }
+  /* Only the palette formats convert from the decoded pixels; the others need
+     the headers and palette size alone. */
+  const BmpPixels pixels = format->paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
+  if (readBmp(pixels) < 0) {
+    report.notice(Notice::kCannotReadImage, 0);
+    return kResultRefused;
+  }
+  const int32_t paletteCount = image.indexed->paletteCount;
+  if (format->paletteEntries != 0 && format->paletteEntries != paletteCount) {
+    report.notice(Notice::kNotSameBitCount, 0);
+    return kResultRefused;
+  }
+  if (format->paletteEntries == 0) image.indexed.reset();
+  needsTrueColourCopy = paletteCount != 0;
+  return kResultOk;
+}
+
+/* The header, the whole bytes and the depth of a true-colour BMP. */
+int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options,
+                         Image& image, Reporter& report) {
+  image.name = name;
+  image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
+  presetSourceBitmapInfo(image.info);
+  std::rewind(stream);
+  const SourceHeaderResult header = readSourceBitmapHeader(image.geometry, stream, image.info);
+  if (header.shortInfoSize >= 0) {
+    report.notice(Notice::kShortInfoHeader, static_cast<int>(header.shortInfoSize));
+  } else if (header.code == kMsgUnsupportedImageFormat || header.code == kMsgCompressedImage) {
+    report.notice(Notice::kMessage, header.code);
+  }
+  if (header.code == kResultRefused) report.cause(name, "the image's rows are too large");
+  if (header.code != kResultOk) return header.code;
+
+  /* A declared size beyond the real file is a short read; finding it out
+     first keeps a 100-byte file from allocating gigabytes. */
+  const uint32_t fileSize = image.info.fileSize;
+  if (streamLength(stream) < fileSize) {
+    report.cause(name, "the file is shorter than its header's bfSize");
+    report.notice(Notice::kMessage, kMsgCannotReadStream);
+    return kMsgCannotReadStream;
+  }
+  if (allocateBuffer(image.bytes, fileSize) != kResultOk) {
+    report.notice(Notice::kMessage, kMsgAllocationFailed);
+    return kMsgAllocationFailed;
+  }
+  std::rewind(stream);
+  if (std::fread(image.bytes.get(), 1, fileSize, stream) != fileSize) {
+    report.cause(name, std::ferror(stream) ? std::strerror(errno) : "file ended early");
+    report.notice(Notice::kMessage, kMsgCannotReadStream);
+    return kMsgCannotReadStream;
+  }
+  const int16_t bits = image.info.bitCount;
+  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
+    report.notice(Notice::kColourDepth, bits);
+    return kResultBadBitCount;
+  }
+  return kResultOk;
+}
+
+int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
+                 Image& image, Reporter& report) {
+  CauseCapture capture(report);
+  bool needsCopy = false;
+  const auto readBmp = [&](BmpPixels pixels) {
+    return readBmpStream(stream, name, image.indexed, pixels);
+  };
+  int code = checkWith(readBmp, kind, options, image, needsCopy, report);
+  if (code != kResultOk) return code;
+  std::rewind(stream);
+  if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
+
+  DibImage dib;
+  initDibImage(dib);
+  switch (kind) {
+    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name); break;
+    case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
+    case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
+  }
+  std::vector<uint8_t> bytes;
+  std::string cause;
+  if (code == kResultOk) code = encodeBmpFile(dib, bytes, cause);
+  releaseDibImage(dib, code);
+  if (code != kResultOk) {
+    if (!cause.empty()) report.cause(name, cause.c_str());
+    return code;
+  }
+  const FilePtr memory = openMemory(bytes.data(), bytes.size());
+  if (!memory) {
+    report.notice(Notice::kMessage, kMsgAllocationFailed);
+    return kMsgAllocationFailed;
+  }
+  return readTrueColourStream(memory.get(), name, options, image, report);
+}
+
+}  // namespace
+
+int checkInput(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+               bool& needsTrueColourCopy, Reporter& report) {
+  CauseCapture capture(report);
+  const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels); };
+  return checkWith(readBmp, kind, options, image, needsTrueColourCopy, report);
+}
+
+int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
+                      Reporter& report) {
+  CauseCapture capture(report);
+  std::string cause;
+  const FilePtr stream = openRegularFile(path, cause);
+  if (!stream) {
+    report.cause(path, cause.c_str());
+    report.notice(Notice::kMessage, kMsgCannotOpenInput);
+    return kMsgCannotOpenInput;
+  }
+  return readTrueColourStream(stream.get(), path, options, image, report);
+}
+
+int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+               Reporter& report) {
+  std::string cause;
+  bool notRegular = false;
+  const FilePtr stream = openRegularFile(path, cause, true, &notRegular);
+  if (!stream) {
+    report.cause(path, cause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
+  }
+  return decodeStream(stream.get(), path, kind, options, image, report);
+}
+
+int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind,
+                 const ConvertOptions& options, Image& image, Reporter& report) {
+  if (data.empty()) {
+    report.cause(name, "the file is empty");
+    if (kind == InputKind::kBmp) report.notice(Notice::kCannotReadImage, 0);
+    return kResultRefused;
+  }
+  const FilePtr stream = openMemory(data.data(), data.size());
+  if (!stream) {
+    report.notice(Notice::kMessage, kMsgAllocationFailed);
+    return kMsgAllocationFailed;
+  }
+  return decodeStream(stream.get(), name, kind, options, image, report);
+}
+
+}  // namespace core
