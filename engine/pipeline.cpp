@@ -2,6 +2,9 @@
    front end of the conversion core. */
 #include "pipeline.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "output_file.h"
 #include "paths.h"
 #include "text_out.h"
+#include "verifier.h"
 
 namespace {
 
@@ -176,6 +180,53 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
   return written ? kResultOk : writeFailed(name);
 }
 
+/* The bytes written so far into an open output (its temporary file is open
+   for reading too); false when they cannot be read back. */
+bool readBack(OutputFile& output, std::vector<uint8_t>& bytes) {
+  FILE* stream = output.stream();
+  struct stat status {};
+  if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return false;
+  bytes.resize(static_cast<size_t>(status.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(fileno(stream), bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+/* Decodes every array the output holds again and compares it with the
+   converted planes: a mismatch fails the file (1) with a stderr line. */
+int verifyOutput(const ConversionJob& job, FileWork& file, Verifier& verifier,
+                 const std::string& identifier) {
+  std::vector<uint8_t> written;
+  if (!readBack(file.output, written)) return writeFailed(file.outputPath);
+  const core::Planes& planes = file.planes;
+  ConvertedImage image;
+  image.format = planes.geometry.format;
+  image.width = planes.width;
+  image.height = planes.height;
+  image.rowUnits = planes.geometry.rowUnits;
+  image.rowBytes = planes.geometry.rowBytes;
+  image.image = {planes.image.get(), static_cast<size_t>(planes.image ? planes.imageSize : 0)};
+  image.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alpha ? planes.alphaSize : 0)};
+  image.littleBitOrder = job.littleBitOrder;
+  image.colour = job.recordColour;
+  const OutputCoding coding{job.compression->flags, job.byteOrder, file.facts.countBytes};
+  const ArrayNames names = arrayNamesOf(identifier);
+  const VerifyResult result =
+      job.outputKind == 2
+          ? verifier.checkRaw(image, coding, written, names)
+          : verifier.checkSource(image, coding,
+                                 {reinterpret_cast<const char*>(written.data()), written.size()},
+                                 names);
+  if (result.ok()) return kResultOk;
+  reportCause(file.inputPath, ("verification failed: " + result.cause).c_str());
+  return kResultRefused;
+}
+
 int writeSourceFile(FileWork& file) {
   TextOut out(file.output.stream(), TextOut::Mode::kText);
   int result = core::writeCSource(file.planes, file.layout, file.facts, out, file.report);
@@ -286,8 +337,9 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   }
   if (job.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
   file.facts.checksum = core::checksumOf(file.planes, job.compression->flags);
-  if (job.outputKind == 2) return fileResult(writeBinaryFiles(file));
-  return fileResult(writeSourceFile(file));
+  code = job.outputKind == 2 ? writeBinaryFiles(file) : writeSourceFile(file);
+  if (code == kResultOk) code = verifyOutput(job, file, job.verifier, identifier);
+  return fileResult(code);
 }
 
 /* Puts a complete output in place, naming it on stderr when that fails. */
