@@ -1,10 +1,10 @@
 /* The real client: the program converts small images with every format and
    every compression the dialog offers for it, in both byte orders; gcc then
    compiles the generated C files as firmware would (C99, pedantic, warnings
-   as errors, unsigned plain char) together with examples/include_c.h and
-   client_check.c, which decodes every compressed array with Vantrel (or its
-   own SRLE and flagged-run readers) and compares it with the uncompressed
-   file of the same image. */
+   as errors, unsigned plain char) together with examples/include_c.h, the
+   type header it includes and client_check.c, which decodes every
+   compressed array with Vantrel (or its own SRLE and flagged-run readers)
+   and compares it with the uncompressed file of the same image. */
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -123,7 +123,7 @@ TEST(RealClient, GeneratedSourceCompilesAndDecodes) {
   const std::string compile =
       "cd " + quoted(run) + " && " + quoted(CLIENT_C_COMPILER) +
       " -std=c99 -pedantic -Wall -Wextra -Werror -funsigned-char " + CLIENT_SANITIZER_FLAGS +
-      " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(VANTREL_INCLUDE_DIR) + " -I. *.bmp.c " +
+      " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(TYPE_HEADER_DIR) + " -I" + quoted(VANTREL_INCLUDE_DIR) + " -I. *.bmp.c " +
       quoted(CLIENT_CHECK_SOURCE) + " " + quoted(VANTREL_LIBRARY) + " -Wl,-rpath," +
       quoted(VANTREL_LIBRARY_DIR) + " -o client_check > compile.log 2>&1";
   ASSERT_EQ(runShell(compile), 0) << compile << "\n" << readText(run + "/compile.log");
