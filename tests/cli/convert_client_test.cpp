@@ -111,8 +111,7 @@ TEST(ConvertClient, EveryFormatCompilesAndDecodes) {
   }
 
   const std::string flags = std::string(" -std=c99 -pedantic -Wall -Wextra -Werror ") + CLIENT_SANITIZER_FLAGS +
-                            " -I" + quoted(run) + " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(TYPE_HEADER_DIR) +
-                            " -I" + quoted(VANTREL_INCLUDE_DIR);
+                            " -I" + quoted(run) + " -I" + quoted(TYPE_HEADER_DIR) + " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(VANTREL_INCLUDE_DIR);
   /* Every C file is a unit of its own; one command compiles and links them. */
   const std::string compile = "cd " + quoted(run) + " && " + quoted(CLIENT_C_COMPILER) + flags +
                               " out/*/*.c decoder_calls.c " + quoted(CLIENT_CHECK_SOURCE) + " " +
