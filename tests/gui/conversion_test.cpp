@@ -1,6 +1,7 @@
 /* A real conversion started from the dialog through the batch entry, and the
-   program's two modes seen from outside: no display, and batch mode without
-   any window system. */
+   program's modes seen from outside: the dialog program started in its
+   place, no display, batch mode without any window system and without
+   loading Qt at all. */
 #include "converter_dialog.h"
 #include "dialog_templates.h"
 #include "fixtures.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,10 +30,11 @@ struct ProgramRun {
   QByteArray err;
 };
 
-ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
+ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                      const QString& path = QStringLiteral(PIXORANT_PROGRAM)) {
   QProcess program;
   program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(PIXORANT_PROGRAM), arguments);
+  program.start(path, arguments);
   if (!program.waitForFinished(60000)) program.kill();
   return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, program.readAllStandardOutput(),
           program.readAllStandardError()};
@@ -108,6 +111,65 @@ private slots:
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("pixorant: "));
     QVERIFY(!std::filesystem::exists(kSettingsFileName));
+  }
+
+  /* Without arguments the program becomes pixorant-dialog (same process),
+     which opens the dialog in the current directory: its first sign is the
+     default settings file, written before the reset box shows. */
+  void dialogProgramReplacesTheProgram() {
+    QProcess program;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PIXORANT_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return std::filesystem::exists(kSettingsFileName) || program.state() == QProcess::NotRunning; },
+        60000));
+    QCOMPARE(program.state(), QProcess::Running);
+    std::error_code error;
+    const std::filesystem::path image =
+        std::filesystem::read_symlink("/proc/" + std::to_string(program.processId()) + "/exe", error);
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(!error, error.message().c_str());
+    QCOMPARE(image.filename().string(), std::string("pixorant-dialog"));
+    QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
+  }
+
+  /* A program whose dialog program is missing says where it looked. */
+  void dialogProgramMissing() {
+    const QString copy = QString::fromStdString(dir_->filePath("pixorant"));
+    std::filesystem::copy_file(PIXORANT_PROGRAM, copy.toStdString());
+    ProgramRun run = runProgram({}, QProcessEnvironment::systemEnvironment(), copy);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("pixorant: cannot start the dialog program ") && run.err.contains("pixorant-dialog"),
+             run.err.constData());
+  }
+
+  /* Only the dialog loads Qt: the loader's own report (LD_DEBUG=libs) of
+     every library a run opens, dialog mode included as the check that the
+     report names Qt's libraries when they are loaded. */
+  void onlyTheDialogLoadsQt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("loadsQt");
+    QTest::newRow("batch run") << QStringList{"-565", "empty", "0", "0", "0", "0", "0", "0"} << false;
+    QTest::newRow("batch usage") << QStringList{"-565"} << false;
+    QTest::newRow("convert") << QStringList{"convert", "empty", "-o", "out"} << false;
+    QTest::newRow("dialog without display") << QStringList{} << true;
+  }
+
+  void onlyTheDialogLoadsQt() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, loadsQt);
+    std::filesystem::create_directories("empty");
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    ProgramRun run = runProgram(arguments, environment);
+    QVERIFY2(run.err.contains("calling init: "), run.err.left(2000).constData());
+    QCOMPARE(run.err.contains("libQt6"), loadsQt);
   }
 
   /* Batch mode creates no QApplication: it runs where Qt could not start. */

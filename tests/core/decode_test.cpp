@@ -1,0 +1,117 @@
+/* Decoding into memory: the image the core makes from a file or a buffer is
+   the true-colour BMP the batch run writes beside its input, byte for byte;
+   refusals come back as codes with notices and causes, nothing printed. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "convert.h"
+#include "normalise.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct Collected : core::Reporter {
+  std::vector<std::pair<core::Notice, int>> notices;
+  std::vector<std::string> causes;
+  void notice(core::Notice notice, int value) override { notices.emplace_back(notice, value); }
+  void cause(const char* file, const char* text) override {
+    causes.push_back(std::string(file) + ": " + text);
+  }
+};
+
+uint32_t colourAt(int x, int y) {
+  return (uint32_t(x * 40 + y) << 24) | (uint32_t(x * 30) << 16) | (uint32_t(y * 50) << 8) |
+         uint32_t(x * y * 7);
+}
+
+std::vector<uint8_t> imageBytes(const core::Image& image) {
+  return {image.bytes.get(), image.bytes.get() + image.info.fileSize};
+}
+
+TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
+  struct Case {
+    const char* name;
+    core::InputKind kind;
+    std::vector<uint8_t> file;
+    int (*batchCopy)(const char*, char*, size_t);  /* null: converted as it is */
+  };
+  const Case cases[] = {
+      {"rgb.png", core::InputKind::kPng, makePng(5, 3, 2, 8, colourAt), convertPngToBmp},
+      {"rgba.png", core::InputKind::kPng, makePng(5, 3, 6, 8, colourAt), convertPngToBmp},
+      {"photo.jpg", core::InputKind::kJpeg, makeJpeg(6, 4, 3, colourAt), convertJpegToBmp},
+      {"indexed.bmp", core::InputKind::kBmp,
+       makeIndexedBmp(7, 3, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456},
+                      [](int x, int y) { return uint8_t((x + y) % 4); }, 4),
+       makeTrueColorBmp},
+      {"true.bmp", core::InputKind::kBmp, makeTrueColourBmp(5, 3, 32, colourAt), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    writeBytes(path, c.file);
+    std::vector<uint8_t> expected = c.file;
+    if (c.batchCopy != nullptr) {
+      char copy[520];
+      ASSERT_EQ(c.batchCopy(path.c_str(), copy, sizeof copy), 0);
+      expected = readBytes(copy);
+    }
+    const core::ConvertOptions options{kFormat8888};
+    Collected report;
+    core::Image fromFile;
+    ASSERT_EQ(core::decodeFile(path.c_str(), c.kind, options, fromFile, report), 0);
+    EXPECT_EQ(imageBytes(fromFile), expected);
+    core::Image fromBuffer;
+    ASSERT_EQ(core::decodeBuffer(c.file, c.name, c.kind, options, fromBuffer, report), 0);
+    EXPECT_EQ(imageBytes(fromBuffer), expected);
+    EXPECT_TRUE(report.causes.empty());
+
+    core::Planes planes;
+    ASSERT_EQ(core::convertImage(fromBuffer, options, planes, report), 0);
+    EXPECT_EQ(planes.width, fromBuffer.info.width);
+    EXPECT_EQ(planes.convertedSize, 4 * planes.width * planes.height);
+  }
+}
+
+TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
+  const std::vector<uint8_t> garbage = {'B', 'M', 1, 2, 3};
+  const std::vector<uint8_t> png = makePng(4, 4, 2, 8, colourAt);
+  struct Case {
+    const char* name;
+    core::InputKind kind;
+    std::span<const uint8_t> data;
+    int32_t format;
+    int code;
+    core::Notice notice;
+  };
+  const Case cases[] = {
+      {"cut.bmp", core::InputKind::kBmp, garbage, kFormat565, 1, core::Notice::kCannotReadImage},
+      {"empty.bmp", core::InputKind::kBmp, {}, kFormat565, 1, core::Notice::kCannotReadImage},
+      {"p.png", core::InputKind::kPng, png, kFormat32Pal256, 1, core::Notice::kNotSameBitCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Collected report;
+    core::Image image;
+    const core::ConvertOptions options{c.format};
+    EXPECT_EQ(core::decodeBuffer(c.data, c.name, c.kind, options, image, report), c.code);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(report.notices.size(), 1u);
+    EXPECT_EQ(report.notices[0].first, c.notice);
+  }
+  /* A corrupt PNG names its cause. */
+  std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+  Collected report;
+  core::Image image;
+  EXPECT_EQ(core::decodeBuffer(cut, "cut.png", core::InputKind::kPng, {kFormat565}, image, report), 1);
+  ASSERT_FALSE(report.causes.empty());
+  EXPECT_EQ(report.causes[0].rfind("cut.png: libpng", 0), 0u) << report.causes[0];
+}
+
+}  // namespace
