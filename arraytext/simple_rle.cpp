@@ -1,7 +1,7 @@
 /* SRLE: literal blocks and repeat counts, printed as they are coded. */
 #include "simple_rle.h"
 
-SimpleRleState simpleRleState{0};
+thread_local SimpleRleState simpleRleState{0};
 
 void resetArrayItemCounter() { simpleRleState.arrayItemCounter = 0; }
 

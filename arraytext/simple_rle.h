@@ -1,18 +1,19 @@
 /* Simple run-length (SRLE) array bodies: literal blocks (count 1..255, then
    the bytes) alternate with repeat blocks (0..255 more copies of the last
    byte). arrayItemCounter counts items since the last "\r\n\t" line break and
-   carries across the arrays of one directory; the walk resets it. */
+   carries across the arrays of one directory; the walk resets it. Each
+   thread has its own (the convert command resets it for every file). */
 #pragma once
 
 #include <cstdint>
 
 #include "text_out.h"
 
-/* Process-wide state of the SRLE writer. */
+/* The SRLE writer's state, one per thread. */
 struct SimpleRleState {
   uint8_t arrayItemCounter;
 };
-extern SimpleRleState simpleRleState;
+extern thread_local SimpleRleState simpleRleState;
 
 void resetArrayItemCounter();
 

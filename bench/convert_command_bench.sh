@@ -93,5 +93,6 @@ PY
 if [ "${PROFILE:-0}" = 1 ]; then
   rm -rf "$work/out"
   perf record -q -g -o "$work/perf.data" "$program" convert -q -j1 -f rgb565 -o "$work/out" "$work/png" >/dev/null 2>&1
-  perf report -i "$work/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -25
+  perf report -i "$work/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null > "$work/perf.txt" || true
+  grep -E '^ +[0-9]' "$work/perf.txt" | head -25
 fi

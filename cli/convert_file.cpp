@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "format_table.h"
+#include "simple_rle.h"
 
 namespace cli {
 namespace {
@@ -80,6 +81,7 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.premultiply = options.premultiply;
   core.dither = options.dither;
   core.littleBitOrder = options.lsbBitOrder;
+  core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
   return core;
 }
 
@@ -212,6 +214,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
   }
   layout.compression = &kCompressionCodes[chosen];
+  resetArrayItemCounter(); /* the SRLE line breaks start afresh in every file */
   converted.result = writeLayout(file, options, image, planes, layout, outputs, report, converted.cause);
   if (converted.result != 0 && converted.cause.empty()) converted.cause = report.text(converted.result);
   return converted;

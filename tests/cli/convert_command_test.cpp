@@ -192,6 +192,30 @@ TEST(ConvertOptions, VersionAndTheBatchFormatTexts) {
   }
 }
 
+/* --background flattens alpha for the formats that drop it, and for them
+   only; an opaque image is the same either way. */
+TEST(ConvertRun, BackgroundFlattensOnlyWhereAlphaIsDropped) {
+  TempDir work;
+  writeBytes(work.file("t.png"), makePng(8, 4, 6, 8, translucent));
+  writeBytes(work.file("o.png"), makePng(8, 4, 6, 8, gradient));
+  const auto output = [&](const char* format, const char* input, bool background) {
+    std::vector<std::string> args = {"-f", format, "-k", "bin", "-o", "out", input};
+    if (background) args.insert(args.end(), {"--background", "0000FF"});
+    EXPECT_EQ(convert(work.path, args).exitStatus, 0);
+    return readText(work.file("out/" + fs::path(input).stem().string() + ".bin"));
+  };
+  EXPECT_NE(output("rgb565", "t.png", false), output("rgb565", "t.png", true));
+  EXPECT_NE(output("rgb888", "t.png", false), output("rgb888", "t.png", true));
+  EXPECT_EQ(output("rgb565", "o.png", false), output("rgb565", "o.png", true));
+  EXPECT_EQ(output("argb8888", "t.png", false), output("argb8888", "t.png", true));
+  /* Red at alpha 0x40 over blue: 0x40 red, 0xBF blue; RGB565 little-endian. */
+  writeBytes(work.file("r.png"), makePng(2, 1, 6, 8, [](int, int) { return 0x40FF0000u; }));
+  const std::string pixels = output("rgb565", "r.png", true);
+  ASSERT_EQ(pixels.size(), 4u);
+  const unsigned value = static_cast<uint8_t>(pixels[0]) | static_cast<uint8_t>(pixels[1]) << 8;
+  EXPECT_EQ(value, (0x40u >> 3) << 11 | (0xBFu >> 3)) << std::hex << value;
+}
+
 /* The batch command's silent losses, each now reported or handled, in one
    tree: the same name in two directories, a dotted name, .jpeg and .JPG,
    two names that give one C name, a corrupt file between good ones. */
