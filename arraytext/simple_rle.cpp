@@ -1,20 +1,16 @@
 /* SRLE: literal blocks and repeat counts, printed as they are coded. */
 #include "simple_rle.h"
 
-thread_local SimpleRleState simpleRleState{0};
-
-void resetArrayItemCounter() { simpleRleState.arrayItemCounter = 0; }
-
 namespace {
 
 constexpr uint32_t kLargestBlock = 255;
 constexpr uint8_t kItemsPerLine = 100;
 
-void emitArrayItem(uint8_t byte, TextOut& out) {
+void emitArrayItem(uint8_t byte, SimpleRleState& state, TextOut& out) {
   out.item(byte);
-  if (++simpleRleState.arrayItemCounter == kItemsPerLine) {
+  if (++state.arrayItemCounter == kItemsPerLine) {
     out.text("\r\n\t");
-    simpleRleState.arrayItemCounter = 0;
+    state.arrayItemCounter = 0;
   }
 }
 
@@ -40,7 +36,7 @@ class ByteSource {
 
 }  // namespace
 
-uint32_t writeSimpleRle(const uint8_t* data, uint32_t length, TextOut& out) {
+uint32_t writeSimpleRle(const uint8_t* data, uint32_t length, SimpleRleState& state, TextOut& out) {
   if (data == nullptr) return 0;
   ByteSource source(data, length);
   uint8_t block[kLargestBlock];
@@ -59,8 +55,8 @@ uint32_t writeSimpleRle(const uint8_t* data, uint32_t length, TextOut& out) {
         block[n++] = next.byte;
         current = next;
       }
-      emitArrayItem(static_cast<uint8_t>(n), out);
-      for (uint32_t i = 0; i < n; ++i) emitArrayItem(block[i], out);
+      emitArrayItem(static_cast<uint8_t>(n), state, out);
+      for (uint32_t i = 0; i < n; ++i) emitArrayItem(block[i], state, out);
       items += 1 + n;
       if (n == kLargestBlock) {
         current = source.fetch();
@@ -79,7 +75,7 @@ uint32_t writeSimpleRle(const uint8_t* data, uint32_t length, TextOut& out) {
         if (next.end || next.byte != current.byte) break;
         ++k;
       }
-      emitArrayItem(static_cast<uint8_t>(k), out);
+      emitArrayItem(static_cast<uint8_t>(k), state, out);
       ++items;
       if (k == kLargestBlock) {
         repeats = 0;

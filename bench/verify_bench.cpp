@@ -60,13 +60,11 @@ uint32_t photograph(int x, int y) {
 
 bool writePictures(const std::string& bmpPath, const std::string& pngPath, uint32_t (*colourAt)(int, int)) {
   DibImage dib;
-  initDibImage(dib);
   dib.stride = kWidth * 4;
   dib.header = BitmapInfoHeader{40, kWidth, kHeight, 1, 32, 0, static_cast<uint32_t>(dib.stride * kHeight), 0, 0, 0, 0};
-  dib.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(dib.stride) * kHeight, 1));
-  if (dib.pixels == nullptr) return false;
+  dib.pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(dib.stride) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = dib.pixels + static_cast<size_t>(kHeight - 1 - y) * static_cast<size_t>(dib.stride);
+    uint8_t* row = dib.pixels.get() + static_cast<size_t>(kHeight - 1 - y) * static_cast<size_t>(dib.stride);
     for (int x = 0; x < kWidth; ++x) {
       const uint32_t c = colourAt(x, y);
       uint8_t* p = row + x * 4;

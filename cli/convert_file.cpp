@@ -214,7 +214,6 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
   }
   layout.compression = &kCompressionCodes[chosen];
-  resetArrayItemCounter(); /* the SRLE line breaks start afresh in every file */
   converted.result = writeLayout(file, options, image, planes, layout, outputs, report, converted.cause);
   if (converted.result != 0 && converted.cause.empty()) converted.cause = report.text(converted.result);
   return converted;

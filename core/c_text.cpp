@@ -274,9 +274,12 @@ int printCompressedImage(Layout& job, const CompressedRow& row, TextOut& out) {
   if (row.countBytes != kCountUnchanged) job.facts.countBytes = row.countBytes;
   uint32_t items = 0;
   switch (row.coder) {
-    case Coder::kSimpleRle:
-      items = writeSimpleRle(pixels, size, out);
+    case Coder::kSimpleRle: {
+      SimpleRleState fresh;
+      SimpleRleState& state = job.options.srleState != nullptr ? *job.options.srleState : fresh;
+      items = writeSimpleRle(pixels, size, state, out);
       break;
+    }
     case Coder::kFlagged8:
     case Coder::kFlagged16: {
       /* Lines of rowUnits samples, so a padded row keeps its last run. */

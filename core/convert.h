@@ -26,6 +26,7 @@
 #include "format_table.h"
 #include "messages.h"
 #include "raster_image.h"
+#include "simple_rle.h"
 #include "source_header.h"
 #include "text_out.h"
 
@@ -124,6 +125,10 @@ struct LayoutOptions {
   std::string alphaName;
   std::string recordName;
   CStyle style;
+  /* The SRLE line count, run on from array to array (the batch run passes
+     the one its walk starts afresh in each directory); null: each SRLE
+     array starts a count of its own. Belongs to the caller. */
+  SimpleRleState* srleState = nullptr;
 };
 
 /* What laying out found: array sizes, count bytes, checksum and ratio. */

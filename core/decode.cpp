@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bitmap_file.h"
 #include "bmp_reader.h"
@@ -97,6 +99,20 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
   return kResultOk;
 }
 
+/* The file bytes of the true-colour BMP the batch run would write beside a
+   PNG, JPEG or indexed BMP input; the decoded record goes on return. */
+int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
+                         std::string& cause) {
+  DibImage dib;
+  int code = kResultRefused;
+  switch (kind) {
+    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name); break;
+    case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
+    case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
+  }
+  return code == kResultOk ? encodeBmpFile(dib, bytes, cause) : code;
+}
+
 int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
                  Image& image, Reporter& report) {
   CauseCapture capture(report);
@@ -109,17 +125,9 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
 
-  DibImage dib;
-  initDibImage(dib);
-  switch (kind) {
-    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name); break;
-    case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
-    case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
-  }
   std::vector<uint8_t> bytes;
   std::string cause;
-  if (code == kResultOk) code = encodeBmpFile(dib, bytes, cause);
-  releaseDibImage(dib, code);
+  code = encodeTrueColourCopy(stream, name, kind, bytes, cause);
   if (code != kResultOk) {
     if (!cause.empty()) report.cause(name, cause.c_str());
     return code;

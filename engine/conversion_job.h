@@ -23,6 +23,7 @@ struct ConversionJob {
   char searchPattern[520] = {};
   int32_t baseNameLength = 0;       /* characters of fileName before its first "." */
   int32_t byteOrder = 0;            /* 0 big-endian, 1 little-endian; set before each directory */
+  SimpleRleState srleState;         /* SRLE line count of the C arrays; fresh in each directory */
   /* The run's options, read once from the arguments and switches. */
   RowGeometry geometry = {};        /* format, forcedWidth, strideAlign */
   char inputRoot[260] = {};         /* argument 2: one file, or the directory walked */

@@ -287,7 +287,7 @@ StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
 }
 
 /* The run's typed options as the core takes them, for this file. */
-void fillOptions(const ConversionJob& job, FileWork& file, const std::string& identifier) {
+void fillOptions(ConversionJob& job, FileWork& file, const std::string& identifier) {
   file.convert = {job.geometry.format, job.geometry.forcedWidth, job.geometry.strideAlign,
                   job.premultiply,     job.dithering,            job.littleBitOrder};
   core::LayoutOptions& layout = file.layout;
@@ -300,6 +300,7 @@ void fillOptions(const ConversionJob& job, FileWork& file, const std::string& id
   layout.imageName = "image_" + identifier;
   layout.alphaName = "alpha_" + identifier;
   layout.recordName = "img_inf_" + identifier;
+  layout.srleState = &job.srleState;
 }
 
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */

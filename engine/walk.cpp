@@ -152,7 +152,7 @@ int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
 int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
   job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
   if (SetEndianness(job.byteOrder) != 0) return kMsgCannotSetEndianness;
-  resetArrayItemCounter();
+  job.srleState = {};
 
   const bool single = isPlainFile(job.inputRoot);
   int result = kResultOk;

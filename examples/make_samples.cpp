@@ -18,15 +18,15 @@ using ColourAt = std::function<uint32_t(int x, int y)>; /* 0xAARRGGBB, y = 0 top
 
 int writeSample(const std::string& path, int width, int height, int bits, const ColourAt& colourAt) {
   DibImage dib;
-  initDibImage(dib);
   const int bytesPerPixel = bits / 8;
   dib.stride = (width * bytesPerPixel + 3) / 4 * 4;
   dib.header = BitmapInfoHeader{40, width, height, 1, static_cast<uint16_t>(bits), 0,
                                 static_cast<uint32_t>(dib.stride * height), 0, 0, 0, 0};
-  dib.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(dib.stride) * height, 1));
-  if (dib.pixels == nullptr) return 1040;
+  const size_t size = static_cast<size_t>(dib.stride) * height;
+  if (allocateBuffer(dib.pixels, size) != 0) return 1040;
+  std::memset(dib.pixels.get(), 0, size);  /* row padding */
   for (int y = 0; y < height; ++y) {
-    uint8_t* row = dib.pixels + static_cast<size_t>(height - 1 - y) * dib.stride;
+    uint8_t* row = dib.pixels.get() + static_cast<size_t>(height - 1 - y) * dib.stride;
     for (int x = 0; x < width; ++x) {
       const uint32_t c = colourAt(x, y);
       uint8_t* p = row + x * bytesPerPixel;

@@ -22,17 +22,13 @@ void checkRecord(const DibImage& dib) {
     FUZZ_CHECK(dib.pixels != nullptr);
     for (uint32_t i = 0; i < header.biSizeImage; ++i) sum += dib.pixels[i];
   }
-  FUZZ_CHECK(dib.paletteCount >= 0);
-  if (dib.paletteCount != 0) {
-    FUZZ_CHECK(dib.palette != nullptr);
-    for (int32_t i = 0; i < dib.paletteCount * 4; ++i) sum += dib.palette[i];
-  }
+  FUZZ_CHECK(dib.paletteCount() <= 256);
+  for (uint8_t byte : dib.palette) sum += byte;
   sink = sum;
 }
 
 int runChain(const std::string& path) {
   DibImage dib;
-  initDibImage(dib);
   int code = loadBmpFile(dib, path.c_str());
   if (code != 0) return code;
   checkRecord(dib);
@@ -40,7 +36,7 @@ int runChain(const std::string& path) {
   code = expandIndexedToRgb24(dib, 24);
   if (code != 0) return code;
   checkRecord(dib);
-  FUZZ_CHECK_EQ(dib.paletteCount, 0);
+  FUZZ_CHECK(dib.palette.empty());
   FUZZ_CHECK(dib.header.biBitCount != 1 && dib.header.biBitCount != 4 && dib.header.biBitCount != 8);
 
   code = widenRgb24To32(dib, 0xFF);
@@ -53,11 +49,10 @@ int runChain(const std::string& path) {
   code = saveBmpFile(dib, saved.c_str());
   if (code != 0) return code;
   DibImage again;
-  initDibImage(again);
   FUZZ_CHECK_EQ(loadBmpFile(again, saved.c_str()), 0);
   FUZZ_CHECK(std::memcmp(&again.header, &dib.header, sizeof dib.header) == 0);
   FUZZ_CHECK(dib.header.biSizeImage == 0 ||
-             std::memcmp(again.pixels, dib.pixels, dib.header.biSizeImage) == 0);
+             std::memcmp(again.pixels.get(), dib.pixels.get(), dib.header.biSizeImage) == 0);
   return 0;
 }
 

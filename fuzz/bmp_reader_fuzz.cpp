@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly) == result);
   FUZZ_CHECK((checked != nullptr) == (image != nullptr));
   if (!image) return 0;
-  FUZZ_CHECK(checked->pixels == nullptr && checked->width == image->width && checked->height == image->height &&
+  FUZZ_CHECK(checked->pixels.empty() && checked->width == image->width && checked->height == image->height &&
              checked->paletteCount == image->paletteCount);
   for (int32_t k = 0; k < image->paletteCount; ++k)
     FUZZ_CHECK(std::memcmp(&checked->palette[k], &image->palette[k], sizeof(RasterColor)) == 0);
@@ -39,10 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32);
   const uint64_t bytes = (uint64_t(raster.width) * bits + 7) / 8 * uint64_t(raster.height);
   uint32_t sum = 0;
-  if (bits != 32 && bytes != 0) {
-    FUZZ_CHECK(raster.pixels != nullptr);
-    for (uint64_t i = 0; i < bytes; ++i) sum += raster.pixels[i];
-  }
+  FUZZ_CHECK_EQ(raster.pixels.size(), bytes > 0 ? bytes : 1);
+  for (uint8_t byte : raster.pixels) sum += byte;
   for (int32_t k = 0; k < raster.paletteCount; ++k) sum += uint32_t(raster.palette[k].red);
   sink = sum;
   return 0;

@@ -13,7 +13,6 @@ volatile uint32_t sink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeScratchFile("input.png", data, size);
   DibImage dib;
-  initDibImage(dib);
   const int result = readPngImage(dib, path.c_str());
   fuzzResult = result;
   FUZZ_CHECK(result == 0 || result == 1 || result == 1027 || result == 1040);

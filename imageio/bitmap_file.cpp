@@ -7,9 +7,10 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "bmp_header.h"
 #include "bytes.h"
@@ -24,10 +25,6 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 constexpr uint32_t kMaxPaletteEntries = 256;
-
-/* Pixel blocks are malloc'd (widening resizes them); one byte at least, so an
-   empty image still owns a buffer. */
-uint8_t* allocatePixels(uint64_t size) { return static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)); }
 
 int fail(const char* path, int code, const std::string& cause) {
   reportCause(path, cause.c_str());
@@ -75,10 +72,12 @@ int readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpHead
   if (std::fseek(stream, static_cast<long>(tableStart), SEEK_SET) != 0 || !readBlock(stream, stored, count * entryBytes)) {
     return fail(path, kResultFileError, "colour table cannot be read");
   }
-  dib.palette = static_cast<uint8_t*>(std::calloc(count > 0 ? count : 1, 4));
-  if (dib.palette == nullptr) return fail(path, kResultOutOfMemory, "out of memory");
-  for (uint32_t i = 0; i < count; ++i) std::memcpy(dib.palette + 4 * i, stored + entryBytes * i, 3);
-  dib.paletteCount = static_cast<int32_t>(count);
+  try {
+    dib.palette.assign(size_t{count} * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return fail(path, kResultOutOfMemory, "out of memory");
+  }
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(dib.palette.data() + 4 * i, stored + entryBytes * i, 3);
   return kResultOk;
 }
 
@@ -120,10 +119,9 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
   if (uint64_t{parsed.pixelOffset} + size > fileLength) {
     return fail(path, kResultFileError, "pixel data runs past the end of the file");
   }
-  std::free(dib.pixels);
-  dib.pixels = allocatePixels(size);
-  if (dib.pixels == nullptr) return fail(path, kResultOutOfMemory, "out of memory");
-  if (std::fseek(stream, static_cast<long>(parsed.pixelOffset), SEEK_SET) != 0 || !readBlock(stream, dib.pixels, size)) {
+  if (allocateBuffer(dib.pixels, size) != kResultOk) return fail(path, kResultOutOfMemory, "out of memory");
+  if (std::fseek(stream, static_cast<long>(parsed.pixelOffset), SEEK_SET) != 0 ||
+      !readBlock(stream, dib.pixels.get(), size)) {
     return fail(path, kResultFileError, "pixel data cannot be read");
   }
   return kResultOk;
@@ -184,10 +182,7 @@ int IndexBitReader::nextIndex(uint32_t& index) {
 
 int loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
   const int result = loadFromStream(dib, stream, name);
-  if (result != kResultOk) {
-    std::free(dib.pixels);
-    dib.pixels = nullptr;
-  }
+  if (result != kResultOk) dib.pixels.reset();
   return result;
 }
 
@@ -204,19 +199,16 @@ int loadBmpFile(DibImage& dib, const char* path) {
   if (!stream) return fail(path, notRegular ? kResultRefused : kResultFileError, cause);
   int result = loadFromStream(dib, stream.get(), path);
   if (closeFileKeepCode(stream, result) != result) result = fail(path, kResultFileError, "close failed");
-  if (result != kResultOk) {
-    std::free(dib.pixels);
-    dib.pixels = nullptr;
-  }
+  if (result != kResultOk) dib.pixels.reset();
   return result;
 }
 
 int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   if (targetBits != 24) return refuse(cause, "only 24-bit expansion is supported");
-  if (dib.paletteCount == 0) return kResultOk;
+  if (dib.palette.empty()) return kResultOk;
   const uint32_t bits = dib.header.biBitCount;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return refuse(cause, "indexed depth is not 1, 2, 4 or 8 bits");
-  if (dib.palette == nullptr || dib.header.biWidth < 0 || dib.stride < 0) {
+  if (dib.header.biWidth < 0 || dib.stride < 0) {
     return refuse(cause, "inconsistent indexed record");
   }
   if (dib.header.biWidth == 0 || dib.header.biHeight == 0) return refuse(cause, "the image has no pixels");
@@ -231,8 +223,8 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   const uint64_t newStride = bytes::roundUp<uint64_t>(width * 3, 4);
   const uint64_t newSize = rows * newStride;
   if (!bytes::fitsInt32(newStride) || !bytes::fitsInt32(newSize)) return refuse(cause, "expanded image is too large");
-  uint8_t* expanded = allocatePixels(newSize);
-  if (expanded == nullptr) {
+  ByteBuffer expanded;
+  if (allocateBuffer(expanded, newSize) != kResultOk) {
     if (cause != nullptr) *cause = "out of memory";
     return kResultOutOfMemory;
   }
@@ -240,18 +232,17 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   IndexBitReader reader{};
   reader.beginIndices(static_cast<int>(bits));
   for (uint64_t row = 0; row < rows; ++row) {
-    const uint8_t* source = dib.pixels + row * stride;
-    uint8_t* out = expanded + row * newStride;
+    const uint8_t* source = dib.pixels.get() + row * stride;
+    uint8_t* out = expanded.get() + row * newStride;
     reader.beginRow(source, source + stride);
     std::memset(out + width * 3, 0, newStride - width * 3);
     for (uint64_t x = 0; x < width; ++x) {
       uint32_t index = 0;
       reader.nextIndex(index);
-      if (index >= static_cast<uint32_t>(dib.paletteCount)) {
-        std::free(expanded);
+      if (index >= static_cast<uint32_t>(dib.paletteCount())) {
         return refuse(cause, "a pixel index lies past the colour table");
       }
-      std::memcpy(out + 3 * x, dib.palette + 4 * index, 3);
+      std::memcpy(out + 3 * x, dib.palette.data() + 4 * index, 3);
     }
   }
 
@@ -261,11 +252,8 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   dib.header.biClrUsed = 0;
   dib.header.biClrImportant = 0;
   dib.stride = static_cast<int32_t>(newStride);
-  dib.paletteCount = 0;
-  std::free(dib.palette);
-  dib.palette = nullptr;
-  std::free(dib.pixels);
-  dib.pixels = expanded;
+  dib.palette.clear();
+  dib.pixels = std::move(expanded);
   return kResultOk;
 }
 
@@ -281,25 +269,23 @@ int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause) {
   const uint64_t newStride = static_cast<uint64_t>(width) * 4;
   const uint64_t newSize = rows * newStride;
   if (!bytes::fitsInt32(newSize)) return refuse(cause, "widened image is too large");
-  auto* resized = static_cast<uint8_t*>(std::realloc(dib.pixels, newSize));
-  if (resized == nullptr) {
+  ByteBuffer widened;
+  if (allocateBuffer(widened, newSize) != kResultOk) {
     if (cause != nullptr) *cause = "out of memory";
     return kResultOutOfMemory;
   }
   const uint64_t oldStride = static_cast<uint64_t>(dib.stride);
-  /* Backwards, so that no 3-byte pixel is overwritten before it is copied. */
-  for (uint64_t row = rows; row-- > 0;) {
-    for (uint64_t x = static_cast<uint64_t>(width); x-- > 0;) {
-      const uint8_t* from = resized + row * oldStride + 3 * x;
-      uint8_t* to = resized + row * newStride + 4 * x;
-      const uint8_t blue = from[0], green = from[1], red = from[2];
-      to[0] = blue;
-      to[1] = green;
-      to[2] = red;
+  for (uint64_t row = 0; row < rows; ++row) {
+    const uint8_t* from = dib.pixels.get() + row * oldStride;
+    uint8_t* to = widened.get() + row * newStride;
+    for (int64_t x = 0; x < width; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
       to[3] = alpha;
     }
   }
-  dib.pixels = resized;
+  dib.pixels = std::move(widened);
   dib.header.biSizeImage = static_cast<uint32_t>(newSize);
   dib.header.biBitCount = 32;
   dib.stride = static_cast<int32_t>(newStride);
@@ -372,10 +358,9 @@ int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSi
   result = deriveOutputPath(outputPath, outputSize, input.get(), suffix);
   if (result != kResultOk) return fail(inputPath, result, "the name of the converted bitmap is too long");
   DibImage dib;
-  initDibImage(dib);
   result = decode(dib, input.get());
   if (result == kResultOk) result = saveBmpFile(dib, outputPath);
-  return releaseDibImage(dib, result);
+  return result;
 }
 
 int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize) {

@@ -1,7 +1,7 @@
 /* BMP files to and from DibImage records, and the transforms that make a
    true-colour record: indexed -> 24-bit through the colour table, 24-bit ->
-   32-bit with a fixed alpha. The record owns its buffers (malloc'd, freed by
-   releaseDibImage). Results: 0; 1 refused (not a BMP, unsupported depth or
+   32-bit with a fixed alpha. The record owns its buffers (raster_image.h); a
+   transform replaces them whole. Results: 0; 1 refused (not a BMP, unsupported depth or
    layout, an index past the colour table, sizes that overflow or do not fit
    the file); 1027 file error; 1034 biSizeImage neither 0 nor rows x stride;
    1040 out of memory. loadBmpFile and saveBmpFile report the cause of a
@@ -34,8 +34,9 @@ struct IndexBitReader {
   int nextIndex(uint32_t& index);                           /* 0 */
 };
 
-/* The caller has run initDibImage. A 12-byte core header is read with its own
-   layout; the record always carries a 40-byte header (biSize 40). */
+/* Into a fresh DibImage; on failure pixels is null. A 12-byte core header is
+   read with its own layout; the record always carries a 40-byte header
+   (biSize 40). */
 int loadBmpFile(DibImage& dib, const char* path);
 /* targetBits must be 24; a record without palette passes through unchanged.
    The copy has no colour table, so biClrUsed and biClrImportant become 0.

@@ -35,7 +35,7 @@ int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
     const int32_t y = image.height - 1 - k;
     const size_t got = std::fread(row.data(), 1, row.size(), stream);
     const size_t whole = std::min<uint64_t>(got / unitBytes, static_cast<uint64_t>(image.width));
-    uint8_t* target = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
+    uint8_t* target = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
     if (bits == 24) {
       /* Stored blue, green, red; the image holds red, green, blue. */
       const uint8_t* source = row.data();
@@ -122,7 +122,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     return kBmpUnusableSize;
   }
   const bool decode = pixels == BmpPixels::kDecode;
-  image.reset(createRasterImage(width, height, bits, decode));
+  image = createRasterImage(width, height, bits, decode);
   if (!image) {
     cause = "no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return kBmpUnusableSize;

@@ -8,7 +8,7 @@
    headers have passed, also with a late -10/-20. Each failure also writes one
    reportCause line on stderr. With BmpPixels::kCheckOnly the rows are only
    checked to lie in the file (same results) and the image has no pixels
-   (null), for callers that need the headers and palette alone. */
+   (empty), for callers that need the headers and palette alone. */
 #pragma once
 
 #include <cstdio>

@@ -23,13 +23,9 @@ uint64_t streamLength(FILE* stream) {
 }
 
 int allocateBuffer(ByteBuffer& buffer, size_t size) {
+  buffer.reset();  /* the old buffer goes before the new one is asked for */
   buffer.reset(new (std::nothrow) uint8_t[size]);
   return buffer ? kResultOk : kResultOutOfMemory;
-}
-
-int releaseBuffer(ByteBuffer& buffer, int code) {
-  buffer.reset();
-  return code;
 }
 
 int closeFileKeepCode(FilePtr& stream, int code) {

@@ -1,6 +1,7 @@
 /* Small utilities shared by the readers and the pipeline: owned streams and
-   buffers whose release passes the first failure code through, a heap copy of
-   a path, and the name of a file derived from its input ("logo.png" + ".bmp"
+   uninitialised byte buffers, a stream's close that passes the first failure
+   code through, a heap copy of a path, and the name of a file derived from
+   its input ("logo.png" + ".bmp"
    -> "logo.bmp", "logo.bmp" + "_NP_" -> "logo_NP_.bmp"). */
 #pragma once
 
@@ -20,10 +21,10 @@ using ByteBuffer = std::unique_ptr<uint8_t[]>;
 /* Bytes in the stream: a regular file's size, or for a stream without a
    descriptor (fmemopen) its end position; 0 for anything else. */
 uint64_t streamLength(FILE* stream);
-/* 0, or 1040 when the allocation fails (buffer null then). */
+/* Replaces buffer by size bytes, left uninitialised (size 0 gives a buffer
+   too): 0, or 1040 when the allocation fails (buffer null then). The one
+   place that allocates ByteBuffers. */
 int allocateBuffer(ByteBuffer& buffer, size_t size);
-/* Frees the buffer; returns code. */
-int releaseBuffer(ByteBuffer& buffer, int code);
 /* Closes an open stream; a failed close turns a code of 0 into 1027. */
 int closeFileKeepCode(FilePtr& stream, int code);
 /* 0, or 1040. */

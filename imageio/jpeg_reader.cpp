@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -28,10 +28,6 @@ namespace {
    a cut that loses pixels also raises "premature end of data segment". */
 constexpr int kDamagingWarnings[] = {JWRN_ARITH_BAD_CODE, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_MUST_RESYNC};
 
-struct FreeDeleter {
-  void operator()(uint8_t* block) const { std::free(block); }
-};
-
 struct JpegErrors {
   jpeg_error_mgr manager;  /* first, so that the library's pointer leads back here */
   std::jmp_buf jump;
@@ -45,7 +41,7 @@ struct JpegDecode {
   JpegErrors errors{};
   ByteBuffer fileBytes;
   size_t fileSize = 0;
-  std::unique_ptr<uint8_t, FreeDeleter> pixels;
+  ByteBuffer pixels;
   std::unique_ptr<JSAMPROW[]> rows;
   std::string cause;
 
@@ -96,8 +92,9 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
     return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
                               " is too large");
   }
-  decode.pixels.reset(static_cast<uint8_t*>(std::malloc(height * stride > 0 ? height * stride : 1)));
-  if (decode.pixels) decode.rows.reset(new (std::nothrow) JSAMPROW[height > 0 ? height : 1]);
+  if (allocateBuffer(decode.pixels, height * stride) == kResultOk) {
+    decode.rows.reset(new (std::nothrow) JSAMPROW[height > 0 ? height : 1]);
+  }
   if (!decode.rows) {
     decode.cause = "out of memory";
     return kResultOutOfMemory;
@@ -133,8 +130,7 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
   dib.header.biBitCount = 24;
   dib.header.biSizeImage = static_cast<uint32_t>(height * stride);
   dib.stride = static_cast<int32_t>(stride);
-  std::free(dib.pixels);
-  dib.pixels = decode.pixels.release();
+  dib.pixels = std::move(decode.pixels);
   return kResultOk;
 }
 

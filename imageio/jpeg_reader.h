@@ -11,7 +11,7 @@
 
 #include "raster_image.h"
 
-/* The caller has nulled pixels and palette and set offsetAlign to 1. */
+/* Into a fresh DibImage. */
 int readJpegImage(DibImage& dib, const char* path);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 int readJpegStream(DibImage& dib, FILE* stream, const char* name);

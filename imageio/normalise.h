@@ -20,7 +20,7 @@ int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize)
 
 /* The same true-colour records decoded from an open stream into dib, for
    callers that keep them in memory (encodeBmpFile gives the file's bytes).
-   The caller has run initDibImage; name appears in causes. */
+   dib is a fresh DibImage; name appears in causes. */
 int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name);
 int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name);
 int decodeIndexedTrueColour(DibImage& dib, FILE* stream, const char* name);

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bitmap_file.h"
 #include "bytes.h"
@@ -24,10 +24,6 @@ namespace {
    larger declared rows cannot be in the file. */
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-struct FreeDeleter {
-  void operator()(uint8_t* block) const { std::free(block); }
-};
-
 /* Everything a decode holds, owned by readPngImage so that a libpng error
    (a longjmp back into decodePng) leaves nothing behind. */
 struct PngDecode {
@@ -37,7 +33,7 @@ struct PngDecode {
   FILE* stream = nullptr;
   uint64_t fileLength = 0;
   std::unique_ptr<png_bytep[]> rows;
-  std::unique_ptr<uint8_t, FreeDeleter> pixels;
+  ByteBuffer pixels;
   std::string cause;
 
   ~PngDecode() {
@@ -96,11 +92,9 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   dib.header.biBitCount = colourType == PNG_COLOR_TYPE_RGB ? 24 : 32;
   dib.header.biSizeImage = static_cast<uint32_t>(size);
 
-  std::free(dib.pixels);
-  dib.pixels = nullptr;
+  dib.pixels.reset();
   decode.rows.reset(new (std::nothrow) png_bytep[height > 0 ? height : 1]);
-  decode.pixels.reset(static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)));
-  if (!decode.rows || !decode.pixels) {
+  if (!decode.rows || allocateBuffer(decode.pixels, size) != kResultOk) {
     decode.cause = "out of memory";
     return kResultOutOfMemory;
   }
@@ -114,7 +108,7 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   for (png_uint_32 i = 0; i < height; ++i) {
     std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(dib.stride) - rowBytes);
   }
-  dib.pixels = decode.pixels.release();
+  dib.pixels = std::move(decode.pixels);
   return kResultOk;
 }
 
@@ -151,8 +145,7 @@ int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name) {
   if (result != kResultOk) {
     dib.header.biWidth = 0;
     dib.header.biHeight = 0;
-    std::free(dib.pixels);
-    dib.pixels = nullptr;
+    dib.pixels.reset();
   }
   return result;
 }

@@ -8,5 +8,5 @@
 
 #include "raster_image.h"
 
-/* The caller has nulled pixels and palette and set offsetAlign to 1. */
+/* Into a fresh DibImage. */
 int readPngImage(DibImage& dib, const char* path);

@@ -217,32 +217,32 @@ TEST(SimpleRle, CodesTheExampleData) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetArrayItemCounter();
+    SimpleRleState state;
     uint32_t result = 0;
     std::string text = capture(
-        [&](TextOut& out) { result = writeSimpleRle(c.data.data(), c.data.size(), out); });
+        [&](TextOut& out) { result = writeSimpleRle(c.data.data(), c.data.size(), state, out); });
     EXPECT_EQ(withoutBreaks(text), items(c.expected));
     EXPECT_EQ(result, c.expected.size());
   }
 }
 
 TEST(SimpleRle, ItemCounterBreaksLinesAcrossArrays) {
-  simpleRleState.arrayItemCounter = 99;
+  SimpleRleState nearlyFull{99};
   const Bytes data = {0x01, 0x02};
-  std::string text = capture([&](TextOut& out) { writeSimpleRle(data.data(), 2, out); });
+  std::string text = capture([&](TextOut& out) { writeSimpleRle(data.data(), 2, nearlyFull, out); });
   EXPECT_EQ(text, items({0x02}) + "\r\n\t" + items({0x01, 0x02}));
-  EXPECT_EQ(simpleRleState.arrayItemCounter, 2);
+  EXPECT_EQ(nearlyFull.arrayItemCounter, 2);
 
   /* Two arrays of 60 items: the second breaks after its 40th item (60 + 40 = 100). */
-  resetArrayItemCounter();
+  SimpleRleState line;
   const Bytes sixty = [] {
     Bytes b;
     for (int i = 0; i < 59; ++i) b.push_back(static_cast<uint8_t>(i));
     return b;
   }();
-  std::string first = capture([&](TextOut& out) { writeSimpleRle(sixty.data(), 59, out); });
+  std::string first = capture([&](TextOut& out) { writeSimpleRle(sixty.data(), 59, line, out); });
   EXPECT_EQ(first.find("\r\n"), std::string::npos);
-  std::string second = capture([&](TextOut& out) { writeSimpleRle(sixty.data(), 59, out); });
+  std::string second = capture([&](TextOut& out) { writeSimpleRle(sixty.data(), 59, line, out); });
   EXPECT_EQ(second.find("\r\n\t"), 40u * 6);
 }
 

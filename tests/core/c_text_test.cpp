@@ -228,14 +228,26 @@ TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
   job.facts.countBytes = 0;
   std::string text =
       capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("11"), out), 0); });
-  resetArrayItemCounter();
+  SimpleRleState reference;  /* runs on like the writer's */
   uint32_t expectedItems = 0;
   std::string expected =
-      capture([&](TextOut& out) { expectedItems = writeSimpleRle(pixels.data(), 66, out); });
+      capture([&](TextOut& out) { expectedItems = writeSimpleRle(pixels.data(), 66, reference, out); });
   EXPECT_EQ(text, "static const unsigned char image_p[] = {\n\t" + expected + "\n};\n");
   EXPECT_EQ(job.facts.imageDataSize, static_cast<int32_t>(expectedItems));
   EXPECT_EQ(job.facts.countBytes, 0);
   EXPECT_EQ(job.facts.compressionRatio, 0.0f);
+
+  /* A state the caller hands in runs its line count on from array to array
+     (the batch run: across the files of one directory). */
+  SimpleRleState line;
+  job.layout.srleState = &line;
+  capture([&](TextOut& out) { writeCompressedImage(job, flagsOf("11"), out); });
+  ASSERT_EQ(line.arrayItemCounter, expectedItems % 100);
+  std::string second =
+      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("11"), out), 0); });
+  std::string continued = capture([&](TextOut& out) { writeSimpleRle(pixels.data(), 66, reference, out); });
+  EXPECT_NE(continued, expected);  /* a line break elsewhere */
+  EXPECT_EQ(second, "static const unsigned char image_p[] = {\n\t" + continued + "\n};\n");
 }
 
 TEST_F(CSource, FlaggedRunsKeepTheLastRunOfPaddedRows) {

@@ -36,7 +36,6 @@ class ScratchDirectory : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
     std::filesystem::current_path(directory_);
-    resetArrayItemCounter();
     SetEndianness(0);
   }
   void TearDown() override {

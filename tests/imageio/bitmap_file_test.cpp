@@ -65,8 +65,8 @@ TEST(FileUtil, BuffersPathsAndStreams) {
   ByteBuffer buffer;
   EXPECT_EQ(allocateBuffer(buffer, 16), 0);
   EXPECT_TRUE(buffer);
-  EXPECT_EQ(releaseBuffer(buffer, 1034), 1034);
-  EXPECT_FALSE(buffer);
+  EXPECT_EQ(allocateBuffer(buffer, 0), 0);  /* an empty buffer is a buffer too */
+  EXPECT_TRUE(buffer);
 
   std::unique_ptr<char[]> copy;
   EXPECT_EQ(duplicatePath(copy, "d:/in/a.png"), 0);
@@ -126,7 +126,6 @@ TEST_F(BitmapFile, LoadRefusals) {
   };
   for (const Row& row : rows) {
     DibImage dib;
-    initDibImage(dib);
     EXPECT_EQ(loadBmpFile(dib, put("in.bmp", row.bytes).c_str()), row.result) << row.name;
     EXPECT_EQ(dib.pixels, nullptr) << row.name;
   }
@@ -140,11 +139,10 @@ TEST_F(BitmapFile, LoadPalettesAndMasks) {
   for (const Row& row : rows) {
     const auto palette = rampPalette(row.tableEntries);
     DibImage dib;
-    initDibImage(dib);
     ASSERT_EQ(loadBmpFile(dib, put("p.bmp", makeIndexedBmp(7, 2, row.bits, palette, [](int, int) { return uint8_t(1); },
                                                            row.clrUsed)).c_str()),
               0);
-    EXPECT_EQ(dib.paletteCount, row.paletteCount);
+    EXPECT_EQ(dib.paletteCount(), row.paletteCount);
     EXPECT_EQ(dib.palette[4 * 1 + 2], uint8_t(palette[1] >> 16));  /* red of entry 1 */
     EXPECT_EQ(dib.palette[4 * 1 + 0], uint8_t(palette[1]));
     EXPECT_EQ(dib.header.biSizeImage, 2u * dib.stride);
@@ -158,7 +156,6 @@ TEST_F(BitmapFile, LoadPalettesAndMasks) {
   for (uint32_t i = 0; i < 4; ++i) putLe32(bytes, 54 + 4 * i, 0x1000 + i);
   putLe32(bytes, kOffOffBits, 70);
   DibImage dib;
-  initDibImage(dib);
   ASSERT_EQ(loadBmpFile(dib, put("m.bmp", bytes).c_str()), 0);
   EXPECT_EQ(dib.masks[0], 0x1000u);
   EXPECT_EQ(dib.masks[3], 0x1003u);
@@ -197,15 +194,14 @@ void fillIndexed(DibImage& dib, int bits, int32_t width, const std::vector<std::
   dib.header.biClrUsed = static_cast<uint32_t>(paletteCount);
   dib.stride = 4;
   dib.header.biSizeImage = static_cast<uint32_t>(rows.size() * 4);
-  dib.pixels = static_cast<uint8_t*>(std::calloc(rows.size(), 4));
-  for (size_t r = 0; r < rows.size(); ++r) std::memcpy(dib.pixels + 4 * r, rows[r].data(), rows[r].size());
-  dib.palette = static_cast<uint8_t*>(std::calloc(paletteCount, 4));
+  dib.pixels = std::make_unique<uint8_t[]>(rows.size() * 4);
+  for (size_t r = 0; r < rows.size(); ++r) std::memcpy(dib.pixels.get() + 4 * r, rows[r].data(), rows[r].size());
+  dib.palette.assign(size_t(paletteCount) * 4, 0);
   for (int32_t i = 0; i < paletteCount; ++i) {
     dib.palette[4 * i] = uint8_t(0x10 + i);      /* blue */
     dib.palette[4 * i + 1] = uint8_t(0x40 + i);  /* green */
     dib.palette[4 * i + 2] = uint8_t(0x80 + i);  /* red */
   }
-  dib.paletteCount = paletteCount;
 }
 
 TEST(ExpandIndexed, FourBitsWidthThree) {
@@ -216,11 +212,10 @@ TEST(ExpandIndexed, FourBitsWidthThree) {
   EXPECT_EQ(dib.header.biBitCount, 24);
   EXPECT_EQ(dib.header.biSizeImage, 24u);
   EXPECT_EQ(dib.header.biClrUsed, 0u);
-  EXPECT_EQ(dib.palette, nullptr);
-  EXPECT_EQ(dib.paletteCount, 0);
+  EXPECT_TRUE(dib.palette.empty());
   const uint8_t expected[24] = {0x11, 0x41, 0x81, 0x12, 0x42, 0x82, 0x13, 0x43, 0x83, 0, 0, 0,
                                 0x14, 0x44, 0x84, 0x15, 0x45, 0x85, 0x16, 0x46, 0x86, 0, 0, 0};
-  EXPECT_EQ(std::memcmp(dib.pixels, expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(dib.pixels.get(), expected, sizeof expected), 0);
 }
 
 TEST(ExpandIndexed, TwoBitsAndRefusals) {
@@ -240,9 +235,9 @@ TEST(ExpandIndexed, TwoBitsAndRefusals) {
   for (const Row& row : rows) {
     DibImage dib;
     fillIndexed(dib, row.bits, 1, {{row.index}}, row.paletteCount);
-    const uint8_t* before = dib.pixels;
+    const uint8_t* before = dib.pixels.get();
     EXPECT_EQ(expandIndexedToRgb24(dib, row.target), row.result) << row.name;
-    EXPECT_EQ(dib.pixels, before) << row.name;
+    EXPECT_EQ(dib.pixels.get(), before) << row.name;
     EXPECT_EQ(dib.header.biBitCount, row.bits) << row.name;
   }
 
@@ -265,8 +260,7 @@ void fillRgb24(DibImage& dib, int32_t width, int32_t height) {
   dib.header.biBitCount = 24;
   dib.stride = (width * 3 + 3) / 4 * 4;
   dib.header.biSizeImage = static_cast<uint32_t>(dib.stride * height);
-  std::free(dib.pixels);
-  dib.pixels = static_cast<uint8_t*>(std::calloc(dib.header.biSizeImage, 1));
+  dib.pixels = std::make_unique<uint8_t[]>(dib.header.biSizeImage);
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t i = 0; i < width * 3; ++i) dib.pixels[r * dib.stride + i] = uint8_t(r * 100 + i);
   }
@@ -316,7 +310,7 @@ TEST_F(BitmapFile, SaveLayoutAndAlignment) {
     EXPECT_EQ(le32(bytes, 6), 0u);
     EXPECT_EQ(le32(bytes, 10), offBits);
     EXPECT_EQ(std::memcmp(bytes.data() + 14, &dib.header, 40), 0);
-    EXPECT_EQ(std::memcmp(bytes.data() + offBits, dib.pixels, 32), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + offBits, dib.pixels.get(), 32), 0);
   }
 }
 
@@ -398,7 +392,7 @@ TEST_F(BitmapFile, TrueColourCopyOfIndexedFiles) {
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < row.width; ++x) {
         const uint32_t c = palette[indexAt(x, y)];
-        const uint8_t* p = image->pixels + 3 * (y * row.width + x);
+        const uint8_t* p = image->pixels.data() + 3 * (y * row.width + x);
         ASSERT_EQ(p[0], uint8_t(c >> 16)) << row.name << " " << x << "," << y;
         ASSERT_EQ(p[1], uint8_t(c >> 8)) << row.name;
         ASSERT_EQ(p[2], uint8_t(c)) << row.name;

@@ -73,7 +73,7 @@ TEST_F(BmpReader, ResultCodes) {
       const bool decode = pixels == BmpPixels::kDecode;
       EXPECT_EQ(read(c.bytes, image, pixels), c.result) << c.name << (decode ? "" : ", rows checked only");
       EXPECT_EQ(image != nullptr, c.imageHandedBack) << c.name;
-      if (image) EXPECT_EQ(image->pixels != nullptr, decode) << c.name;
+      if (image) EXPECT_EQ(!image->pixels.empty(), decode) << c.name;
     }
   }
 }
@@ -108,7 +108,7 @@ TEST_F(BmpReader, TrueColourPixelsTopRowFirst) {
   EXPECT_EQ(image->bitsPerPixel, 24u);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) {
-      const uint8_t* p = image->pixels + 3 * (y * 3 + x);
+      const uint8_t* p = image->pixels.data() + 3 * (y * 3 + x);
       const uint32_t c = colourAt(x, y);
       EXPECT_EQ(p[0], uint8_t(c >> 16));
       EXPECT_EQ(p[1], uint8_t(c >> 8));

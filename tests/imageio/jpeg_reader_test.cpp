@@ -72,7 +72,7 @@ TEST_F(JpegReader, ColourRecordMatchesLibjpeg) {
   EXPECT_EQ(dib.header.biSizeImage, 48u);
   const auto reference = referenceRgb(jpeg);
   for (int y = 0; y < 3; ++y) {
-    const uint8_t* stored = dib.pixels + (2 - y) * 16;
+    const uint8_t* stored = dib.pixels.get() + (2 - y) * 16;
     for (int x = 0; x < 5; ++x) {
       const uint8_t* rgb = reference.data() + (y * 5 + x) * 3;
       EXPECT_EQ(stored[3 * x], rgb[2]);
@@ -113,7 +113,7 @@ TEST_F(JpegReader, MissingEndMarkerAloneStillDecodes) {
   DibImage whole, cut;
   ASSERT_EQ(readJpegImage(whole, put("whole.jpg", jpeg).c_str()), 0);
   ASSERT_EQ(readJpegImage(cut, put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)).c_str()), 0);
-  EXPECT_EQ(std::memcmp(whole.pixels, cut.pixels, whole.header.biSizeImage), 0);
+  EXPECT_EQ(std::memcmp(whole.pixels.get(), cut.pixels.get(), whole.header.biSizeImage), 0);
 }
 
 TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {

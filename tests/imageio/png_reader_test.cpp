@@ -114,9 +114,9 @@ TEST_F(PngReader, AlphaIsNotPremultiplied) {
   DibImage dib;
   ASSERT_EQ(readPngImage(dib, put("a.png", png).c_str()), 0);
   const uint8_t expected[12] = {0x60, 0xA0, 0xC0, 0x00, 0x60, 0xA0, 0xC0, 0x80, 0x60, 0xA0, 0xC0, 0xFF};
-  EXPECT_EQ(std::memcmp(dib.pixels, expected, 12), 0);
+  EXPECT_EQ(std::memcmp(dib.pixels.get(), expected, 12), 0);
   EXPECT_EQ(dib.stride, 12);
-  EXPECT_EQ(dib.palette, nullptr);
+  EXPECT_TRUE(dib.palette.empty());
   EXPECT_EQ(dib.offsetAlign, 1u);
 }
 

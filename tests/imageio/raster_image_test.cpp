@@ -1,7 +1,7 @@
-/* In-memory images: creation limits, pixel addressing and clamping, DIB release. */
+/* In-memory images: creation limits, pixel addressing and clamping, DIB ownership. */
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <utility>
 
 #include "raster_image.h"
 
@@ -19,7 +19,7 @@ TEST(RasterImage, CreationRefusesBadArguments) {
     RasterImagePtr image(createRasterImage(row.width, row.height, row.bits));
     EXPECT_EQ(image != nullptr, row.created) << row.width << "x" << row.height << "@" << row.bits;
     if (image) {
-      EXPECT_NE(image->pixels, nullptr);
+      EXPECT_FALSE(image->pixels.empty());
       EXPECT_EQ(image->width, row.width);
       EXPECT_EQ(image->bitsPerPixel, row.bits);
     }
@@ -62,21 +62,19 @@ TEST(RasterImage, ClampToRange) {
   EXPECT_EQ(clampToRange(77, 255), 77);
 }
 
-TEST(DibImage, ReleaseFreesAndPassesTheCode) {
+TEST(DibImage, StartsEmptyAndMovesItsBuffers) {
   DibImage dib;
   EXPECT_EQ(dib.pixels, nullptr);
+  EXPECT_EQ(dib.paletteCount(), 0);
   EXPECT_EQ(dib.offsetAlign, 1u);
-  EXPECT_EQ(releaseDibImage(dib, 1034), 1034);  /* nothing to free */
-  dib.pixels = static_cast<uint8_t*>(std::malloc(8));
-  dib.palette = static_cast<uint8_t*>(std::malloc(4));
-  EXPECT_EQ(releaseDibImage(dib, 0), 0);
-  EXPECT_EQ(dib.pixels, nullptr);
-  EXPECT_EQ(dib.palette, nullptr);
-  dib.offsetAlign = 16;
-  EXPECT_EQ(initDibImage(dib), 0);
-  EXPECT_EQ(dib.offsetAlign, 1u);
-  /* the destructor frees what is still held (checked by the sanitizer build) */
-  dib.pixels = static_cast<uint8_t*>(std::malloc(8));
+  ASSERT_EQ(allocateBuffer(dib.pixels, 8), 0);
+  dib.palette.assign(12, 0);
+  EXPECT_EQ(dib.paletteCount(), 3);
+  const uint8_t* pixels = dib.pixels.get();
+  DibImage moved = std::move(dib);
+  EXPECT_EQ(moved.pixels.get(), pixels);
+  EXPECT_EQ(moved.paletteCount(), 3);
+  /* both go with `moved` (the sanitizer build checks that nothing leaks) */
 }
 
 }  // namespace
