@@ -70,7 +70,7 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
       "th,td{border-bottom:1px solid #ddd;padding:6px 10px;text-align:left;vertical-align:middle}\n"
       "th{background:#eef;cursor:pointer;user-select:none}\n"
       "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
-      ".pics{white-space:nowrap}\n.pics img{image-rendering:pixelated;max-width:256px;max-height:256px;width:auto;height:auto;"
+      ".pics{white-space:nowrap}\n.pics img{image-rendering:pixelated;max-width:200px;max-height:200px;width:auto;height:auto;"
       "margin:2px 6px 2px 0;border:1px solid #ccc;"
       "background:repeating-conic-gradient(#ddd 0 25%,#fff 0 50%) 0 0/12px 12px}\n"
       "tr.over td{background:#fde8e8}\n.over-text,.failed{color:#b00020;font-weight:bold}\n"
