@@ -37,13 +37,15 @@ deb() { echo "$debs/${1}_${version}_${arch}.deb"; }
 # What each package holds (directories aside), and nothing else.
 expected_pixorant="./usr/bin/pixorant
 ./usr/include/pixorant/pixorant_image.h
+./usr/libexec/pixorant/pixorant-dialog
 ./usr/share/bash-completion/completions/pixorant
 ./usr/share/cmake/Pixorant/PixorantConfig.cmake
 ./usr/share/cmake/Pixorant/PixorantConfigVersion.cmake
 ./usr/share/cmake/Pixorant/PixorantImages.cmake
 ./usr/share/cmake/Pixorant/PixorantTargets-release.cmake
 ./usr/share/cmake/Pixorant/PixorantTargets.cmake
-./usr/share/doc/pixorant/copyright"
+./usr/share/doc/pixorant/copyright
+./usr/share/man/man1/pixorant.1.gz"
 expected_libvantrel1="./$libdir/libvantrel.so.$upstream
 ./$libdir/libvantrel.so.1 -> libvantrel.so.$upstream
 ./usr/share/doc/libvantrel1/copyright"
@@ -66,7 +68,8 @@ for package in "${packages[@]}"; do
   wanted=$(LC_ALL=C sort <<<"${!wanted}")
   [ "$held" = "$wanted" ] || fail "$package holds"$'\n'"$held"$'\n'"expected"$'\n'"$wanted"
   # Owned by root; programs 0755, everything else (shared libraries too) 0644.
-  odd=$(awk '$2 != "root/root" || ($1 ~ /^-/ && $1 != ($6 ~ /\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--"))' <<<"$listing")
+  odd=$(awk '$2 != "root/root" ||
+             ($1 ~ /^-/ && $1 != ($6 ~ /\/(bin|libexec\/pixorant)\// ? "-rwxr-xr-x" : "-rw-r--r--"))' <<<"$listing")
   [ -z "$odd" ] || fail "$package: owners or modes:"$'\n'"$odd"
 
   [ "$(field "$package" Package)" = "$package" ] && [ "$(field "$package" Version)" = "$version" ] &&
@@ -89,18 +92,21 @@ depends libvantrel1 | grep -q "^libc6 (>=" || fail "libvantrel1 does not depend 
 shlibs=$(dpkg-deb -I "$(deb libvantrel1)" shlibs)
 [ "$shlibs" = "libvantrel 1 libvantrel1 (>= $version)" ] || fail "libvantrel1 shlibs: $shlibs"
 
-# The binaries: stripped, the library with its soname, no run path (the
-# library lies in a directory the loader searches).
+# The binaries: stripped, the library with its soname, the programs without
+# run path (the library lies in a directory the loader searches).
 unpacked=$work/unpacked
 for package in pixorant libvantrel1; do dpkg-deb -x "$(deb "$package")" "$unpacked"; done
-program=$unpacked/usr/bin/pixorant
+programs=(usr/bin/pixorant usr/libexec/pixorant/pixorant-dialog)
 library=$unpacked/$libdir/libvantrel.so.1
-for binary in "$program" "$library"; do
+for binary in "${programs[@]/#/$unpacked/}" "$library"; do
   file -L "$binary" | grep -q ", stripped" || fail "not stripped: $(file -L "$binary")"
 done
 readelf -d "$library" | grep -q "Library soname: \[libvantrel.so.1\]" || fail "libvantrel has no soname libvantrel.so.1"
-readelf -d "$program" | grep -q "Shared library: \[libvantrel.so.1\]" || fail "pixorant does not link libvantrel.so.1"
-if readelf -d "$program" | grep -qE "RPATH|RUNPATH"; then fail "pixorant carries a run path"; fi
+for program in "${programs[@]}"; do
+  dynamic=$(readelf -d "$unpacked/$program")
+  grep -q "Shared library: \[libvantrel.so.1\]" <<<"$dynamic" || fail "$program does not link libvantrel.so.1"
+  if grep -qE "RPATH|RUNPATH" <<<"$dynamic"; then fail "$program carries a run path"; fi
+done
 
 # Install, and remove again whatever happens below.
 installed=0
@@ -127,9 +133,13 @@ for package in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$package")" = "install ok installed" ] || fail "$package is not installed"
 done
 
-loaded=$(env -u LD_LIBRARY_PATH ldd /usr/bin/pixorant | awk '$1 == "libvantrel.so.1" { print $3 }')
-[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/$libdir/libvantrel.so.1")" ] ||
-  fail "/usr/bin/pixorant loads libvantrel from '$loaded'"
+for program in "${programs[@]}"; do
+  libraries=$(env -u LD_LIBRARY_PATH ldd "/$program")
+  if grep -q "not found" <<<"$libraries"; then fail "/$program misses libraries:"$'\n'"$libraries"; fi
+  loaded=$(awk '$1 == "libvantrel.so.1" { print $3 }' <<<"$libraries")
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/$libdir/libvantrel.so.1")" ] ||
+    fail "/$program loads libvantrel from '$loaded'"
+done
 
 # libvantrel-dev: pkg-config and the library, from the system's own paths.
 [ "$(pkg-config --modversion vantrel)" = "$upstream" ] || fail "pkg-config vantrel: wrong version"
@@ -160,7 +170,7 @@ for package in "${packages[@]}"; do
     fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
   fi
 done
-for left in /usr/bin/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h /usr/share/cmake/Pixorant; do
+for left in /usr/bin/pixorant /usr/libexec/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h /usr/share/cmake/Pixorant; do
   [ ! -e "$left" ] || fail "$left is still there after the packages were purged"
 done
 echo "package_test: ${packages[*]} $version built, installed, used and removed"

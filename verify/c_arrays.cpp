@@ -55,18 +55,38 @@ class Scanner {
     return {};
   }
 
-  /* After an array's name: "[ ] = {" with blanks and comments between;
-     consumes it and returns true, or leaves the position and returns false. */
+  /* After an array's name: "[", anything up to "]", an attribute (any text
+     up to "="), "=" and "{", with blanks and comments between; consumes it
+     and returns true, or leaves the position and returns false (a
+     declaration without a definition ends at ";" first). */
   bool declarationFollows() {
     const char* saved = at_;
-    for (char expected : {'[', ']', '=', '{'}) {
+    const auto refuse = [&] {
+      at_ = saved;
+      return false;
+    };
+    skipBlanks();
+    if (at_ == end_ || *at_ != '[') return refuse();
+    const void* close = std::memchr(at_, ']', static_cast<size_t>(end_ - at_));
+    if (close == nullptr) return refuse();
+    at_ = static_cast<const char*>(close) + 1;
+    for (int depth = 0;;) {
       skipBlanks();
-      if (at_ == end_ || *at_ != expected) {
-        at_ = saved;
-        return false;
+      if (at_ == end_) return refuse();
+      const char c = *at_;
+      if (depth == 0 && c == '=') break;
+      if ((depth == 0 && (c == ';' || c == ',')) || c == '{' || c == '}') return refuse();
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      if (c == '"' || c == '\'') {
+        skipLiteral(c);
+      } else {
+        ++at_;
       }
-      ++at_;
     }
+    ++at_;
+    skipBlanks();
+    if (at_ == end_ || *at_ != '{') return refuse();
+    ++at_;
     return true;
   }
 

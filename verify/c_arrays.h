@@ -1,5 +1,6 @@
 /* Reads the arrays of a generated C source back into bytes: the body of
-   each named array ("<name>[] = { ... };") as the items it lists. An item is
+   each named array ("<name>[] <attribute> = { ... };") as the items it
+   lists. An item is
    a hexadecimal literal; its width is the width of the literal (0x12: one
    byte, 0x1234: two, 0x123456: three, 0x12345678: four), a wider literal's
    bytes laid out in the output byte order, so that the bytes equal what the

@@ -1,16 +1,19 @@
-/* A real conversion started from the dialog through the batch entry, and the
-   program's modes seen from outside: the dialog program started in its
-   place, no display, batch mode without any window system and without
-   loading Qt at all. */
+/* A real conversion started from the dialog through the batch entry, the
+   preview of its last image, and the program's modes seen from outside: the
+   dialog program started in its place, no display, batch mode without any
+   window system and without loading Qt at all. */
 #include "converter_dialog.h"
 #include "dialog_templates.h"
 #include "fixtures.h"
 #include "gui_test_support.h"
+#include "last_conversion.h"
+#include "preview_window.h"
 #include "run_entry.h"
 #include "settings_file.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -102,6 +105,74 @@ private slots:
     std::string list = readWholeFile(dir_->filePath("converted_images/rle_compress.lst"));
     QVERIFY2(list.find("a.bmp,") != std::string::npos, list.c_str());
     QVERIFY(readWholeFile(kSettingsFileName).find("[DIR OUTFILE] = 2\r\n") != std::string::npos);
+  }
+
+  /* The dialog lists a run's inputs in the walk's order: the batch run's own
+     "is done" lines over a tree whose names test its rules. */
+  void runInputsInTheBatchOrder() {
+    namespace fs = std::filesystem;
+    for (const char* name : {"b.bmp", "B.bmp", "_u.bmp", "9.bmp", "Zed.BMP", "a.bmpx", "a.b.bmp", "c.png",
+                             "in/x.bmp", "in/deep/y.bmp", "In2/w.bmp"}) {
+      fs::create_directories(fs::path(dir_->filePath("tree")) / fs::path(name).parent_path());
+      writeBytes(dir_->filePath("tree/") + name, makeTrueColourBmp(2, 2, 24, gradient));
+    }
+    fs::create_directory_symlink(dir_->filePath("tree/in"), dir_->filePath("tree/linked"));
+    fs::create_symlink(dir_->filePath("tree/b.bmp"), dir_->filePath("tree/l.bmp"));
+    fs::create_directories("out");
+    QProcess program;
+    program.setWorkingDirectory(QStringLiteral("out"));
+    program.start(QStringLiteral(PIXORANT_PROGRAM),
+                  {"-565", QString::fromStdString(dir_->filePath("tree")), "0", "0", "0", "0", "0", "0"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QStringList done;
+    for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
+      if (line.endsWith(" is done")) done << QString::fromUtf8(line.chopped(8));
+
+    RunChoices choices;
+    choices.inputRoot = dir_->filePath("tree");
+    choices.nestLimit = 999;
+    QStringList listed;
+    for (const std::string& input : recordRun(choices).inputs)
+      listed << QString::fromStdString(fs::path(input).filename().string());
+    QCOMPARE(listed, done);
+    QCOMPARE(done.size(), 10);
+  }
+
+  /* After a real run from the dialog, Preview shows the last file the walk
+     converted: the deepest level the nesting choice reaches, last in order. */
+  void previewOfTheRunsLastImage() {
+    namespace fs = std::filesystem;
+    for (const char* name : {"images/a.bmp", "images/zz/1/2/e.bmp", "images/zz/1/2/3/f.bmp"}) {
+      fs::create_directories(fs::path(dir_->filePath(name)).parent_path());
+      writeBytes(dir_->filePath(name), makeTrueColourBmp(4, 3, 24, gradient));
+    }
+    fs::create_directories(dir_->filePath("out"));
+    fs::current_path(dir_->filePath("out"));
+    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+    const std::string images = dir_->filePath("images");
+    BatchSession session;
+    ConverterDialog dialog(
+        [&session](int count, char** vector) {
+          session.nestLimit = dialogSettings.nestLimit;
+          return runBatch(session, count, vector);
+        },
+        [&](QWidget*, const std::string&) { return images; });
+    dialog.initialise();
+    auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));
+    formats->setCurrentIndex(2);
+    emit formats->activated(2);
+    qobject_cast<QPushButton*>(findControl(dialog, kIdDirectorySet))->click();
+    qobject_cast<QPushButton*>(findControl(dialog, kIdConvertStart))->click();
+    QVERIFY(fs::exists("e.bmp.c"));
+    QVERIFY(!fs::exists("f.bmp.c"));
+
+    dialog.findChild<QMenu*>()->actions()[1]->trigger();
+    auto* window = dialog.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("path"))->text(),
+             QString::fromStdString(dir_->filePath("images/zz/1/2/e.bmp")));
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("metrics"))->text().startsWith("RGB565, 4 × 3 pixels, "));
   }
 
   void programWithoutDisplay() {

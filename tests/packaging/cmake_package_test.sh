@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the pixorant, vantrel and vantrel_dev components of a build into a
 # scratch prefix and uses them from there as a firmware build would: the
-# program finds its library without LD_LIBRARY_PATH, find_package(Pixorant)
+# programs find their library without LD_LIBRARY_PATH, find_package(Pixorant)
 # works, pixorant_add_images writes one exact rule per image (checked with
 # `ninja -t commands` and `ninja -t query`, and through a configure of
 # examples/firmware), refuses what it cannot build, and a new image in a
@@ -25,7 +25,9 @@ for component in pixorant vantrel vantrel_dev; do
 done
 
 program=$prefix/bin/pixorant
-for installed in "$program" "$prefix/include/pixorant/pixorant_image.h" \
+dialog=$prefix/libexec/pixorant/pixorant-dialog
+for installed in "$program" "$dialog" "$prefix/share/man/man1/pixorant.1.gz" \
+                 "$prefix/include/pixorant/pixorant_image.h" \
                  "$prefix/share/bash-completion/completions/pixorant" \
                  "$prefix/share/cmake/Pixorant/PixorantConfig.cmake" \
                  "$prefix/share/cmake/Pixorant/PixorantConfigVersion.cmake" \
@@ -34,12 +36,15 @@ for installed in "$program" "$prefix/include/pixorant/pixorant_image.h" \
   [ -e "$installed" ] || fail "missing after install: $installed"
 done
 
-# The program loads the library installed beside it, found through its run
-# path, with nothing in the environment.
+# Both programs load the library installed with them, found through their
+# run paths, with nothing in the environment.
 library=$(find "$prefix" -name libvantrel.so.1)
 [ -n "$library" ] || fail "libvantrel.so.1 not installed"
-loaded=$(env -u LD_LIBRARY_PATH ldd "$program" | awk '$1 == "libvantrel.so.1" { print $3 }')
-[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$library")" ] || fail "$program loads libvantrel from '$loaded', not $library"
+for binary in "$program" "$dialog"; do
+  loaded=$(env -u LD_LIBRARY_PATH ldd "$binary" | awk '$1 == "libvantrel.so.1" { print $3 }')
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$library")" ] ||
+    fail "$binary loads libvantrel from '$loaded', not $library"
+done
 
 # The images the rules project converts; readme.txt is no image.
 images=$work/images

@@ -69,6 +69,19 @@ TEST(CArrays, SkipsNamesThatAreNoDefinition) {
   EXPECT_EQ(read.arrays[0], Bytes{0x01});
 }
 
+/* A size in the brackets and an attribute before "=" (a section, an
+   alignment) belong to the definition. */
+TEST(CArrays, SizesAndAttributes) {
+  const Read read = readArrays(
+      "extern const uint8_t image_a[2] __attribute__((section(\".img\")));\n"
+      "const uint8_t image_a[2] __attribute__((section(\".img\"), aligned(4))) = {0x01, 0x02};\n"
+      "const uint8_t alpha_a[] PROGMEM = {0x03};",
+      {"image_a", "alpha_a"});
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], (Bytes{0x01, 0x02}));
+  EXPECT_EQ(read.arrays[1], Bytes{0x03});
+}
+
 TEST(CArrays, RefusesMalformedArrays) {
   const struct {
     const char* source;
