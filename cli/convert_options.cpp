@@ -245,8 +245,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
           },
           "", ""));
   app.add_flag("--dry-run", options.dryRun, "List what would be written; write nothing");
-  app.add_flag("--no-verify{false}", options.verify,
-               "Do not decode every written array again and compare it with the converted image");
+  app.add_flag_function(
+      "--no-verify", [&options](std::int64_t) { options.verify = false; },
+      "Do not decode every written array again and compare it with the converted image");
   app.add_option("--preview", options.previewDirectory,
                  "Write a PNG of what the display shows for every image below DIR (the input tree mirrored)")
       ->type_name("DIR");
