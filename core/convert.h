@@ -103,6 +103,15 @@ int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind
 int convertImage(const Image& image, const ConvertOptions& options, Planes& planes,
                  Reporter& report);
 
+/* The image's own pixels, to compare a preview with: RGBA8888 rows
+   top-down (A 255 for a 24-bit image), width x height x 4 bytes. Results:
+   0; 1 for an image that holds no 24- or 32-bit pixels. */
+int sourceRgba(const Image& image, std::vector<uint8_t>& rgba);
+/* The value the packed alpha formats take from each pixel before narrowing
+   (its alpha when the image's alpha varies, else its luminance): width x
+   height bytes, rows top-down. Results: 0; 1 as sourceRgba. */
+int sourceCoverage(const Image& image, std::vector<uint8_t>& coverage);
+
 /* How planes are laid out: the compression code, byte order, the record's
    fields and the C text's names and style. */
 struct CStyle {
