@@ -11,9 +11,11 @@
    Every function returns a result code of imageio/messages.h (0 success)
    and tells its caller what went wrong through the Reporter it is handed:
    notices the batch front end shows on stdout, and causes for stderr. No
-   function prints, reads a process-wide value or the current directory;
-   causes the image readers find below the core reach the same Reporter
-   (a CauseCapture for the duration of the call). Images and planes own
+   function prints or touches the current directory, and the one
+   process-wide value read is Vantrel's byte-order flag, which orders the
+   run-length counts of coded arrays: the caller sets it (SetEndianness)
+   before laying out. Causes the image readers find below the core reach the
+   same Reporter (a CauseCapture for the duration of the call). Images and planes own
    their buffers; the caller owns the Reporter and every sink. */
 #pragma once
 
