@@ -2,23 +2,13 @@
 #include "output_checks.h"
 
 #include "format_table.h"
+#include "planes_view.h"
 
 namespace cli {
 namespace {
 
-/* The converter's planes as the verify library reads them. */
 ConvertedImage convertedImageOf(const core::Planes& planes, const ConvertOptions& options) {
-  ConvertedImage image;
-  image.format = planes.geometry.format;
-  image.width = planes.width;
-  image.height = planes.height;
-  image.rowUnits = planes.geometry.rowUnits;
-  image.rowBytes = planes.geometry.rowBytes;
-  image.image = {planes.image.get(), static_cast<size_t>(planes.image ? planes.imageSize : 0)};
-  image.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alpha ? planes.alphaSize : 0)};
-  image.littleBitOrder = options.lsbBitOrder;
-  image.colour = options.colour;
-  return image;
+  return core::convertedView(planes, options.lsbBitOrder, options.colour);
 }
 
 }  // namespace

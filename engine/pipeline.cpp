@@ -17,6 +17,7 @@
 #include "normalise.h"
 #include "output_file.h"
 #include "paths.h"
+#include "planes_view.h"
 #include "text_out.h"
 #include "verifier.h"
 
@@ -186,17 +187,7 @@ int verifyOutput(const ConversionJob& job, FileWork& file, Verifier& verifier,
   const WrittenBytes mapped(file.output);
   if (!mapped.ok()) return writeFailed(file.outputPath);
   const std::span<const uint8_t> written = mapped.bytes();
-  const core::Planes& planes = file.planes;
-  ConvertedImage image;
-  image.format = planes.geometry.format;
-  image.width = planes.width;
-  image.height = planes.height;
-  image.rowUnits = planes.geometry.rowUnits;
-  image.rowBytes = planes.geometry.rowBytes;
-  image.image = {planes.image.get(), static_cast<size_t>(planes.image ? planes.imageSize : 0)};
-  image.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alpha ? planes.alphaSize : 0)};
-  image.littleBitOrder = job.littleBitOrder;
-  image.colour = job.recordColour;
+  const ConvertedImage image = core::convertedView(file.planes, job.littleBitOrder, job.recordColour);
   const OutputCoding coding{job.compression->flags, job.byteOrder, file.facts.countBytes};
   const ArrayNames names = arrayNamesOf(identifier);
   const VerifyResult result =

@@ -3,6 +3,7 @@
 #include "last_conversion.h"
 
 #include "format_table.h"
+#include "planes_view.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,17 +106,7 @@ bool convertInput(const std::string& path, core::InputKind kind, const core::Con
 }
 
 ConvertedImage viewOf(const core::Planes& planes, const core::ConvertOptions& options, uint32_t colour) {
-  ConvertedImage view;
-  view.format = planes.geometry.format;
-  view.width = planes.width;
-  view.height = planes.height;
-  view.rowUnits = planes.geometry.rowUnits;
-  view.rowBytes = planes.geometry.rowBytes;
-  if (planes.image) view.image = {planes.image.get(), static_cast<size_t>(planes.imageSize)};
-  if (planes.alpha) view.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alphaSize)};
-  view.littleBitOrder = options.littleBitOrder;
-  view.colour = colour;
-  return view;
+  return core::convertedView(planes, options.littleBitOrder, colour);
 }
 
 /* The true-colour image's pixels (24-bit: blue, green, red; 32-bit: blue,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "planes_view.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -61,17 +63,7 @@ const std::vector<Picture>& pictures() {
 }
 
 ConvertedImage Conversion::view() const {
-  ConvertedImage view;
-  view.format = planes.geometry.format;
-  view.width = planes.width;
-  view.height = planes.height;
-  view.rowUnits = planes.geometry.rowUnits;
-  view.rowBytes = planes.geometry.rowBytes;
-  if (planes.image) view.image = {planes.image.get(), static_cast<size_t>(planes.imageSize)};
-  if (planes.alpha) view.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alphaSize)};
-  view.littleBitOrder = options.littleBitOrder;
-  view.colour = colour;
-  return view;
+  return core::convertedView(planes, options.littleBitOrder, colour);
 }
 
 Conversion convert(int32_t format, const Picture& picture, const Options& options) {
