@@ -56,6 +56,7 @@ struct ConvertOptions {
   bool premultiply = false;     /* colour scaled by alpha before packing */
   bool dither = false;          /* 4x4 ordered dither where the format allows it */
   bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
+  int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
 };
 
 struct Image {

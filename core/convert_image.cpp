@@ -135,7 +135,7 @@ int convertDirect(const Image& image, const ConvertOptions& options, const Forma
     if (code != kResultOk) return code;
     planes.alphaSize = static_cast<int32_t>(alphaSize);
   }
-  const DirectColourOptions direct = {options.premultiply, options.dither};
+  const DirectColourOptions direct = {options.premultiply, options.dither, options.background};
   int32_t alphaUsed = 0;
   const WrittenResult result = convertDirectPixels(
       image.info, geometry, direct, image.bytes.get() + image.info.pixelOffset,

@@ -13,6 +13,7 @@
 #include "convert.h"
 #include "format_table.h"
 #include "source_header.h"
+#include "verifier.h"
 
 using InputKind = core::InputKind;
 
@@ -41,4 +42,7 @@ struct ConversionJob {
      input that would take one of them again is refused. */
   std::map<std::string, std::string> outputOwners;
   std::map<std::string, std::string> identifierOwners;
+  /* Checks every written array against the planes; keeps its buffers from
+     one file to the next. */
+  Verifier verifier;
 };

@@ -2,9 +2,13 @@
    front end of the conversion core. */
 #include "pipeline.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "output_file.h"
 #include "paths.h"
 #include "text_out.h"
+#include "verifier.h"
 
 namespace {
 
@@ -176,6 +181,70 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
   return written ? kResultOk : writeFailed(name);
 }
 
+/* The bytes written so far into an open output, mapped from its temporary
+   file (open for reading too) for as long as the object lives. */
+class WrittenBytes {
+ public:
+  explicit WrittenBytes(OutputFile& output) {
+    FILE* stream = output.stream();
+    struct stat status {};
+    if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return;
+    size_ = static_cast<size_t>(status.st_size);
+    if (size_ == 0) {
+      ok_ = true;
+      return;
+    }
+    void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fileno(stream), 0);
+    if (map == MAP_FAILED) return;
+    data_ = static_cast<const uint8_t*>(map);
+    ok_ = true;
+  }
+  ~WrittenBytes() {
+    if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  WrittenBytes(const WrittenBytes&) = delete;
+  WrittenBytes& operator=(const WrittenBytes&) = delete;
+
+  bool ok() const { return ok_; }
+  std::span<const uint8_t> bytes() const { return {data_, data_ != nullptr ? size_ : 0}; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool ok_ = false;
+};
+
+/* Decodes every array the output holds again and compares it with the
+   converted planes: a mismatch fails the file (1) with a stderr line. */
+int verifyOutput(const ConversionJob& job, FileWork& file, Verifier& verifier,
+                 const std::string& identifier) {
+  const WrittenBytes mapped(file.output);
+  if (!mapped.ok()) return writeFailed(file.outputPath);
+  const std::span<const uint8_t> written = mapped.bytes();
+  const core::Planes& planes = file.planes;
+  ConvertedImage image;
+  image.format = planes.geometry.format;
+  image.width = planes.width;
+  image.height = planes.height;
+  image.rowUnits = planes.geometry.rowUnits;
+  image.rowBytes = planes.geometry.rowBytes;
+  image.image = {planes.image.get(), static_cast<size_t>(planes.image ? planes.imageSize : 0)};
+  image.alpha = {planes.alpha.get(), static_cast<size_t>(planes.alpha ? planes.alphaSize : 0)};
+  image.littleBitOrder = job.littleBitOrder;
+  image.colour = job.recordColour;
+  const OutputCoding coding{job.compression->flags, job.byteOrder, file.facts.countBytes};
+  const ArrayNames names = arrayNamesOf(identifier);
+  const VerifyResult result =
+      job.outputKind == 2
+          ? verifier.checkRaw(image, coding, written, names)
+          : verifier.checkSource(image, coding,
+                                 {reinterpret_cast<const char*>(written.data()), written.size()},
+                                 names);
+  if (result.ok()) return kResultOk;
+  reportCause(file.inputPath, ("verification failed: " + result.cause).c_str());
+  return kResultRefused;
+}
+
 int writeSourceFile(FileWork& file) {
   TextOut out(file.output.stream(), TextOut::Mode::kText);
   int result = core::writeCSource(file.planes, file.layout, file.facts, out, file.report);
@@ -287,8 +356,9 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   }
   if (job.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
   file.facts.checksum = core::checksumOf(file.planes, job.compression->flags);
-  if (job.outputKind == 2) return fileResult(writeBinaryFiles(file));
-  return fileResult(writeSourceFile(file));
+  code = job.outputKind == 2 ? writeBinaryFiles(file) : writeSourceFile(file);
+  if (code == kResultOk) code = verifyOutput(job, file, job.verifier, identifier);
+  return fileResult(code);
 }
 
 /* Puts a complete output in place, naming it on stderr when that fails. */

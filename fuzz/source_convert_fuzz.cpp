@@ -1,7 +1,7 @@
-/* The conversion core on a BMP file, every format in turn: decodeBuffer,
-   convertImage, then every layout of the planes (C text, raw data, the
-   record, the 16-bit preview bitmap) with one of the format's accepted
-   compression codes. Image bytes are held in a block of exactly bfSize bytes
+/* The conversion core on a BMP file, every format in turn: decodeBuffer and
+   convertImage, then for the chosen format every layout of the planes (C
+   text, raw data, the record, the 16-bit preview bitmap) with one of its
+   accepted compression codes. Image bytes are held in a block of exactly bfSize bytes
    and planes in blocks of exactly their size, so that the sanitizers see any
    byte read or written past them; the geometry must hold together.
    Input: 6 control bytes, then the BMP file:
@@ -103,8 +103,9 @@ void layOut(const Run& run, const core::Image& image, const core::Planes& planes
   }
 }
 
-/* The core's result for one format code; -1 when the harness skipped it. */
-int convertAs(const Run& run, int32_t format) {
+/* The core's result for one format code; -1 when the harness skipped it.
+   Only the chosen format is laid out too, which keeps the target fast. */
+int convertAs(const Run& run, int32_t format, bool layOutToo) {
   QuietReporter report;
   const core::ConvertOptions options{format,       run.forcedWidth,  run.strideAlign,
                                      run.premultiply, run.dither, run.littleBitOrder};
@@ -123,7 +124,7 @@ int convertAs(const Run& run, int32_t format) {
   code = core::convertImage(image, options, planes, report);
   if (code != kResultOk) return code;
   FUZZ_CHECK(planes.convertedSize >= 0 && planes.convertedSize <= planes.imageSize);
-  layOut(run, image, planes, *formatInfo(format), report);
+  if (layOutToo) layOut(run, image, planes, *formatInfo(format), report);
   return kResultOk;
 }
 
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.file = input.data;
   run.fileLength = input.size;
   for (int32_t format = 0; format <= kFormatCount; ++format) {
-    const int code = convertAs(run, format);
+    const int code = convertAs(run, format, format == resultFormat);
     if (format == resultFormat) fuzzResult = code;
   }
   return 0;

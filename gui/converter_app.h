@@ -1,6 +1,6 @@
-/* Dialog mode of the program: checks that a display exists, creates the
-   QApplication, sets the dialogs' look and shows ConverterDialog modally.
-   Batch mode never comes here (no QApplication is created for it). */
+/* Dialog mode, the body of pixorant-dialog: checks that a display exists,
+   creates the QApplication, sets the dialogs' look and shows ConverterDialog
+   modally. The command-line modes live in pixorant, which links no Qt. */
 #pragma once
 
 #include "converter_dialog.h"

@@ -126,6 +126,7 @@ constexpr size_t kColourBoxChars = 9;
 constexpr size_t kDirectoryChars = sizeof dialogState.selectedDirectory - 1;
 
 constexpr char kAboutMenuText[] = "About Pixorant(&A)...";
+constexpr char kPreviewMenuText[] = "Preview(&P)...";
 constexpr char kSettingsCaption[] = "Pixorant & RLE TOOL Version 2.2";
 /* The settings file was reset. */
 constexpr char kSettingsResetText[] = "コンフィグファイルを初期化しました";
@@ -253,6 +254,8 @@ void ConverterDialog::initialise() {
      the dialog's context menu. */
   contextMenu_ = new QMenu(this);
   contextMenu_->addAction(QString::fromUtf8(kAboutMenuText), this, &ConverterDialog::showAbout);
+  previewAction_ = contextMenu_->addAction(QString::fromUtf8(kPreviewMenuText), this, &ConverterDialog::showPreview);
+  previewAction_->setEnabled(false);
 
   setWindowIcon(programIcon());
 
@@ -390,6 +393,17 @@ void ConverterDialog::showAbout() {
   about.exec();
 }
 
+void ConverterDialog::showPreview() {
+  if (!lastRun_) return;
+  /* Decoding and converting the image again takes as long as the run did for it. */
+  BusyGuard busyGuard;
+  busyGuard.begin();
+  if (previewWindow_) previewWindow_->close();
+  previewWindow_ = new PreviewWindow(*lastRun_, this);
+  previewWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  previewWindow_->show();
+}
+
 void ConverterDialog::chooseDirectory() {
   std::memset(dialogState.selectedDirectory, 0, sizeof dialogState.selectedDirectory);
   browseForDirectory();
@@ -451,8 +465,14 @@ void ConverterDialog::startConversion() {
   for (size_t i = 0; i < elements.size(); ++i) vector[i] = elements[i].data();
 
   if (!directoryBox_->text().isEmpty()) {
+    /* Listed before the run writes anything beside its inputs. */
+    LastRun run = recordRun({elements[2], elements[5][0] - '0', dialogSettings.nestLimit,
+                             {.format = format != nullptr ? format->code : -1, .dither = elements[7] != "0"},
+                             dialogState.compressionCode, dialogState.colourValue});
     const int result = runner_(static_cast<int>(vector.size()), vector.data());
     busyGuard.end();
+    lastRun_ = std::move(run);
+    if (previewAction_ != nullptr) previewAction_->setEnabled(true);
     if (result == 0) {
       setStatus("Convertion is completed.");
       return;

@@ -3,17 +3,24 @@
    Binary output and colour; "Convert Start" saves the settings file, builds
    the nine-element argument vector of the batch entry and calls the runner
    synchronously (the dialog does not respond meanwhile); the status line then
-   tells success from a failed run and its result. The runner and the
-   folder browser are parameters so that tests can replace them. */
+   tells success from a failed run and its result. Once a run has been
+   started, the context menu's Preview item opens a PreviewWindow of the
+   last image it converted (last_conversion.h). The runner and the folder
+   browser are parameters so that tests can replace them. */
 #pragma once
 
 #include "directory_browser.h"
+#include "last_conversion.h"
+#include "preview_window.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -56,6 +63,7 @@ private slots:
   void chooseDirectory();
   void startConversion();
   void showAbout();
+  void showPreview();
   void chooseFormat();
   void chooseCompression();
   void chooseBmpInput();
@@ -91,6 +99,9 @@ private:
   QComboBox* nestList_ = nullptr;
   QPushButton* binaryButton_ = nullptr;
   QPushButton* byteOrderButton_ = nullptr;
-  QMenu* contextMenu_ = nullptr;   /* the About item */
+  QMenu* contextMenu_ = nullptr;   /* the About and Preview items */
+  QAction* previewAction_ = nullptr;  /* enabled once a run has been started */
+  std::optional<LastRun> lastRun_;
+  QPointer<PreviewWindow> previewWindow_;
   bool initialised_ = false;
 };

@@ -1,48 +1,23 @@
-/* Pixorant's entry point (ConverterApp): with arguments one batch run whose
-   result becomes the exit status, with no QApplication; without arguments
-   the dialog, and exit code 0 when it closes. Status lines go out line by
-   line, so a killed run's log shows every file it finished; a run whose
-   stdout cannot be written does not end with status 0. main owns the one
-   BatchSession of the process: the dialog's runs share it (the colour carries
-   from run to run) and take the dialog's nesting choice at each start. */
-#include <malloc.h>
-
+/* Pixorant's entry point: the arguments pick the mode. Without arguments the
+   dialog, a program of its own (dialog_launch.h), so that this program links
+   no Qt; a first argument "convert" the modern command; any other arguments
+   one batch run. */
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "converter_app.h"
-#include "output_file.h"
+#include "convert_command.h"
+#include "dialog_launch.h"
+#include "process_setup.h"
 #include "run_entry.h"
-#include "settings_file.h"
 
 namespace {
 
-/* Every file allocates its buffers afresh, megabytes each for a large image.
-   By default the allocator maps such blocks fresh and unmaps them on release,
-   so each file pays a page fault for every 4 KiB it touches, which costs more
-   than the conversion itself. Serving blocks up to 32 MiB from the heap and
-   keeping up to 64 MiB of it after release lets the next file reuse pages
-   already mapped; larger images still map and unmap their own. */
-void reuseFreedBuffers() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  reuseFreedBuffers();
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  installTemporaryFileCleanup();
-  setProcessCommandLine(argc, argv);
+/* One batch run, whose result becomes the exit status; a run whose stdout
+   cannot be written does not end with status 0. The run's BatchSession lives
+   here. */
+int runBatchMode(int argc, char** argv) {
   BatchSession session;
-  if (argc < 2) {
-    return runDialogMode(argc, argv, [&session](int count, char** vector) {
-      session.nestLimit = dialogSettings.nestLimit;
-      return runBatch(session, count, vector);
-    });
-  }
   int status = exitStatusOf(runBatch(session, argc, argv));
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -50,4 +25,13 @@ int main(int argc, char** argv) {
     if (status == 0) status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return startDialogProgram(argv[0]);
+  prepareConversionProcess(argc, argv);
+  if (std::strcmp(argv[1], "convert") == 0) return runConvertCommand(argc - 1, argv + 1);
+  return runBatchMode(argc, argv);
 }

@@ -257,7 +257,12 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   return kResultOk;
 }
 
-int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause) {
+namespace {
+
+/* The file's headers up to the pixel offset (the gap to an aligned offset
+   stays zero) and the byte count of the rows that follow. */
+int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& pixelBytes,
+                 std::string& cause) {
   const uint32_t bits = dib.header.biBitCount;
   if (bits != 24 && bits != 32) {
     cause = "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits);
@@ -273,25 +278,35 @@ int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& 
     cause = "bitmap too large for its file header";
     return kResultRefused;
   }
-  /* The gap between the headers and an aligned pixel offset stays zero. */
-  file.assign(static_cast<size_t>(offBits + size), 0);
-  uint8_t* at = file.data();
+  headers.assign(static_cast<size_t>(offBits), 0);
+  uint8_t* at = headers.data();
   bytes::put32(bytes::put16(at, kBmpSignature), static_cast<uint32_t>(offBits + size));
   bytes::put32(at + 10, static_cast<uint32_t>(offBits));
   std::memcpy(at + kBmpFileHeaderBytes, &dib.header, sizeof dib.header);
-  if (size != 0) std::memcpy(at + offBits, dib.pixels.get(), static_cast<size_t>(size));
+  pixelBytes = size;
   return kResultOk;
 }
 
+}  // namespace
+
+int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause) {
+  uint64_t pixelBytes = 0;
+  const int code = bmpHeadersOf(dib, file, pixelBytes, cause);
+  if (code == kResultOk && pixelBytes != 0) file.insert(file.end(), dib.pixels, dib.pixels + pixelBytes);
+  return code;
+}
+
 int saveBmpFile(const DibImage& dib, const char* path) {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> headers;
+  uint64_t pixelBytes = 0;
   std::string cause;
-  const int code = encodeBmpFile(dib, bytes, cause);
+  const int code = bmpHeadersOf(dib, headers, pixelBytes, cause);
   if (code != kResultOk) return fail(path, code, cause);
   OutputFile file;
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
   errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+  const bool written = std::fwrite(headers.data(), 1, headers.size(), file.stream()) == headers.size() &&
+                       (pixelBytes == 0 || std::fwrite(dib.pixels, 1, pixelBytes, file.stream()) == pixelBytes);
   if (!written) {
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));

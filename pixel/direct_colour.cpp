@@ -169,6 +169,17 @@ void premultiply(Channels& c, uint32_t factor) {
   c.blue = (c.blue * factor + 128) / 255;
 }
 
+/* The pixel over an opaque background colour (0xRRGGBB), by its alpha. */
+void flatten(Channels& c, int32_t background) {
+  const uint32_t alpha = c.alpha;
+  const auto over = [alpha](uint32_t colour, uint32_t under) { return (colour * alpha + under * (255 - alpha) + 127) / 255; };
+  c.red = over(c.red, (static_cast<uint32_t>(background) >> 16) & 0xFF);
+  c.green = over(c.green, (static_cast<uint32_t>(background) >> 8) & 0xFF);
+  c.blue = over(c.blue, static_cast<uint32_t>(background) & 0xFF);
+  c.alpha = 255;
+  c.packedAlpha = 255;
+}
+
 /* Scaling by 249/256 leaves room for the largest offset, 7, within 255. */
 void dither(Channels& c, uint32_t offset) {
   c.red = c.red * 249 / 256 + offset;
@@ -225,6 +236,7 @@ struct DirectJob {
   int32_t rowUnits;
   bool premultiply;
   bool dither;
+  int32_t background;
   uint8_t* out;
   uint8_t* alphaOut;
 };
@@ -243,6 +255,7 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   const int32_t rowUnits = job.rowUnits;
   const bool premultiplyOn = job.premultiply;
   const bool ditherOn = job.dither && format.dithered;
+  const bool flattenOn = !format.alphaMeaningful && job.background >= 0;
   AlphaTracker tracker = trackerOut;
   if (width > 0 && height > 0) {
     tracker.start(readPixel(job.pixelData + static_cast<int64_t>(height - 1) * job.stride,
@@ -258,6 +271,7 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
     while (j < width) {
       Channels c = readPixel(src, PixelSize);
       src += PixelSize;
+      if (flattenOn) flatten(c, job.background);
       /* A factor of 255 leaves every channel as it is. */
       if constexpr (format.factor != Factor::kOpaque) {
         if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
@@ -265,8 +279,9 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
       tracker.see(c.alpha);
       if constexpr (format.store == Store::kYuvPair) {
         /* The second pixel of a pair is taken as stored. */
-        const Channels second = readPixel(src, PixelSize);
+        Channels second = readPixel(src, PixelSize);
         src += PixelSize;
+        if (flattenOn) flatten(second, job.background);
         cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
         j += 2;
       } else {
@@ -346,7 +361,7 @@ WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeome
   }
 
   DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits,
-                   options.premultiply, options.dither, out, alphaOut};
+                   options.premultiply, options.dither, options.background, out, alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
   alphaUsed = tracker.verdict(format->alphaMeaningful);

@@ -21,6 +21,9 @@
 struct DirectColourOptions {
   bool premultiply;  /* "PremultipliedAlpha" is exactly "yes" */
   bool dither;       /* the run's dithering switch */
+  /* 0xRRGGBB: formats that drop alpha show each pixel flattened onto this
+     colour by its alpha; -1: they keep the stored colour. */
+  int32_t background = -1;
 };
 
 /* pixelData: first pixel byte of the file image; dataEnd: its end (every

@@ -1,4 +1,7 @@
-/* Vantrel run-length codec: one generic encoder and one generic decoder over
+/* SPDX-License-Identifier: MIT
+   Copyright (c) 2026 The Pixorant developers
+
+   Vantrel run-length codec: one generic encoder and one generic decoder over
    sample size S and count width L; the exported functions at the end only pick
    S and L. Kept to C99 with <stdint.h>, <stddef.h> and <string.h> so that
    firmware can compile it as it is. */

@@ -1,4 +1,7 @@
-/* Vantrel: run-length codec for pixel and alpha data of embedded displays.
+/* SPDX-License-Identifier: MIT
+   Copyright (c) 2026 The Pixorant developers
+
+   Vantrel: run-length codec for pixel and alpha data of embedded displays.
 
    A stream is a plain sequence of records, no header and no terminator:
 

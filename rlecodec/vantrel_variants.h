@@ -1,5 +1,5 @@
-/* The ten Vantrel variants as one table, for the project's own tests,
-   benchmarks and fuzz targets (not installed: C++ only). */
+/* The ten Vantrel variants as one table, for the project's own verifier,
+   tests, benchmarks and fuzz targets (not installed: C++ only). */
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test, fuzz and
-# benchmark. Idempotent: only packages that are missing are installed.
+# Installs every Debian package the project needs to build, test, fuzz,
+# benchmark and package. Idempotent: only packages that are missing are
+# installed.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
+  ninja-build dpkg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   xvfb xauth
   xxd hyperfine file locales

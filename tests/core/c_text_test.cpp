@@ -432,7 +432,8 @@ TEST_F(CSource, HostileNamesStillCompile) {
     const std::string trigraphs = name.find("?\?/") != std::string::npos ? " -Wno-trigraphs" : "";
     const std::string compile = std::string(CLIENT_C_COMPILER) +
                                 " -std=c99 -pedantic -Wall -Werror" + trigraphs + " -I'" +
-                                EXAMPLES_DIR + "' -c x.bmp.c -o x.o > compile.log 2>&1";
+                                EXAMPLES_DIR + "' -I'" + TYPE_HEADER_DIR +
+                                "' -c x.bmp.c -o x.o > compile.log 2>&1";
     EXPECT_EQ(std::system(compile.c_str()), 0) << name << "\n" << readFile("compile.log");
   }
 #endif

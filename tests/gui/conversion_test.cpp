@@ -1,15 +1,19 @@
-/* A real conversion started from the dialog through the batch entry, and the
-   program's two modes seen from outside: no display, and batch mode without
-   any window system. */
+/* A real conversion started from the dialog through the batch entry, the
+   preview of its last image, and the program's modes seen from outside: the
+   dialog program started in its place, no display, batch mode without any
+   window system and without loading Qt at all. */
 #include "converter_dialog.h"
 #include "dialog_templates.h"
 #include "fixtures.h"
 #include "gui_test_support.h"
+#include "last_conversion.h"
+#include "preview_window.h"
 #include "run_entry.h"
 #include "settings_file.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,10 +33,11 @@ struct ProgramRun {
   QByteArray err;
 };
 
-ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
+ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                      const QString& path = QStringLiteral(PIXORANT_PROGRAM)) {
   QProcess program;
   program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(PIXORANT_PROGRAM), arguments);
+  program.start(path, arguments);
   if (!program.waitForFinished(60000)) program.kill();
   return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, program.readAllStandardOutput(),
           program.readAllStandardError()};
@@ -101,6 +107,74 @@ private slots:
     QVERIFY(readWholeFile(kSettingsFileName).find("[DIR OUTFILE] = 2\r\n") != std::string::npos);
   }
 
+  /* The dialog lists a run's inputs in the walk's order: the batch run's own
+     "is done" lines over a tree whose names test its rules. */
+  void runInputsInTheBatchOrder() {
+    namespace fs = std::filesystem;
+    for (const char* name : {"b.bmp", "B.bmp", "_u.bmp", "9.bmp", "Zed.BMP", "a.bmpx", "a.b.bmp", "c.png",
+                             "in/x.bmp", "in/deep/y.bmp", "In2/w.bmp"}) {
+      fs::create_directories(fs::path(dir_->filePath("tree")) / fs::path(name).parent_path());
+      writeBytes(dir_->filePath("tree/") + name, makeTrueColourBmp(2, 2, 24, gradient));
+    }
+    fs::create_directory_symlink(dir_->filePath("tree/in"), dir_->filePath("tree/linked"));
+    fs::create_symlink(dir_->filePath("tree/b.bmp"), dir_->filePath("tree/l.bmp"));
+    fs::create_directories("out");
+    QProcess program;
+    program.setWorkingDirectory(QStringLiteral("out"));
+    program.start(QStringLiteral(PIXORANT_PROGRAM),
+                  {"-565", QString::fromStdString(dir_->filePath("tree")), "0", "0", "0", "0", "0", "0"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QStringList done;
+    for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
+      if (line.endsWith(" is done")) done << QString::fromUtf8(line.chopped(8));
+
+    RunChoices choices;
+    choices.inputRoot = dir_->filePath("tree");
+    choices.nestLimit = 999;
+    QStringList listed;
+    for (const std::string& input : recordRun(choices).inputs)
+      listed << QString::fromStdString(fs::path(input).filename().string());
+    QCOMPARE(listed, done);
+    QCOMPARE(done.size(), 10);
+  }
+
+  /* After a real run from the dialog, Preview shows the last file the walk
+     converted: the deepest level the nesting choice reaches, last in order. */
+  void previewOfTheRunsLastImage() {
+    namespace fs = std::filesystem;
+    for (const char* name : {"images/a.bmp", "images/zz/1/2/e.bmp", "images/zz/1/2/3/f.bmp"}) {
+      fs::create_directories(fs::path(dir_->filePath(name)).parent_path());
+      writeBytes(dir_->filePath(name), makeTrueColourBmp(4, 3, 24, gradient));
+    }
+    fs::create_directories(dir_->filePath("out"));
+    fs::current_path(dir_->filePath("out"));
+    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+    const std::string images = dir_->filePath("images");
+    BatchSession session;
+    ConverterDialog dialog(
+        [&session](int count, char** vector) {
+          session.nestLimit = dialogSettings.nestLimit;
+          return runBatch(session, count, vector);
+        },
+        [&](QWidget*, const std::string&) { return images; });
+    dialog.initialise();
+    auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));
+    formats->setCurrentIndex(2);
+    emit formats->activated(2);
+    qobject_cast<QPushButton*>(findControl(dialog, kIdDirectorySet))->click();
+    qobject_cast<QPushButton*>(findControl(dialog, kIdConvertStart))->click();
+    QVERIFY(fs::exists("e.bmp.c"));
+    QVERIFY(!fs::exists("f.bmp.c"));
+
+    dialog.findChild<QMenu*>()->actions()[1]->trigger();
+    auto* window = dialog.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("path"))->text(),
+             QString::fromStdString(dir_->filePath("images/zz/1/2/e.bmp")));
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("metrics"))->text().startsWith("RGB565, 4 × 3 pixels, "));
+  }
+
   void programWithoutDisplay() {
     ProgramRun run = runProgram({}, withoutDisplay());
     QCOMPARE(run.exitCode, 1);
@@ -108,6 +182,65 @@ private slots:
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("pixorant: "));
     QVERIFY(!std::filesystem::exists(kSettingsFileName));
+  }
+
+  /* Without arguments the program becomes pixorant-dialog (same process),
+     which opens the dialog in the current directory: its first sign is the
+     default settings file, written before the reset box shows. */
+  void dialogProgramReplacesTheProgram() {
+    QProcess program;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PIXORANT_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return std::filesystem::exists(kSettingsFileName) || program.state() == QProcess::NotRunning; },
+        60000));
+    QCOMPARE(program.state(), QProcess::Running);
+    std::error_code error;
+    const std::filesystem::path image =
+        std::filesystem::read_symlink("/proc/" + std::to_string(program.processId()) + "/exe", error);
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(!error, error.message().c_str());
+    QCOMPARE(image.filename().string(), std::string("pixorant-dialog"));
+    QCOMPARE(readWholeFile(kSettingsFileName), std::string(kDefaultSettingsBytes));
+  }
+
+  /* A program whose dialog program is missing says where it looked. */
+  void dialogProgramMissing() {
+    const QString copy = QString::fromStdString(dir_->filePath("pixorant"));
+    std::filesystem::copy_file(PIXORANT_PROGRAM, copy.toStdString());
+    ProgramRun run = runProgram({}, QProcessEnvironment::systemEnvironment(), copy);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("pixorant: cannot start the dialog program ") && run.err.contains("pixorant-dialog"),
+             run.err.constData());
+  }
+
+  /* Only the dialog loads Qt: the loader's own report (LD_DEBUG=libs) of
+     every library a run opens, dialog mode included as the check that the
+     report names Qt's libraries when they are loaded. */
+  void onlyTheDialogLoadsQt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("loadsQt");
+    QTest::newRow("batch run") << QStringList{"-565", "empty", "0", "0", "0", "0", "0", "0"} << false;
+    QTest::newRow("batch usage") << QStringList{"-565"} << false;
+    QTest::newRow("convert") << QStringList{"convert", "empty", "-o", "out"} << false;
+    QTest::newRow("dialog without display") << QStringList{} << true;
+  }
+
+  void onlyTheDialogLoadsQt() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, loadsQt);
+    std::filesystem::create_directories("empty");
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    ProgramRun run = runProgram(arguments, environment);
+    QVERIFY2(run.err.contains("calling init: "), run.err.left(2000).constData());
+    QCOMPARE(run.err.contains("libQt6"), loadsQt);
   }
 
   /* Batch mode creates no QApplication: it runs where Qt could not start. */

@@ -1,10 +1,12 @@
 /* The main dialog driven through its widgets: first start, loaded settings,
    the lists, the colour box, the argument vector handed to the runner, the
-   directory choice, the refusals with their message boxes, About. */
+   directory choice, the refusals with their message boxes, About, the
+   Preview item. */
 #include "converter_app.h"
 #include "converter_dialog.h"
 #include "dialog_templates.h"
 #include "gui_test_support.h"
+#include "preview_window.h"
 #include "settings_file.h"
 
 #include <QApplication>
@@ -565,7 +567,7 @@ private slots:
     QTest::mouseClick(button(kIdAbout), Qt::LeftButton);
     auto* menu = dialog_->findChild<QMenu*>();
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("About Pixorant(&A)..."));
     menu->actions()[0]->trigger();
     /* A right click pops the menu up; its item is picked with the keyboard. */
@@ -584,6 +586,51 @@ private slots:
       QCOMPARE(about.parent, dialog_.get());
       QVERIFY(about.labels.contains(QStringLiteral("Pixorant & RLE TOOL Ver.2.2")));
     }
+  }
+
+  /* The Preview item waits for a run; then it opens the window of the run's
+     last image, a new one for each request. Closing it leaves the dialog as
+     it was. */
+  void previewAfterARun() {
+    writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
+    openDialog();
+    QAction* preview = dialog_->findChild<QMenu*>()->actions().value(1);
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->text(), QStringLiteral("Preview(&P)..."));
+    QVERIFY(!preview->isEnabled());
+
+    /* Emptied directory box: no run, so still nothing to preview. */
+    chooseDirectory(dir_->path());
+    item<QLineEdit>(kIdDirectoryBox)->clear();
+    pressConvertStart();
+    QVERIFY(runs_.empty());
+    QVERIFY(!preview->isEnabled());
+
+    runResult_ = 1;
+    chooseDirectory(dir_->path());
+    QVERIFY(pressConvertStart().isEmpty());
+    QCOMPARE(runs_.size(), size_t(1));
+    QVERIFY(preview->isEnabled());
+
+    QList<SeenWindow> seen;
+    {
+      ModalAnswerer answerer;
+      preview->trigger();
+      seen = answerer.seen();
+    }
+    QVERIFY(seen.isEmpty());
+    auto* window = dialog_->findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Preview"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("message"))->text(),
+             QStringLiteral("No image of the last run can be shown: the run found no input"));
+    preview->trigger();
+    QTRY_COMPARE(dialog_->findChildren<PreviewWindow*>().size(), 1);
+    QVERIFY(dialog_->findChild<PreviewWindow*>() != window);
+    dialog_->findChild<PreviewWindow*>()->close();
+    QTRY_VERIFY(dialog_->findChild<PreviewWindow*>() == nullptr);
+    QCOMPARE(status(), QStringLiteral("Conversion failed (result 1)."));
+    QVERIFY(dialog_->isVisible());
   }
 
   void escapeAndEnterCloseTheDialog() {

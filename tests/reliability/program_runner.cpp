@@ -87,6 +87,7 @@ ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>
         (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0)) {
       _exit(124);
     }
+    for (const std::string& entry : limits.environment) putenv(const_cast<char*>(entry.c_str()));
     execv(argv[0], argv.data());
     _exit(126);
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the vantrel component of a build into a scratch prefix and builds
-# the plain-C round trip against that copy twice: with pkg-config and with
-# find_package(Vantrel). Extra arguments are C flags for both (the sanitizer
-# flags when the library is instrumented).
+# Installs the vantrel and vantrel_dev components of a build into a scratch
+# prefix and builds the plain-C round trip against that copy twice: with
+# pkg-config and with find_package(Vantrel). Extra arguments are C flags for
+# both (the sanitizer flags when the library is instrumented).
 # usage: install_consumer_test.sh <build dir> <work dir> <cmake> <c compiler> <version> [cflags...]
 set -euo pipefail
 build=$1 work=$2 cmake=$3 cc=$4 version=$5
@@ -13,7 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
-"$cmake" --install "$build" --component vantrel --prefix "$prefix"
+for component in vantrel vantrel_dev; do
+  "$cmake" --install "$build" --component "$component" --prefix "$prefix"
+done
 
 pcfile=$(find "$prefix" -name vantrel.pc)
 [ -n "$pcfile" ] || { echo "vantrel.pc not installed" >&2; exit 1; }

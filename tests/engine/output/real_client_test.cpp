@@ -1,10 +1,10 @@
 /* The real client: the program converts small images with every format and
    every compression the dialog offers for it, in both byte orders; gcc then
    compiles the generated C files as firmware would (C99, pedantic, warnings
-   as errors, unsigned plain char) together with examples/include_c.h and
-   client_check.c, which decodes every compressed array with Vantrel (or its
-   own SRLE and flagged-run readers) and compares it with the uncompressed
-   file of the same image. */
+   as errors, unsigned plain char) together with examples/include_c.h, the
+   type header it includes and client_check.c, which decodes every
+   compressed array with Vantrel (or its own SRLE and flagged-run readers)
+   and compares it with the uncompressed file of the same image. */
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "client_support.h"
 #include "fixtures.h"
 
 namespace {
+
+using namespace client_support;
 
 struct DialogFormat {
   const char* option;
@@ -62,66 +65,6 @@ ColourArgument colourFor(int code) {
   if (code == 5) return {"70000", 0x1170};
   if (code == 19) return {"1193046", 0x123456};
   return {"0", 0};
-}
-
-uint32_t noise(int x, int y) {
-  uint32_t v = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663);
-  v ^= v >> 13;
-  v *= 0x5bd1e995u;
-  return v ^ (v >> 15);
-}
-
-struct TestImage {
-  const char* name;
-  int width;
-  int height;
-  std::function<uint32_t(int, int)> colourAt; /* 0xAARRGGBB */
-};
-
-/* Runs, gradients, noise and varying alpha; "b" has runs longer than 255. */
-const std::vector<TestImage> kImages = {
-    {"a", 10, 4,
-     [](int x, int y) -> uint32_t {
-       switch (y) {
-         case 0: return x < 5 ? 0xFF102030u : noise(x, y);
-         case 1: return (0x80u + x) << 24 | (x * 25u) << 16 | (y * 40u) << 8 | (200u - x * 10u);
-         case 2: return (x / 2) % 2 ? 0xC0F0E0D0u : 0x40010203u;
-         default: return noise(x, y);
-       }
-     }},
-    {"b", 262, 2,
-     [](int x, int y) -> uint32_t {
-       if (y == 0) return 0xFF4080C0u;
-       return (x / 2) % 2 ? 0x80FFFFFFu : 0x20000000u;
-     }},
-};
-
-/* The input file for a format: indexed with the format's palette size for
-   the palette formats, 32-bit otherwise. */
-std::vector<uint8_t> inputFor(int code, const TestImage& image) {
-  const int paletteBits = code == 6 || code == 12 ? 8 : code == 7 ? 4 : code == 8 ? 1 : 0;
-  if (paletteBits == 0) return makeTrueColourBmp(image.width, image.height, 32, image.colourAt);
-  std::vector<uint32_t> palette;
-  for (int k = 0; k < (1 << paletteBits); ++k) {
-    palette.push_back(static_cast<uint32_t>(k * 37 % 256) << 16 |
-                      static_cast<uint32_t>(255 - k) << 8 | static_cast<uint32_t>(k * 11 % 256));
-  }
-  const int mask = (1 << paletteBits) - 1;
-  return makeIndexedBmp(image.width, image.height, paletteBits, palette, [&](int x, int y) {
-    return static_cast<uint8_t>((image.colourAt(x, y) >> 3) & static_cast<uint32_t>(mask));
-  });
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-int runShell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(RealClient, GeneratedSourceCompilesAndDecodes) {
@@ -180,7 +123,7 @@ TEST(RealClient, GeneratedSourceCompilesAndDecodes) {
   const std::string compile =
       "cd " + quoted(run) + " && " + quoted(CLIENT_C_COMPILER) +
       " -std=c99 -pedantic -Wall -Wextra -Werror -funsigned-char " + CLIENT_SANITIZER_FLAGS +
-      " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(VANTREL_INCLUDE_DIR) + " -I. *.bmp.c " +
+      " -I" + quoted(EXAMPLES_DIR) + " -I" + quoted(TYPE_HEADER_DIR) + " -I" + quoted(VANTREL_INCLUDE_DIR) + " -I. *.bmp.c " +
       quoted(CLIENT_CHECK_SOURCE) + " " + quoted(VANTREL_LIBRARY) + " -Wl,-rpath," +
       quoted(VANTREL_LIBRARY_DIR) + " -o client_check > compile.log 2>&1";
   ASSERT_EQ(runShell(compile), 0) << compile << "\n" << readText(run + "/compile.log");

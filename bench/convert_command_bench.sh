@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Benchmark of `pixorant convert` (not a test). Three corpora: COUNT
+# photo-like WIDTHxHEIGHT images as PNG and as BMP, and ICONS small RGBA
+# icons from openclipart-png. Each goes to RGB565 C source through
+# `pixorant convert -j1`, `-j$(nproc)` and the batch command (one process,
+# one thread), timed in the same run beside two floors: decoding the same
+# files with libpng alone (PNG corpora; reading them with cat for BMP), and
+# writing as many files of the same sizes as the C outputs. Prints the times
+# and the ratios the targets are stated in, then the start-up time of
+# `pixorant convert` over an empty directory, and with PROFILE=1 a perf
+# profile of one -j1 run over the PNG photos.
+#   bench/convert_command_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT] [ICONS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+count=${2:-14}
+width=${3:-1920}
+height=${4:-1080}
+icons=${5:-300}
+root=$PWD
+jobs=$(nproc)
+command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh installs it)"; exit 1; }
+[ -d /usr/share/openclipart/png ] || { echo "openclipart-png is missing (scripts/install-deps.sh installs it)"; exit 1; }
+cmake --build "$build" --target pixorant pixorant_make_samples convert_floor -j 2 >/dev/null
+program=$root/$build/gui/pixorant
+floor=$root/$build/bench/convert_floor
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bmp" "$work/png" "$work/icons" "$work/empty"
+"$build/examples/pixorant_make_samples" "$work/bmp" "$count" "$width" "$height"
+"$floor" make-png "$work/png" "$work"/bmp/*.bmp
+# The first ICONS 8-bit RGBA icons of at most 256x256 pixels, by path.
+python3 - "$icons" "$work/icons" <<'PY'
+import glob, shutil, struct, sys
+wanted, target = int(sys.argv[1]), sys.argv[2]
+taken = 0
+for path in sorted(glob.glob('/usr/share/openclipart/png/**/*.png', recursive=True)):
+    with open(path, 'rb') as f:
+        head = f.read(26)
+    width, height, depth, colour = struct.unpack('>IIBB', head[16:26])
+    if colour == 6 and depth == 8 and width * height <= 256 * 256:
+        shutil.copy(path, f'{target}/i{taken:04d}.png')
+        taken += 1
+        if taken == wanted:
+            break
+PY
+
+# Sizes of the C outputs, for the write floor.
+sizes() { find "$1" -type f -printf '%s '; }
+
+results=()
+measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
+  local name=$1 input=$2 kind=$3 decode=$4
+  rm -rf "$work/out" "$work/batch" "$work/write" "$work/batch-in" && mkdir -p "$work/out" "$work/batch" "$work/write"
+  # The batch command writes decoded copies beside its inputs: it gets its own.
+  cp -r "$input" "$work/batch-in"
+  "$program" convert -q -f rgb565 -o "$work/out" "$input"
+  local bytes; bytes=$(du -sb "$work/out" | cut -f1)
+  local files; files=$(find "$input" -maxdepth 1 -type f | wc -l)
+  hyperfine --warmup 1 --runs 5 --export-json "$work/$name.json" \
+    --prepare "rm -rf $work/out/* $work/batch/* $work/write/*" \
+    -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
+    -n "convert -j$jobs" "$program convert -q -j$jobs -f rgb565 -o $work/out $input" \
+    -n "batch" "cd $work/batch && $program -565 $work/batch-in 0 0 $kind 0 0 1 >/dev/null" \
+    -n "decode floor" "$decode" \
+    -n "write floor" "$floor write $work/write $(sizes "$work/out")" >/dev/null
+  results+=("$work/$name.json" "$name" "$files" "$bytes")
+}
+measure "PNG photos" "$work/png" 1 "$floor decode $work/png/*.png"
+measure "BMP photos" "$work/bmp" 0 "cat $work/bmp/*.bmp > /dev/null"
+measure "RGBA icons" "$work/icons" 1 "$floor decode $work/icons/*.png"
+hyperfine --warmup 3 --runs 20 --export-json "$work/start.json" -n "convert, empty directory" \
+  "$program convert -q -f rgb565 -o $work/empty-out $work/empty" >/dev/null
+
+python3 - "$jobs" "$work/start.json" "${results[@]}" <<'PY'
+import json, sys
+jobs = int(sys.argv[1])
+start = json.load(open(sys.argv[2]))["results"][0]
+args = sys.argv[3:]
+for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4]):
+    t = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    one, many, batch = t["convert -j1"], t[f"convert -j{jobs}"], t["batch"]
+    floor = t["decode floor"] + t["write floor"]
+    print(f"{name}: {files} files, {int(size) / 1e6:.1f} MB of C source")
+    print(f"  convert -j1 {one * 1000:.0f} ms, -j{jobs} {many * 1000:.0f} ms, batch {batch * 1000:.0f} ms;"
+          f" decode floor {t['decode floor'] * 1000:.0f} ms + write floor {t['write floor'] * 1000:.0f} ms")
+    print(f"  -j1 / (decode + write) = {one / floor:.2f}   -j1 / -j{jobs} = {one / many:.2f}"
+          f" (of {jobs})   -j1 / batch = {one / batch:.2f}")
+print(f"convert over an empty directory: {start['mean'] * 1000:.1f} ms")
+PY
+
+if [ "${PROFILE:-0}" = 1 ]; then
+  rm -rf "$work/out"
+  perf record -q -g -o "$work/perf.data" "$program" convert -q -j1 -f rgb565 -o "$work/out" "$work/png" >/dev/null 2>&1
+  perf report -i "$work/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null > "$work/perf.txt" || true
+  grep -E '^ +[0-9]' "$work/perf.txt" | head -25
+fi

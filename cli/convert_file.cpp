@@ -1,0 +1,222 @@
+/* decode -> convert -> lay out, for one file, into memory. */
+#include "convert_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "convert.h"
+#include "format_table.h"
+#include "simple_rle.h"
+
+namespace cli {
+namespace {
+
+/* The first cause the core tells, as the user reads it. */
+class FirstCause : public core::Reporter {
+ public:
+  void cause(const char*, const char* text) override {
+    if (text_.empty()) text_ = text;
+  }
+  void notice(core::Notice notice, int value) override {
+    if (text_.empty()) text_ = noticeText(notice, value);
+  }
+  std::string text(int result) const {
+    return text_.empty() ? "conversion failed (result " + std::to_string(result) + ")" : text_;
+  }
+
+ private:
+  static std::string noticeText(core::Notice notice, int value) {
+    switch (notice) {
+      case core::Notice::kMessage: return messageText(value);
+      case core::Notice::kCannotReadImage: return "not a BMP image this converter reads";
+      case core::Notice::kNotSameBitCount: return "a palette format needs a BMP with a palette of its size";
+      case core::Notice::kShortInfoHeader:
+        return "BMP information header of " + std::to_string(value) + " bytes; at least 40 needed";
+      case core::Notice::kColourDepth: return std::to_string(value) + " bits per pixel are not converted";
+    }
+    return "conversion failed";
+  }
+  static std::string messageText(int code) {
+    switch (code) {
+      case kMsgUnsupportedImageFormat: return "unsupported image format";
+      case kMsgCannotOpenInput: return "cannot open the file";
+      case kMsgAllocationFailed: return "out of memory";
+      case kMsgUnsupportedColorFormat: return "unsupported colour format";
+      case kMsgUnsupportedConvertFormat: return "the format cannot be made from this image";
+      case kMsgCannotReadStream: return "cannot read the file";
+      case kMsgCompressedImage: return "compressed BMP images are not read";
+      case kMsgFileSizeSmall: return "the BMP file is shorter than its pixels";
+      case kMsgYuvOddWidth: return "yuv422 needs an even width";
+      case kMsgWidthTooBig: return "the image is wider than the output width";
+      default: return "conversion failed (result " + std::to_string(code) + ")";
+    }
+  }
+  std::string text_;
+};
+
+/* A stream that takes every byte and keeps none: the sizes of a layout
+   without its text. */
+FilePtr openDiscardingStream() {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+  return FilePtr(fopencookie(nullptr, "w", io));
+}
+
+core::InputKind coreKind(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kBmp: return core::InputKind::kBmp;
+    case ImageKind::kPng: return core::InputKind::kPng;
+    case ImageKind::kJpeg: return core::InputKind::kJpeg;
+  }
+  return core::InputKind::kBmp;
+}
+
+core::ConvertOptions convertOptions(const ConvertOptions& options) {
+  core::ConvertOptions core;
+  core.format = options.format;
+  core.forcedWidth = options.width;
+  core.strideAlign = options.strideAlign;
+  core.premultiply = options.premultiply;
+  core.dither = options.dither;
+  core.littleBitOrder = options.lsbBitOrder;
+  core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
+  return core;
+}
+
+/* Names and C style of one file's layout; the compression is set per try. */
+core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& options) {
+  core::LayoutOptions layout;
+  layout.byteOrder = options.bigEndian ? 0 : 1;
+  layout.colour = options.colour;
+  layout.premultipliedAttribute = options.premultiply;
+  layout.longRecord = true;
+  layout.displayName = file.relative;
+  layout.imageName = file.symbol + "_image";
+  layout.alphaName = file.symbol + "_alpha";
+  layout.recordName = file.symbol + "_inf";
+  const std::string header = std::filesystem::path(file.stem).filename().string() + ".h";
+  layout.style.includeLine = "#include \"" + header + "\"\n";
+  layout.style.imageType = "const uint8_t ";
+  layout.style.alphaType = "const uint8_t ";
+  layout.style.codedAlphaType = "const uint8_t ";
+  layout.style.recordType = "const T_IMAGE_INF ";
+  if (!options.section.empty()) layout.style.arrayAttribute = " PIXORANT_SECTION(\"" + options.section + "\")";
+  return layout;
+}
+
+/* The header of a C output: include guard, the type header, the section
+   macro when used, and the declarations of the arrays written and of the
+   record. */
+std::string headerText(const InputFile& file, const ConvertOptions& options, const core::LayoutOptions& layout,
+                       const core::LayoutFacts& facts) {
+  const std::string guard = "PIXORANT_" + file.symbol + "_H";
+  std::string text = "/* " + file.relative + " converted by Pixorant (" + kFormatRows[options.format].name +
+                     "). */\n#ifndef " + guard + "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
+  if (!options.section.empty()) {
+    text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
+  }
+  const auto declare = [&](const std::string& name, int32_t size) {
+    if (size > 0) text += "extern const uint8_t " + name + "[" + std::to_string(size) + "];\n";
+  };
+  declare(layout.imageName, facts.imageDataSize);
+  declare(layout.alphaName, facts.alphaDataSize);
+  text += "extern const T_IMAGE_INF " + layout.recordName + ";\n\n#endif\n";
+  return text;
+}
+
+/* The bytes of the arrays a code gives, 0 when it cannot carry the image. */
+uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
+  layout.compression = &kCompressionCodes[codeRow];
+  core::LayoutFacts facts;
+  FilePtr discard = openDiscardingStream();
+  if (!discard || core::checkRecordFields(planes, layout, report) != 0) return 0;
+  TextOut out(discard.get(), TextOut::Mode::kBinary);
+  if (core::writeRawData(planes, layout, facts, out, report) != 0) return 0;
+  return static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
+}
+
+/* A whole small output. */
+bool writeBytes(OutputSet& outputs, const std::string& name, const void* data, size_t size) {
+  FILE* stream = outputs.open(name);
+  return stream != nullptr && (size == 0 || std::fwrite(data, 1, size, stream) == size);
+}
+
+/* The outputs of the file's kind with layout.compression set. Returns the
+   core's result, or 1027 with cause for an output that cannot be written. */
+int writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
+                const core::Planes& planes, const core::LayoutOptions& layout, OutputSet& outputs,
+                core::Reporter& report, std::string& cause) {
+  const std::vector<std::string> names = outputNames(file.stem, options.kind);
+  const auto writeFailed = [&]() {
+    cause = outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause();
+    return kResultFileError;
+  };
+  if (options.kind == OutputKind::kBmp) {
+    std::vector<uint8_t> bitmap;
+    const int result = core::previewBitmap(image, planes, layout, bitmap, report);
+    if (result != 0) return result;
+    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size()) ? 0 : writeFailed();
+  }
+  int result = core::checkRecordFields(planes, layout, report);
+  if (result != 0) return result;
+  core::LayoutFacts facts;
+  facts.checksum = core::checksumOf(planes, layout.compression->flags);
+  FILE* stream = outputs.open(names[0]);
+  if (stream == nullptr) return writeFailed();
+  {
+    TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary);
+    result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
+                                            : core::writeRawData(planes, layout, facts, out, report);
+    if (!out.flush() && result == 0) return writeFailed();
+  }
+  if (result != 0) return result;
+  if (options.kind == OutputKind::kC) {
+    const std::string header = headerText(file, options, layout, facts);
+    return writeBytes(outputs, names[1], header.data(), header.size()) ? 0 : writeFailed();
+  }
+  std::vector<uint8_t> record;
+  result = core::recordBytes(planes, layout, facts, record, report);
+  if (result != 0) return result;
+  return writeBytes(outputs, names[1], record.data(), record.size()) ? 0 : writeFailed();
+}
+
+}  // namespace
+
+ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, OutputSet& outputs) {
+  ConvertedFile converted;
+  FirstCause report;
+  const core::ConvertOptions convert = convertOptions(options);
+  core::Image image;
+  core::Planes planes;
+  converted.result = core::decodeFile(file.path.c_str(), coreKind(file.kind), convert, image, report);
+  if (converted.result == 0) converted.result = core::convertImage(image, convert, planes, report);
+  if (converted.result != 0) {
+    converted.cause = report.text(converted.result);
+    return converted;
+  }
+  /* auto: the first code in table order with the fewest array bytes; a code
+     that cannot carry this image (too few samples to code) is passed over. */
+  core::LayoutOptions layout = layoutOptions(file, options);
+  int chosen = options.codeRows.front();
+  if (options.codeRows.size() > 1) {
+    uint64_t fewest = 0;
+    chosen = -1;
+    for (int codeRow : options.codeRows) {
+      FirstCause ignored;
+      const uint64_t bytes = arrayBytes(planes, layout, codeRow, ignored);
+      if (bytes != 0 && (chosen < 0 || bytes < fewest)) {
+        chosen = codeRow;
+        fewest = bytes;
+      }
+    }
+    if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
+  }
+  layout.compression = &kCompressionCodes[chosen];
+  converted.result = writeLayout(file, options, image, planes, layout, outputs, report, converted.cause);
+  if (converted.result != 0 && converted.cause.empty()) converted.cause = report.text(converted.result);
+  return converted;
+}
+
+}  // namespace cli

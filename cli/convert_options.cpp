@@ -1,0 +1,278 @@
+/* The convert command's options: CLI11 definitions, value checks and the
+   refusals of option pairs the format cannot take. */
+#include "convert_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "format_table.h"
+
+namespace cli {
+namespace {
+
+/* A value and the text that selects it. */
+template <typename Value>
+struct Named {
+  const char* text;
+  Value value;
+};
+
+constexpr Named<Compression> kCompressions[] = {{"none", Compression::kNone},
+                                                {"rle", Compression::kRle},
+                                                {"srle", Compression::kSrle},
+                                                {"flagged", Compression::kFlagged},
+                                                {"auto", Compression::kAuto}};
+constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC}, {"bin", OutputKind::kBin}, {"bmp", OutputKind::kBmp}};
+constexpr Named<bool> kEndians[] = {{"little", false}, {"big", true}};
+constexpr Named<bool> kDithers[] = {{"none", false}, {"ordered", true}};
+constexpr Named<bool> kBitOrders[] = {{"msb", false}, {"lsb", true}};
+constexpr Named<ProgressMode> kProgressModes[] = {
+    {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
+constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
+
+template <typename Value, size_t N>
+std::string namesOf(const Named<Value> (&table)[N]) {
+  std::string list;
+  for (const Named<Value>& entry : table) list += (list.empty() ? "" : ", ") + std::string(entry.text);
+  return list;
+}
+
+std::string formatNames() {
+  std::string list;
+  for (const FormatRow& row : kFormatRows) list += (list.empty() ? "" : ", ") + std::string(row.name);
+  return list;
+}
+
+/* Format code of a plain name (any letter case) or an old option text
+   (exact), or -1. */
+int32_t findFormat(std::string_view text) {
+  for (const FormatRow& row : kFormatRows) {
+    const std::string_view name = row.name;
+    if (text.size() == name.size() &&
+        std::equal(text.begin(), text.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+      return row.code;
+    }
+  }
+  return findFormatOption(text);
+}
+
+/* Stores the entry a text names; a CLI11 check names the bad value and
+   lists the valid ones. */
+template <typename Value, size_t N>
+CLI::Option* addChoice(CLI::App& app, const char* flags, Value& target, const Named<Value> (&table)[N],
+                       const std::string& help) {
+  auto* option = app.add_option_function<std::string>(
+      flags,
+      [&target, &table](const std::string& text) {
+        for (const Named<Value>& entry : table) {
+          if (text == entry.text) target = entry.value;
+        }
+      },
+      help);
+  option->check(CLI::Validator(
+      [&table](std::string& text) -> std::string {
+        for (const Named<Value>& entry : table) {
+          if (text == entry.text) return {};
+        }
+        return "'" + text + "' is not valid; valid values: " + namesOf(table);
+      },
+      "", ""));
+  std::string names = namesOf(table);
+  std::replace(names.begin(), names.end(), ' ', '\0');
+  std::erase(names, '\0');
+  option->type_name("{" + names + "}");
+  return option;
+}
+
+/* "RRGGBB" or "#RRGGBB", six hex digits. */
+bool parseColour(const std::string& text, uint32_t& colour) {
+  const std::string_view digits = text.starts_with('#') ? std::string_view(text).substr(1) : text;
+  if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
+    return false;
+  }
+  colour = static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+  return true;
+}
+
+CLI::Option* addColour(CLI::App& app, const char* flags, std::optional<uint32_t>& target, const std::string& help) {
+  auto* option = app.add_option_function<std::string>(
+      flags, [&target](const std::string& text) { parseColour(text, target.emplace()); }, help);
+  option->check(CLI::Validator(
+      [](std::string& text) -> std::string {
+        uint32_t colour = 0;
+        return parseColour(text, colour) ? std::string() : "'" + text + "' is not a colour; valid: RRGGBB, six hex digits";
+      },
+      "", ""));
+  option->type_name("RRGGBB");
+  return option;
+}
+
+bool isCIdentifierPart(char c, bool first) {
+  return c == '_' || std::isalpha(static_cast<unsigned char>(c)) || (!first && std::isdigit(static_cast<unsigned char>(c)));
+}
+
+/* Old format texts begin with "-", which the parser would take for an
+   option: one that follows -f or --format is joined to it. */
+std::vector<std::string> joinFormatTexts(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "-f" || arg == "--format") && i + 1 < argc && argv[i + 1][0] == '-' &&
+        findFormatOption(argv[i + 1]) >= 0) {
+      args.push_back("--format=" + std::string(argv[++i]));
+    } else {
+      args.emplace_back(arg);
+    }
+  }
+  std::reverse(args.begin(), args.end()); /* CLI11 takes the arguments last first */
+  return args;
+}
+
+/* Refusals of values that parse but do not fit the format; empty when the
+   options hold together. */
+std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
+  const FormatRow& row = kFormatRows[options.format];
+  const auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (given("--count-bytes") && options.compression != Compression::kRle) {
+    return "--count-bytes: applies to --compress rle only";
+  }
+  if (given("--colour") && row.group != kGroupColourOnly) {
+    return "--colour: applies to the one-colour formats rgb565colour_a8 and rgb888colour_a8 only";
+  }
+  if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
+  if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
+  if (options.kind == OutputKind::kBmp && options.compression != Compression::kNone) {
+    return "--compress: the bmp kind is an uncompressed preview; use --kind c or bin";
+  }
+  if (options.kind == OutputKind::kBmp && row.group != kGroup16Bit) {
+    std::string sixteen;
+    for (const FormatRow& each : kFormatRows) {
+      if (each.group == kGroup16Bit) sixteen += (sixteen.empty() ? "" : ", ") + std::string(each.name);
+    }
+    return std::string("--kind bmp: format ") + row.name + " has no 16-bit preview; valid formats: " + sixteen;
+  }
+  CodeChoice choice = chooseCodes(options.format, options.compression, options.countBytes);
+  if (choice.rows.empty()) return "--compress: " + choice.refusal;
+  options.codeRows = std::move(choice.rows);
+  return {};
+}
+
+}  // namespace
+
+ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
+  ParsedCommand parsed;
+  ConvertOptions& options = parsed.options;
+  options.jobs = std::max(1u, std::thread::hardware_concurrency());
+
+  CLI::App app("Converts BMP, PNG and JPEG images, and directories of them, into display formats "
+               "as C source, raw data or preview bitmaps.",
+               "pixorant convert");
+  app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
+  app.footer("Formats: " + formatNames() +
+             " (the batch command's texts, -565 ..., are accepted too).\n"
+             "Exit status: 0 all converted, 1 a file failed, 2 usage error.");
+
+  auto* format = app.add_option_function<std::string>(
+      "-f,--format", [&options](const std::string& text) { options.format = findFormat(text); },
+      "Output pixel format");
+  format->required()->type_name("NAME");
+  format->check(CLI::Validator(
+      [](std::string& text) -> std::string {
+        return findFormat(text) >= 0 ? std::string() : "'" + text + "' is not a format; valid formats: " + formatNames();
+      },
+      "", ""));
+  app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
+      ->required()
+      ->type_name("DIR");
+  app.add_option("INPUT", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
+      ->required();
+
+  addChoice(app, "-c,--compress", options.compression, kCompressions,
+            "Compression; auto keeps the smallest accepted one per image");
+  addChoice(app, "--count-bytes", options.countBytes, kCountBytes,
+            "Count width of rle records (default: the narrowest the format accepts)");
+  addChoice(app, "-k,--kind", options.kind, kKinds, "Output: C source and header, raw data and record, 16-bit preview bitmap");
+  addChoice(app, "--endian", options.bigEndian, kEndians, "Byte order of units, streams and records (default little)");
+  addChoice(app, "--dither", options.dither, kDithers, "Ordered 4x4 dither for the reduced-colour formats");
+  addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders, "Bit order of the packed a4 and a1 planes");
+  addChoice(app, "--progress", options.progress, kProgressModes, "Progress bar on stderr (auto: on a terminal)");
+
+  app.add_option("--stride-align", options.strideAlign, "Pad every output row to a multiple of N bytes")
+      ->check(CLI::Range(1, 1 << 16).description(""))
+      ->type_name("N");
+  app.add_option("--width", options.width, "Output row width in pixels of a8, a4 and a1 (at least the image width)")
+      ->check(CLI::Range(1, 65535).description(""))
+      ->type_name("N");
+  app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");
+  addColour(app, "--background", options.background, "Flatten alpha onto this colour for formats that drop alpha");
+  std::optional<uint32_t> colour;
+  addColour(app, "--colour", colour, "Colour of the one-colour formats' records");
+  app.add_option("--relative-to", options.relativeTo,
+                 "File inputs below DIR keep their path relative to DIR in the output tree and C names")
+      ->type_name("DIR");
+  app.add_option("-j,--jobs", options.jobs, "Files converted at once (default: all cores)")
+      ->check(CLI::Range(1u, 1024u).description(""))
+      ->type_name("N");
+  app.add_option("--symbol-prefix", options.symbolPrefix, "Prefix of the C names (default img_)")
+      ->type_name("PREFIX")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            for (size_t i = 0; i < text.size(); ++i) {
+              if (!isCIdentifierPart(text[i], i == 0)) return "'" + text + "' cannot begin a C name";
+            }
+            return {};
+          },
+          "", ""));
+  app.add_option("--section", options.section, "Linker section of every array, through an attribute macro")
+      ->type_name("NAME")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+              return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._$-", c) != nullptr;
+            });
+            return plain ? std::string() : "'" + text + "' is not a section name; valid: letters, digits, . _ $ -";
+          },
+          "", ""));
+  app.add_flag("--dry-run", options.dryRun, "List what would be written; write nothing");
+  app.add_flag("-q,--quiet", options.quiet, "Print failures only, no summary");
+
+  try {
+    std::vector<std::string> args = joinFormatTexts(argc, argv);
+    app.parse(args);
+  } catch (const CLI::CallForHelp&) {
+    parsed.out = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.out = std::string("pixorant ") + PIXORANT_VERSION + "\n";
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    parsed.exitStatus = kUsageError;
+    parsed.err = std::string("pixorant convert: ") + error.what() + "\nRun 'pixorant convert --help' for the options.\n";
+    return parsed;
+  }
+  if (colour) {
+    const FormatRow& row = kFormatRows[options.format];
+    /* RGB565 keeps the top 5, 6 and 5 bits of red, green and blue. */
+    options.colour = row.pixelUnit == 2 ? ((*colour >> 8) & 0xF800) | ((*colour >> 5) & 0x07E0) | ((*colour >> 3) & 0x1F)
+                                        : *colour;
+  }
+  const std::string refusal = checkAgainstFormat(options, app);
+  if (!refusal.empty()) {
+    parsed.exitStatus = kUsageError;
+    parsed.err = "pixorant convert: " + refusal + "\n";
+    return parsed;
+  }
+  parsed.run = true;
+  return parsed;
+}
+
+}  // namespace cli

@@ -1,0 +1,58 @@
+/* The options of `pixorant convert`, read once from the command line with
+   CLI11 into typed fields. parseConvertOptions never prints: it returns the
+   text for stdout (--help, --version) or stderr (a usage error naming the bad
+   value and the valid ones) and the exit status, or `run` with the options. */
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compression_choice.h"
+
+namespace cli {
+
+enum class OutputKind { kC, kBin, kBmp };
+enum class ProgressMode { kAuto, kAlways, kNever };
+
+struct ConvertOptions {
+  int32_t format = -1;                  /* OutputFormat code */
+  Compression compression = Compression::kNone;
+  int countBytes = 0;                   /* --count-bytes; 0: the narrowest accepted */
+  std::vector<int> codeRows;            /* rows of kCompressionCodes; one unless auto */
+  OutputKind kind = OutputKind::kC;
+  bool bigEndian = false;
+  bool dither = false;
+  int32_t strideAlign = 1;
+  int32_t width = 0;                    /* forced output width of the packed planes; 0: none */
+  bool lsbBitOrder = false;
+  bool premultiply = false;
+  std::optional<uint32_t> background;   /* 0xRRGGBB */
+  uint32_t colour = 0;                  /* the record's colour field for the one-colour formats */
+  std::string outputDirectory;
+  std::optional<std::string> relativeTo;
+  unsigned jobs = 1;
+  std::string symbolPrefix = "img_";
+  std::string section;                  /* empty: no section attribute */
+  bool dryRun = false;
+  bool quiet = false;
+  ProgressMode progress = ProgressMode::kAuto;
+  std::vector<std::string> inputs;
+};
+
+struct ParsedCommand {
+  bool run = false;     /* true: convert with options */
+  int exitStatus = 0;   /* when !run: 0 after --help/--version, 2 after a usage error */
+  std::string out;      /* text for stdout */
+  std::string err;      /* text for stderr */
+  ConvertOptions options;
+};
+
+/* argv[0] is "convert". */
+ParsedCommand parseConvertOptions(int argc, const char* const* argv);
+
+/* Exit status of a usage error. */
+constexpr int kUsageError = 2;
+
+}  // namespace cli

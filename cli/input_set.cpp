@@ -1,0 +1,238 @@
+/* Listing the inputs, naming their outputs and refusing shared names. */
+#include "input_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Extension {
+  const char* text; /* lower case, with the dot */
+  ImageKind kind;
+};
+constexpr Extension kExtensions[] = {
+    {".bmp", ImageKind::kBmp}, {".png", ImageKind::kPng}, {".jpg", ImageKind::kJpeg}, {".jpeg", ImageKind::kJpeg}};
+
+/* The kind the name's last extension gives, false for any other name (a name
+   that is only an extension, ".png", has none). */
+bool imageKindOf(const fs::path& name, ImageKind& kind) {
+  std::string extension = name.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const Extension& each : kExtensions) {
+    if (extension == each.text) {
+      kind = each.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Absolute and lexically normal, for comparing places. */
+fs::path placeOf(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::weakly_canonical(path, error);
+  return error ? fs::absolute(path).lexically_normal() : absolute;
+}
+
+/* True when path is root or lies below it. */
+bool isWithin(const fs::path& path, const fs::path& root) {
+  const fs::path relative = path.lexically_relative(root);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+InputFile fileAt(const fs::path& path, const fs::path& relative, ImageKind kind, const std::string& prefix) {
+  InputFile file;
+  std::error_code error;
+  file.size = fs::file_size(path, error);
+  if (error) file.size = 0;
+  file.path = path.string();
+  file.relative = relative.generic_string();
+  file.stem = relative.parent_path().empty() ? relative.stem().string()
+                                             : (relative.parent_path() / relative.stem()).generic_string();
+  file.kind = kind;
+  file.symbol = prefix;
+  for (unsigned char c : file.stem) file.symbol += std::isalnum(c) != 0 && c < 0x80 ? static_cast<char>(c) : '_';
+  if (std::isdigit(static_cast<unsigned char>(file.symbol[0]))) file.symbol.insert(0, "_");
+  return file;
+}
+
+InputFile refused(const fs::path& path, std::string cause, bool skipped = false) {
+  InputFile file;
+  file.path = path.string();
+  file.refusal = std::move(cause);
+  file.skipped = skipped;
+  return file;
+}
+
+/* Every image below directory, sorted by relative path. Hidden entries
+   (names beginning with ".") are left out, and linked directories are not
+   entered, so a walk cannot loop. */
+void listDirectory(const fs::path& directory, const fs::path& root, const std::string& prefix,
+                   std::vector<InputFile>& files) {
+  std::vector<InputFile> found;
+  std::vector<fs::path> pending = {directory};
+  while (!pending.empty()) {
+    const fs::path current = pending.back();
+    pending.pop_back();
+    std::error_code error;
+    fs::directory_iterator entries(current, error);
+    if (error) {
+      InputFile failed = refused(current, "cannot list the directory: " + error.message());
+      failed.relative = current.lexically_relative(root).generic_string();
+      found.push_back(std::move(failed));
+      continue;
+    }
+    for (const fs::directory_entry& entry : entries) {
+      const fs::path& path = entry.path();
+      if (path.filename().string().starts_with('.')) continue;
+      std::error_code statusError;
+      const fs::file_status own = entry.symlink_status(statusError);
+      if (fs::is_directory(own)) {
+        pending.push_back(path);
+        continue;
+      }
+      ImageKind kind;
+      if (!imageKindOf(path.filename(), kind)) continue;
+      const fs::path relative = path.lexically_relative(root);
+      if (!fs::is_regular_file(entry.status(statusError))) {
+        InputFile skipped = refused(path, "not a regular file", true);
+        skipped.relative = relative.generic_string();
+        found.push_back(std::move(skipped));
+        continue;
+      }
+      found.push_back(fileAt(path, relative, kind, prefix));
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const InputFile& a, const InputFile& b) { return a.relative < b.relative; });
+  files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
+
+/* "a, b and c" */
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+/* Refuses every file of a group that shares a key, naming the others. */
+template <typename KeyOf>
+void refuseShared(std::vector<InputFile>& files, KeyOf keyOf, const char* what) {
+  std::map<std::string, std::vector<size_t>> owners;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].refusal.empty()) owners[keyOf(files[i])].push_back(i);
+  }
+  for (const auto& [key, group] : owners) {
+    if (group.size() < 2) continue;
+    for (size_t i : group) {
+      std::vector<std::string> others;
+      for (size_t j : group) {
+        if (j != i) others.push_back(files[j].path);
+      }
+      files[i].refusal = std::string("shares its ") + what + " \"" + key + "\" with " + joinNames(others) +
+                         "; neither is written";
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> outputNames(const std::string& stem, OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kC: return {stem + ".c", stem + ".h"};
+    case OutputKind::kBin: return {stem + ".bin", stem + ".info.bin"};
+    case OutputKind::kBmp: return {stem + ".bmp"};
+  }
+  return {};
+}
+
+InputSet gatherInputs(const ConvertOptions& options) {
+  InputSet set;
+  const fs::path output = placeOf(options.outputDirectory);
+  std::optional<fs::path> base;
+  if (options.relativeTo) base = placeOf(*options.relativeTo);
+  std::set<fs::path> inputPlaces;
+  std::vector<fs::path> inputDirectories;
+
+  for (const std::string& input : options.inputs) {
+    const fs::path path = input;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) {
+      set.files.push_back(refused(path, error ? error.message() : "no such file or directory"));
+      continue;
+    }
+    const fs::path place = placeOf(path);
+    const bool underBase = base && isWithin(place, *base) && place != *base;
+    if (fs::is_directory(status)) {
+      const fs::path root = underBase ? *base : place;
+      if (isWithin(output, place)) {
+        set.usageError = "the output directory " + options.outputDirectory + " lies inside the input directory " +
+                         input + "; choose one outside it";
+        return set;
+      }
+      /* Listed by their places, so that the relative paths hold whatever
+         the spelling of the input. */
+      inputDirectories.push_back(place);
+      const size_t first = set.files.size();
+      listDirectory(place, root, options.symbolPrefix, set.files);
+      for (size_t i = first; i < set.files.size(); ++i) {
+        set.files[i].path = (path / fs::path(set.files[i].path).lexically_relative(place)).lexically_normal().string();
+        inputPlaces.insert(placeOf(set.files[i].path));
+      }
+      continue;
+    }
+    ImageKind kind;
+    if (!imageKindOf(path.filename(), kind)) {
+      set.files.push_back(refused(path, "not a .bmp, .png, .jpg or .jpeg file", true));
+      continue;
+    }
+    if (!fs::is_regular_file(status)) {
+      set.files.push_back(refused(path, "not a regular file", true));
+      continue;
+    }
+    const fs::path relative = underBase ? place.lexically_relative(*base) : path.filename();
+    set.files.push_back(fileAt(path, relative, kind, options.symbolPrefix));
+    inputPlaces.insert(place);
+  }
+
+  /* The same file named twice is converted once. */
+  std::set<std::pair<std::string, std::string>> seen;
+  std::erase_if(set.files, [&seen](const InputFile& file) {
+    return file.refusal.empty() && !seen.insert({placeOf(file.path).string(), file.relative}).second;
+  });
+
+  for (InputFile& file : set.files) {
+    if (!file.refusal.empty()) continue;
+    for (const std::string& name : outputNames(file.stem, options.kind)) {
+      const fs::path target = placeOf(output / name);
+      if (inputPlaces.contains(target)) {
+        file.refusal = "its output " + (output / name).string() + " would replace an input";
+      }
+      for (const fs::path& directory : inputDirectories) {
+        if (isWithin(target, directory)) {
+          file.refusal = "its output " + (output / name).string() + " would be written into an input directory";
+        }
+      }
+    }
+  }
+  refuseShared(set.files, [](const InputFile& file) { return file.stem; }, "output name");
+  if (options.kind == OutputKind::kC) {
+    refuseShared(set.files, [](const InputFile& file) { return file.symbol; }, "C name");
+  }
+  return set;
+}
+
+}  // namespace cli

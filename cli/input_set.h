@@ -1,0 +1,49 @@
+/* The files one convert run works on, listed whole before any is converted:
+   every input file, and every image (.bmp .png .jpg .jpeg, any letter case,
+   any dots before the extension) below every input directory, recursively.
+   Each file gets its path relative to its root (a directory input, the
+   --relative-to directory, or the file's own directory), the output stem
+   that path gives below the output directory, and its C name stem. Files
+   whose output stem or C name another file would share are refused, all of
+   them, each naming the others; so is a file one of whose outputs would be
+   an input. Nothing here prints or writes. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert_options.h"
+
+namespace cli {
+
+enum class ImageKind { kBmp, kPng, kJpeg };
+
+struct InputFile {
+  std::string path;     /* as the file is opened */
+  std::string relative; /* "ui/logo.v2.png": below its root, "/"-separated */
+  std::string stem;     /* "ui/logo.v2": relative without its last extension */
+  std::string symbol;   /* "img_ui_logo_v2": prefix + stem, bytes outside [A-Za-z0-9_] as "_" */
+  ImageKind kind = ImageKind::kBmp;
+  uint64_t size = 0;    /* bytes when listed, for the progress bar */
+  std::string refusal;  /* not empty: not converted, this is why (a failure) */
+  bool skipped = false; /* with refusal: left alone (not an image file), no failure */
+};
+
+struct InputSet {
+  /* In the order the inputs were given; a directory's files sorted by their
+     relative path. */
+  std::vector<InputFile> files;
+  /* A usage error found while listing (an input that does not exist, the
+     output directory inside an input directory); empty when none. */
+  std::string usageError;
+};
+
+InputSet gatherInputs(const ConvertOptions& options);
+
+/* The output paths of a file below the output directory for the kind:
+   stem.c and stem.h, stem.bin and stem.info.bin, or stem.bmp. */
+std::vector<std::string> outputNames(const std::string& stem, OutputKind kind);
+
+}  // namespace cli

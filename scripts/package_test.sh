@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (pixorant, libvantrel1, libvantrel-dev) in a
+# fresh build directory, checks what they hold and declare, installs them on
+# this machine with apt-get (as root, as CI runs), uses them from /usr as a
+# user would (library found without LD_LIBRARY_PATH, pkg-config, completion,
+# the example firmware configured through find_package), and removes and
+# purges them again, also when a check fails. Once `pixorant convert` exists
+# (PIXORANT_CONVERT_TESTS ON) it also converts the sample images with
+# /usr/bin/pixorant and builds, rebuilds and runs the example firmware.
+# usage: scripts/package_test.sh [work dir]     (default: build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+work=$(realpath -m "${1:-build-package}")
+build=$work/build
+debs=$work/debs
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() { echo "package_test: FAIL: $*" >&2; exit 1; }
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+      -DPIXORANT_BUILD_TESTS=OFF -DPIXORANT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$debs" >/dev/null
+
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+upstream=$(cache CMAKE_PROJECT_VERSION)
+version=$upstream-1
+convert=$(cache PIXORANT_CONVERT_TESTS)
+arch=$(dpkg --print-architecture)
+libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+packages=(pixorant libvantrel1 libvantrel-dev)
+deb() { echo "$debs/${1}_${version}_${arch}.deb"; }
+
+# What each package holds (directories aside), and nothing else.
+expected_pixorant="./usr/bin/pixorant
+./usr/include/pixorant/pixorant_image.h
+./usr/libexec/pixorant/pixorant-dialog
+./usr/share/bash-completion/completions/pixorant
+./usr/share/cmake/Pixorant/PixorantConfig.cmake
+./usr/share/cmake/Pixorant/PixorantConfigVersion.cmake
+./usr/share/cmake/Pixorant/PixorantImages.cmake
+./usr/share/cmake/Pixorant/PixorantTargets-release.cmake
+./usr/share/cmake/Pixorant/PixorantTargets.cmake
+./usr/share/doc/pixorant/copyright
+./usr/share/man/man1/pixorant.1.gz"
+expected_libvantrel1="./$libdir/libvantrel.so.$upstream
+./$libdir/libvantrel.so.1 -> libvantrel.so.$upstream
+./usr/share/doc/libvantrel1/copyright"
+expected_libvantrel_dev="./$libdir/cmake/Vantrel/VantrelConfig.cmake
+./$libdir/cmake/Vantrel/VantrelConfigVersion.cmake
+./$libdir/cmake/Vantrel/VantrelTargets-release.cmake
+./$libdir/cmake/Vantrel/VantrelTargets.cmake
+./$libdir/libvantrel.so -> libvantrel.so.1
+./$libdir/pkgconfig/vantrel.pc
+./usr/include/vantrel.h
+./usr/share/doc/libvantrel-dev/copyright"
+
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+for package in "${packages[@]}"; do
+  file=$(deb "$package")
+  [ -f "$file" ] || fail "cpack did not write $file: $(ls "$debs")"
+  listing=$(dpkg-deb -c "$file")
+  held=$(awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' <<<"$listing" | LC_ALL=C sort)
+  wanted=expected_${package//-/_}
+  wanted=$(LC_ALL=C sort <<<"${!wanted}")
+  [ "$held" = "$wanted" ] || fail "$package holds"$'\n'"$held"$'\n'"expected"$'\n'"$wanted"
+  # Owned by root; programs 0755, everything else (shared libraries too) 0644.
+  odd=$(awk '$2 != "root/root" ||
+             ($1 ~ /^-/ && $1 != ($6 ~ /\/(bin|libexec\/pixorant)\// ? "-rwxr-xr-x" : "-rw-r--r--"))' <<<"$listing")
+  [ -z "$odd" ] || fail "$package: owners or modes:"$'\n'"$odd"
+
+  [ "$(field "$package" Package)" = "$package" ] && [ "$(field "$package" Version)" = "$version" ] &&
+    [ "$(field "$package" Architecture)" = "$arch" ] || fail "$package: control fields"$'\n'"$(dpkg-deb -I "$file")"
+  for name in Maintainer Section Priority Description Installed-Size; do
+    [ -n "$(field "$package" "$name")" ] || fail "$package has no $name"
+  done
+done
+
+# Dependencies: dpkg-shlibdeps for the system's libraries, the same version
+# of libvantrel1 for the other two.
+depends() { field "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
+for need in "libvantrel1 (= $version)" "libc6 (>=" "libstdc++6 (>=" "libpng16-16 (>=" \
+            "libjpeg62-turbo (>=" "libqt6widgets6 (>="; do
+  depends pixorant | grep -qF -- "$need" || fail "pixorant does not depend on $need: $(depends pixorant)"
+done
+depends libvantrel1 | grep -q "^libc6 (>=" || fail "libvantrel1 does not depend on libc6: $(depends libvantrel1)"
+[ "$(depends libvantrel-dev)" = "libvantrel1 (= $version)" ] ||
+  fail "libvantrel-dev depends on: $(depends libvantrel-dev)"
+shlibs=$(dpkg-deb -I "$(deb libvantrel1)" shlibs)
+[ "$shlibs" = "libvantrel 1 libvantrel1 (>= $version)" ] || fail "libvantrel1 shlibs: $shlibs"
+
+# The binaries: stripped, the library with its soname, the programs without
+# run path (the library lies in a directory the loader searches).
+unpacked=$work/unpacked
+for package in pixorant libvantrel1; do dpkg-deb -x "$(deb "$package")" "$unpacked"; done
+programs=(usr/bin/pixorant usr/libexec/pixorant/pixorant-dialog)
+library=$unpacked/$libdir/libvantrel.so.1
+for binary in "${programs[@]/#/$unpacked/}" "$library"; do
+  file -L "$binary" | grep -q ", stripped" || fail "not stripped: $(file -L "$binary")"
+done
+readelf -d "$library" | grep -q "Library soname: \[libvantrel.so.1\]" || fail "libvantrel has no soname libvantrel.so.1"
+for program in "${programs[@]}"; do
+  dynamic=$(readelf -d "$unpacked/$program")
+  grep -q "Shared library: \[libvantrel.so.1\]" <<<"$dynamic" || fail "$program does not link libvantrel.so.1"
+  if grep -qE "RPATH|RUNPATH" <<<"$dynamic"; then fail "$program carries a run path"; fi
+done
+
+# Install, and remove again whatever happens below.
+installed=0
+remove_packages() {
+  if [ "$installed" = 1 ]; then
+    installed=0
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "${packages[@]}" >/dev/null
+    # What dpkg still knows after the removal (libvantrel1 keeps its
+    # maintainer scripts until purged); apt knows no other source for it.
+    local known=()
+    for package in "${packages[@]}"; do
+      if dpkg-query -W "$package" >/dev/null 2>&1; then known+=("$package"); fi
+    done
+    if [ ${#known[@]} -gt 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${known[@]}" >/dev/null
+    fi
+  fi
+}
+trap remove_packages EXIT
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(deb libvantrel1)" "$(deb libvantrel-dev)" \
+  "$(deb pixorant)" >/dev/null
+for package in "${packages[@]}"; do
+  [ "$(dpkg-query -W -f='${Status}' "$package")" = "install ok installed" ] || fail "$package is not installed"
+done
+
+for program in "${programs[@]}"; do
+  libraries=$(env -u LD_LIBRARY_PATH ldd "/$program")
+  if grep -q "not found" <<<"$libraries"; then fail "/$program misses libraries:"$'\n'"$libraries"; fi
+  loaded=$(awk '$1 == "libvantrel.so.1" { print $3 }' <<<"$libraries")
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "/$libdir/libvantrel.so.1")" ] ||
+    fail "/$program loads libvantrel from '$loaded'"
+done
+
+# libvantrel-dev: pkg-config and the library, from the system's own paths.
+[ "$(pkg-config --modversion vantrel)" = "$upstream" ] || fail "pkg-config vantrel: wrong version"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror tests/rlecodec/c_abi_test.c $(pkg-config --cflags --libs vantrel) \
+   -o "$work/vantrel_round_trip"
+env -u LD_LIBRARY_PATH "$work/vantrel_round_trip"
+
+bash -c 'source /usr/share/bash-completion/completions/pixorant && complete -p pixorant' >/dev/null ||
+  fail "the installed completion does not register for pixorant"
+
+if [ "$convert" = "ON" ]; then
+  samples=$work/samples
+  mkdir -p "$samples"
+  "$build/examples/pixorant_make_samples" "$samples"
+  /usr/bin/pixorant convert -f rgb565 -c rle --count-bytes 2 -o "$work/converted" "$samples"
+  for sample in "$samples"/*.bmp; do
+    stem=$(basename "${sample%.*}")
+    [ -s "$work/converted/$stem.c" ] && [ -s "$work/converted/$stem.h" ] ||
+      fail "/usr/bin/pixorant convert wrote no $stem.c and $stem.h"
+  done
+fi
+bash tests/packaging/firmware_check.sh "$work/firmware" "$convert" /usr/bin/pixorant
+
+remove_packages
+for package in "${packages[@]}"; do
+  if dpkg-query -W "$package" >/dev/null 2>&1; then
+    fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
+  fi
+done
+for left in /usr/bin/pixorant /usr/libexec/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h /usr/share/cmake/Pixorant; do
+  [ ! -e "$left" ] || fail "$left is still there after the packages were purged"
+done
+echo "package_test: ${packages[*]} $version built, installed, used and removed"

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs the bash completion of `pixorant convert` as bash would and checks
+# what it offers: the format names are the format table's plain names (as
+# the program lists them), the options and the fixed value sets are those of
+# the convert command line. Given the program as well, its `convert --help`
+# must name exactly the options the completion offers.
+# usage: completion_test.sh <completion script> <format names program> [pixorant program]
+set -uo pipefail
+script=$1 names=$2 program=${3:-}
+# shellcheck source=/dev/null
+source "$script"
+failures=0
+
+# The sorted offers for a command line whose last word is being completed.
+offers() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  _pixorant
+  [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+expect() { # description, expected (any order, blank separated), words...
+  local what=$1 expected=$2
+  shift 2
+  local got wanted
+  got=$(offers "$@" | tr '\n' ' ')
+  wanted=$(tr ' ' '\n' <<<"$expected" | grep -v '^$' | sort | tr '\n' ' ')
+  if [ "$got" != "$wanted" ]; then
+    echo "FAIL $what: offers [$got], expected [$wanted]"
+    failures=$((failures + 1))
+  fi
+}
+
+formats=$("$names" | tr '\n' ' ')
+[ -n "$formats" ] || { echo "FAIL: $names printed no format names"; exit 1; }
+
+# The convert command line: every option, valued or not (-h is CLI11's own).
+options="-f --format -c --compress --count-bytes -k --kind --endian --dither --stride-align
+  --width --bit-order --premultiply --background --colour -o --output --relative-to -j --jobs
+  --symbol-prefix --section --dry-run -q --quiet --progress -h --help --version"
+
+expect "subcommand" "convert" pixorant ""
+expect "formats after -f" "$formats" pixorant convert -f ""
+expect "formats after --format" "$formats" pixorant convert -q --format ""
+expect "formats after --format=" "$formats" pixorant convert --format =
+expect "format prefix after --format=" "rgb565 rgb565_a8 rgb565colour_a8" pixorant convert --format = rgb56
+expect "options" "$options" pixorant convert -
+expect "long options after an input" "$(tr ' ' '\n' <<<"$options" | grep -- '^--' | tr '\n' ' ')" \
+  pixorant convert -f rgb565 in.png --
+expect "compress" "none rle srle flagged auto" pixorant convert -c ""
+expect "count bytes" "1 2 3 4" pixorant convert --count-bytes ""
+expect "kind" "c bin bmp" pixorant convert --kind ""
+expect "endian" "big little" pixorant convert --endian ""
+expect "dither" "none ordered" pixorant convert --dither ""
+expect "bit order" "msb lsb" pixorant convert --bit-order ""
+expect "progress" "auto always never" pixorant convert --progress = ""
+expect "free value" "" pixorant convert --symbol-prefix ""
+
+# Paths: directories after -o, files and directories for inputs.
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+mkdir "$dir/out" && touch "$dir/in.png"
+expect "output directory" "$dir/out" pixorant convert -o "$dir/"
+expect "inputs" "$dir/in.png $dir/out" pixorant convert -f a8 "$dir/"
+
+if [ -n "$program" ]; then
+  help=$("$program" convert --help) || { echo "FAIL: $program convert --help"; exit 1; }
+  # Option lines start with the option's names: "  -f,--format TEXT ...".
+  named=$(grep -E '^ +-' <<<"$help" | awk '{ print $1 }' | tr ',' '\n' | sed 's/=.*//' | sort -u | tr '\n' ' ')
+  offered=$(offers pixorant convert - | sort -u | tr '\n' ' ')
+  if [ "$named" != "$offered" ]; then
+    echo "FAIL options: --help names [$named], the completion offers [$offered]"
+    failures=$((failures + 1))
+  fi
+fi
+
+[ "$failures" -eq 0 ] && echo "completion: all offers as expected"
+exit $((failures != 0))

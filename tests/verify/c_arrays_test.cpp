@@ -1,0 +1,105 @@
+/* Reading arrays back from C text: the items and their widths, what the
+   reader skips, and the malformed arrays it refuses. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "c_arrays.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Read {
+  bool ok;
+  std::string cause;
+  std::vector<Bytes> arrays; /* empty when an array was not found */
+};
+
+Read readArrays(const std::string& source, std::vector<std::string_view> names, int32_t byteOrder = 0) {
+  std::vector<ScratchBuffer> buffers(names.size());
+  std::vector<CArrayRequest> requests;
+  for (size_t i = 0; i < names.size(); ++i) requests.push_back({names[i], &buffers[i]});
+  Read read;
+  read.ok = readCArrays(source, requests, byteOrder, read.cause);
+  for (const CArrayRequest& request : requests) {
+    read.arrays.push_back(request.found ? Bytes(request.bytes->data(), request.bytes->data() + request.size) : Bytes{});
+  }
+  return read;
+}
+
+TEST(CArrays, ReadsTheNamedArraysOfAGeneratedFile) {
+  const std::string source =
+      "#include\t\"include_c.h\"\r\n"
+      "/* This data created from image_a[] = {0x01}; file by Pixorant. */\n"
+      "static const unsigned char image_a[] = {\n"
+      "0xf8, 0x00, 0x07, 0xe0, /* end of line:1 */\n"
+      "};\n"
+      "static const char alpha_a[] = {\n\t0x80, 0x03, 0xff, 0x01, \n};\n"
+      "const T_IMAGE_INF img_inf_a = {\n    0, image_a, alpha_a, 0x0002, 0x0001,\n};\n";
+  const Read read = readArrays(source, {"image_a", "alpha_a", "image_b"});
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], (Bytes{0xF8, 0x00, 0x07, 0xE0}));
+  EXPECT_EQ(read.arrays[1], (Bytes{0x80, 0x03, 0xFF, 0x01}));
+  EXPECT_TRUE(read.arrays[2].empty());
+}
+
+/* A literal's width is its digits'; wider literals follow the byte order. */
+TEST(CArrays, ItemWidthFromTheLiteral) {
+  const std::string source = "const uint16_t image_a[] = { 0x1234, 0xAb, 0x123456u, 0x0000ffFF /* x */ , 0x7};";
+  Read read = readArrays(source, {"image_a"}, 0);
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], (Bytes{0x12, 0x34, 0xAB, 0x12, 0x34, 0x56, 0x00, 0x00, 0xFF, 0xFF, 0x07}));
+  read = readArrays(source, {"image_a"}, 1);
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], (Bytes{0x34, 0x12, 0xAB, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0x00, 0x00, 0x07}));
+}
+
+TEST(CArrays, SkipsNamesThatAreNoDefinition) {
+  const Read read = readArrays(
+      "// image_a[] = {0x09};\n"
+      "const char* s = \"image_a[] = {0x09};\";\n"
+      "extern const unsigned char image_a[];\n"
+      "const unsigned char* p = image_a;\n"
+      "const unsigned char image_ab[] = {0x05};\n"
+      "static const unsigned char image_a /* c */ [ ] =\n{ 0x01 };",
+      {"image_a"});
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], Bytes{0x01});
+}
+
+/* A size in the brackets and an attribute before "=" (a section, an
+   alignment) belong to the definition. */
+TEST(CArrays, SizesAndAttributes) {
+  const Read read = readArrays(
+      "extern const uint8_t image_a[2] __attribute__((section(\".img\")));\n"
+      "const uint8_t image_a[2] __attribute__((section(\".img\"), aligned(4))) = {0x01, 0x02};\n"
+      "const uint8_t alpha_a[] PROGMEM = {0x03};",
+      {"image_a", "alpha_a"});
+  ASSERT_TRUE(read.ok) << read.cause;
+  EXPECT_EQ(read.arrays[0], (Bytes{0x01, 0x02}));
+  EXPECT_EQ(read.arrays[1], Bytes{0x03});
+}
+
+TEST(CArrays, RefusesMalformedArrays) {
+  const struct {
+    const char* source;
+    const char* cause;
+  } cases[] = {
+      {"image_a[] = {0x01, 0x02", "image_a is not closed"},
+      {"image_a[] = {0x01 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source"},
+      {"image_a[] = {0x01,, 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source"},
+      {"image_a[] = {1, 2};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
+      {"image_a[] = {0x123456789};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
+      {"image_a[] = {0xg1};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
+      {"image_a[] = {0x01};\nimage_a[] = {0x01};", "image_a is defined twice in the C source"},
+  };
+  for (const auto& c : cases) {
+    const Read read = readArrays(c.source, {"image_a"});
+    EXPECT_FALSE(read.ok) << c.source;
+    EXPECT_EQ(read.cause, c.cause) << c.source;
+  }
+}
+
+}  // namespace

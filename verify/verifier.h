@@ -1,0 +1,75 @@
+/* Verification of written outputs: every array of a raw data file or of a
+   generated C source is decoded again from the bytes actually produced and
+   compared with the converted planes it was made from. Plain arrays are read
+   back in their byte order, Vantrel streams decoded with the codec's own
+   decoder, SRLE and flagged runs with the readers of docs/formats.md;
+   flagged runs are compared with the plane as that coding defines it (the
+   one bit of each value it does not carry left out). The record's
+   countBytes is checked against the arrays. A Verifier keeps its decode
+   buffers from one check to the next (one Verifier per thread); a check
+   sets Vantrel's process-wide byte-order flag to the coding's byte order,
+   the value every encoder of the run uses. Nothing is printed: a check
+   returns ok, or a failure whose cause names the array and, for a
+   difference, the first differing byte of the converted plane. */
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "converted_image.h"
+#include "scratch_buffer.h"
+
+struct OutputCoding {
+  uint32_t flags = 0;     /* CompressionFlag bits of the code (kCompressionCodes[row].flags) */
+  int32_t byteOrder = 0;  /* 0 big-endian, 1 little-endian */
+  int32_t countBytes = 0; /* the record's countBytes field as written */
+};
+
+/* The C names of the two arrays; they also name the arrays of a raw data
+   file in causes. */
+struct ArrayNames {
+  std::string image; /* e.g. "image_logo" */
+  std::string alpha; /* e.g. "alpha_logo" */
+};
+
+/* The batch run's names: "image_" and "alpha_" + the C name stem. */
+ArrayNames arrayNamesOf(std::string_view identifier);
+
+struct VerifyResult {
+  std::string cause;   /* empty when every array holds; else one line, e.g.
+                          "image_logo differs from the converted plane at byte 1234" */
+  std::string array;   /* the array's name; empty when the cause is the output's as a whole */
+  int64_t offset = -1; /* first differing byte of the converted plane; -1 when the cause is none */
+  bool ok() const { return cause.empty(); }
+};
+
+class Verifier {
+ public:
+  /* image: the planes as the converter produced them (PlaneLayout::kConverted). */
+
+  /* raw: the whole raw data file, the image array and then the alpha array. */
+  VerifyResult checkRaw(const ConvertedImage& image, const OutputCoding& coding,
+                        std::span<const uint8_t> raw, const ArrayNames& names);
+  /* source: the whole generated C text; its two arrays are read back by
+     name (c_arrays.h) and checked like those of a raw file. */
+  VerifyResult checkSource(const ConvertedImage& image, const OutputCoding& coding,
+                           std::string_view source, const ArrayNames& names);
+
+ private:
+  struct Expected;
+  VerifyResult prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
+                       Expected& expected);
+  VerifyResult checkImage(const Expected& expected, std::span<const uint8_t> written);
+  VerifyResult checkAlpha(const Expected& expected, std::span<const uint8_t> written);
+  /* A Vantrel array into listed_: decoded receives up to `wanted` bytes,
+     produced the bytes the whole stream gives. */
+  VerifyResult decodeStream(const Expected& expected, bool alpha, std::span<const uint8_t> written,
+                            uint64_t wanted, std::span<const uint8_t>& decoded, uint64_t& produced);
+
+  ScratchBuffer imageText_;  /* the C source's image array */
+  ScratchBuffer alphaText_;  /* the C source's alpha array */
+  ScratchBuffer listed_;     /* a decoded stream, as listed */
+  ScratchBuffer converted_;  /* an array back in the converted layout */
+};
