@@ -292,7 +292,7 @@ int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& p
 int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause) {
   uint64_t pixelBytes = 0;
   const int code = bmpHeadersOf(dib, file, pixelBytes, cause);
-  if (code == kResultOk && pixelBytes != 0) file.insert(file.end(), dib.pixels, dib.pixels + pixelBytes);
+  if (code == kResultOk && pixelBytes != 0) file.insert(file.end(), dib.pixels.get(), dib.pixels.get() + pixelBytes);
   return code;
 }
 
@@ -306,7 +306,7 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
   errno = 0;
   const bool written = std::fwrite(headers.data(), 1, headers.size(), file.stream()) == headers.size() &&
-                       (pixelBytes == 0 || std::fwrite(dib.pixels, 1, pixelBytes, file.stream()) == pixelBytes);
+                       (pixelBytes == 0 || std::fwrite(dib.pixels.get(), 1, pixelBytes, file.stream()) == pixelBytes);
   if (!written) {
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
