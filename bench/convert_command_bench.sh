@@ -2,7 +2,9 @@
 # Benchmark of `pixorant convert` (not a test). Three corpora: COUNT
 # photo-like WIDTHxHEIGHT images as PNG and as BMP, and ICONS small RGBA
 # icons from openclipart-png. Each goes to RGB565 C source through
-# `pixorant convert -j1`, `-j$(nproc)` and the batch command (one process,
+# `pixorant convert -j1` (verifying, the default, and with --no-verify: the
+# verification's share of the run is their difference), `-j$(nproc)` and the
+# batch command (one process,
 # one thread), timed in the same run beside two floors: decoding the same
 # files with libpng alone (PNG corpora; reading them with cat for BMP), and
 # writing as many files of the same sizes as the C outputs. Prints the times
@@ -61,6 +63,7 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
   hyperfine --warmup 1 --runs 5 --export-json "$work/$name.json" \
     --prepare "rm -rf $work/out/* $work/batch/* $work/write/*" \
     -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
+    -n "convert -j1 --no-verify" "$program convert -q -j1 --no-verify -f rgb565 -o $work/out $input" \
     -n "convert -j$jobs" "$program convert -q -j$jobs -f rgb565 -o $work/out $input" \
     -n "batch" "cd $work/batch && $program -565 $work/batch-in 0 0 $kind 0 0 1 >/dev/null" \
     -n "decode floor" "$decode" \
@@ -81,12 +84,15 @@ args = sys.argv[3:]
 for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4]):
     t = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
     one, many, batch = t["convert -j1"], t[f"convert -j{jobs}"], t["batch"]
+    unverified = t["convert -j1 --no-verify"]
     floor = t["decode floor"] + t["write floor"]
     print(f"{name}: {files} files, {int(size) / 1e6:.1f} MB of C source")
     print(f"  convert -j1 {one * 1000:.0f} ms, -j{jobs} {many * 1000:.0f} ms, batch {batch * 1000:.0f} ms;"
           f" decode floor {t['decode floor'] * 1000:.0f} ms + write floor {t['write floor'] * 1000:.0f} ms")
     print(f"  -j1 / (decode + write) = {one / floor:.2f}   -j1 / -j{jobs} = {one / many:.2f}"
           f" (of {jobs})   -j1 / batch = {one / batch:.2f}")
+    print(f"  verification: -j1 {one * 1000:.0f} ms, --no-verify {unverified * 1000:.0f} ms,"
+          f" {(one - unverified) / one * 100:.1f} % of the run")
 print(f"convert over an empty directory: {start['mean'] * 1000:.1f} ms")
 PY
 

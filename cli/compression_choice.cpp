@@ -84,6 +84,16 @@ const char* compressionName(Compression compression) {
   return kNames[static_cast<int>(compression)];
 }
 
+std::string choiceOfRow(int codeRow) {
+  const uint32_t flags = kCompressionCodes[codeRow].flags;
+  if ((flags & kSimpleRle) != 0) return compressionName(Compression::kSrle);
+  if ((flags & (kFrle32Count8 | kFrle32Count16)) != 0) return compressionName(Compression::kFlagged);
+  for (int count = 1; count <= 4; ++count) {
+    if ((flags & kCountFlags[count - 1]) != 0) return "rle --count-bytes " + std::to_string(count);
+  }
+  return compressionName(Compression::kNone);
+}
+
 CodeChoice chooseCodes(int format, Compression compression, int countBytes) {
   CodeChoice choice;
   const FormatRow* row = formatInfo(format);

@@ -28,6 +28,10 @@ struct CodeChoice {
 
 CodeChoice chooseCodes(int format, Compression compression, int countBytes);
 
+/* The choice a row of kCompressionCodes gives, as the options spell it:
+   "none", "rle --count-bytes 2", "srle" or "flagged". */
+std::string choiceOfRow(int codeRow);
+
 /* "none", "rle", ... as the option spells it. */
 const char* compressionName(Compression compression);
 

@@ -15,11 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "budget.h"
 #include "convert_file.h"
 #include "convert_options.h"
+#include "file_record.h"
 #include "input_set.h"
+#include "manifest.h"
+#include "output_file.h"
 #include "output_writer.h"
+#include "png_writer.h"
 #include "progress_bar.h"
+#include "report_page.h"
 #include "vantrel.h"
 
 namespace cli {
@@ -27,53 +33,110 @@ namespace {
 
 constexpr char kProgram[] = "pixorant convert";
 
-/* What became of one input; filled by a worker, printed by the main thread
-   in input order. */
-struct Outcome {
-  bool done = false;
-  bool failed = false;
-  bool skipped = false;
-  std::string cause;
-  uint64_t bytesWritten = 0;
-};
+/* Longest side of a report thumbnail; smaller images keep their size. */
+constexpr int32_t kThumbnailSide = 256;
 
-struct Totals {
-  size_t converted = 0;
-  size_t failed = 0;
-  size_t skipped = 0;
-  uint64_t bytesWritten = 0;
-};
-
-Outcome convertAndWrite(const InputFile& file, const ConvertOptions& options) {
-  Outcome outcome;
-  if (!file.refusal.empty()) {
-    outcome.failed = !file.skipped;
-    outcome.skipped = file.skipped;
-    outcome.cause = file.refusal;
-    return outcome;
+/* The image shrunk by a whole factor (each pixel the mean of its block)
+   until its longer side is at most kThumbnailSide. */
+RgbaImage thumbnailOf(const RgbaImage& image) {
+  const int32_t longer = std::max(image.width, image.height);
+  const int32_t factor = (longer + kThumbnailSide - 1) / kThumbnailSide;
+  if (factor <= 1) return image;
+  RgbaImage small;
+  small.width = (image.width + factor - 1) / factor;
+  small.height = (image.height + factor - 1) / factor;
+  small.pixels.resize(size_t(small.width) * size_t(small.height) * 4);
+  for (int32_t y = 0; y < small.height; ++y) {
+    for (int32_t x = 0; x < small.width; ++x) {
+      uint32_t sum[4] = {};
+      uint32_t count = 0;
+      for (int32_t sy = y * factor; sy < std::min(image.height, (y + 1) * factor); ++sy) {
+        for (int32_t sx = x * factor; sx < std::min(image.width, (x + 1) * factor); ++sx, ++count) {
+          const uint8_t* pixel = &image.pixels[(size_t(sy) * size_t(image.width) + size_t(sx)) * 4];
+          for (int c = 0; c < 4; ++c) sum[c] += pixel[c];
+        }
+      }
+      uint8_t* out = &small.pixels[(size_t(y) * size_t(small.width) + size_t(x)) * 4];
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+    }
   }
-  OutputSet outputs(options.outputDirectory);
-  const ConvertedFile converted = convertFile(file, options, outputs);
-  if (converted.result != 0) {
-    outcome.failed = true;
-    outcome.cause = converted.cause;
-  } else if (!outputs.commit(outcome.bytesWritten)) {
-    outcome.failed = true;
-    outcome.cause = outputs.cause();
-  }
-  return outcome;
+  return small;
 }
 
-void countOutcome(const InputFile& file, const Outcome& outcome, bool quiet, Totals& totals) {
-  if (outcome.failed) {
+/* The preview's PNG below the preview directory, and the report's
+   thumbnails; false with cause. */
+bool keepPreview(const InputFile& file, const ConvertOptions& options, const FilePreview& preview,
+                 FileRecord& record, std::string& cause) {
+  record.maxError = preview.error.maxDifference;
+  record.psnr = preview.error.psnr;
+  if (!options.previewDirectory.empty()) {
+    record.previewName = file.stem + ".png";
+    const std::filesystem::path target = std::filesystem::path(options.previewDirectory) / record.previewName;
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+      cause = target.parent_path().string() + ": " + error.message();
+      return false;
+    }
+    if (!writePngFile(target.string(), preview.preview.pixels, preview.preview.width, preview.preview.height,
+                      cause)) {
+      return false;
+    }
+  }
+  if (!options.reportFile.empty()) {
+    const RgbaImage source = thumbnailOf(preview.source);
+    const RgbaImage shown = thumbnailOf(preview.preview);
+    record.thumbnailWidth = source.width;
+    record.thumbnailHeight = source.height;
+    if (!encodePng(source.pixels, source.width, source.height, record.sourcePng, cause) ||
+        !encodePng(shown.pixels, shown.width, shown.height, record.previewPng, cause)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, Verifier& verifier) {
+  FileRecord record;
+  record.input = &file;
+  if (!file.refusal.empty()) {
+    record.failed = !file.skipped;
+    record.skipped = file.skipped;
+    record.cause = file.refusal;
+    return record;
+  }
+  FileChecks checks;
+  checks.verifier = options.verify ? &verifier : nullptr;
+  checks.sizes = !options.manifestFile.empty() || !options.reportFile.empty();
+  checks.preview = !options.previewDirectory.empty() || !options.reportFile.empty() || !options.manifestFile.empty();
+  OutputSet outputs(options.outputDirectory);
+  record.converted = convertFile(file, options, checks, outputs);
+  if (record.converted.result != 0) {
+    record.failed = true;
+    record.cause = record.converted.cause;
+  } else if (!outputs.commit(record.bytesWritten, &record.outputs, !options.manifestFile.empty())) {
+    record.failed = true;
+    record.cause = outputs.cause();
+  } else if (record.converted.preview && !keepPreview(file, options, *record.converted.preview, record, record.cause)) {
+    record.failed = true;
+  }
+  record.converted.preview.reset();
+  return record;
+}
+
+void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
+  const InputFile& file = *record.input;
+  if (record.failed) {
     ++totals.failed;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), outcome.cause.c_str());
-  } else if (outcome.skipped) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), record.cause.c_str());
+  } else if (record.skipped) {
     ++totals.skipped;
-    if (!quiet) std::fprintf(stderr, "%s: %s: skipped: %s\n", kProgram, file.path.c_str(), outcome.cause.c_str());
+    if (!quiet) std::fprintf(stderr, "%s: %s: skipped: %s\n", kProgram, file.path.c_str(), record.cause.c_str());
   } else {
     ++totals.converted;
-    totals.bytesWritten += outcome.bytesWritten;
+    totals.bytesWritten += record.bytesWritten;
+    totals.arrayBytes += record.converted.arrayBytes;
+    totals.plainBytes += record.converted.plainBytes;
   }
 }
 
@@ -81,8 +144,9 @@ void countOutcome(const InputFile& file, const Outcome& outcome, bool quiet, Tot
    file in input order and holds one image at a time; the calling thread
    prints the outcomes in input order as soon as all before them are in, and
    draws the progress bar between. */
-Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& options, ProgressBar& bar) {
-  std::vector<Outcome> outcomes(files.size());
+std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const ConvertOptions& options,
+                                   ProgressBar& bar, RunTotals& totals) {
+  std::vector<FileRecord> outcomes(files.size());
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<size_t> next{0};
@@ -90,8 +154,9 @@ Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& opt
   uint64_t bytesDone = 0;
 
   const auto work = [&] {
+    Verifier verifier; /* keeps its buffers from one file to the next */
     for (size_t i = next++; i < files.size(); i = next++) {
-      Outcome outcome = convertAndWrite(files[i], options);
+      FileRecord outcome = convertAndWrite(files[i], options, verifier);
       std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
       outcomes[i].done = true;
@@ -104,7 +169,6 @@ Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& opt
   std::vector<std::jthread> workers;
   for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
 
-  Totals totals;
   size_t printed = 0;
   bar.draw(0, 0, true);
   std::unique_lock lock(mutex);
@@ -117,26 +181,25 @@ Totals convertAll(const std::vector<InputFile>& files, const ConvertOptions& opt
     lock.unlock();
     for (size_t i = firstToPrint; i < printed; ++i) {
       if (outcomes[i].failed || outcomes[i].skipped) bar.clear();
-      countOutcome(files[i], outcomes[i], options.quiet, totals);
-      outcomes[i].cause.clear();
-      outcomes[i].cause.shrink_to_fit();
+      countOutcome(outcomes[i], options.quiet, totals);
     }
     bar.draw(done, bytes, printed == files.size());
     lock.lock();
   }
-  return totals;
+  return outcomes;
 }
 
 /* --dry-run: what each file would write, and the refusals; nothing is
    decoded or written. */
-Totals listPlan(const std::vector<InputFile>& files, const ConvertOptions& options) {
-  Totals totals;
+RunTotals listPlan(const std::vector<InputFile>& files, const ConvertOptions& options) {
+  RunTotals totals;
   for (const InputFile& file : files) {
-    Outcome outcome;
+    FileRecord outcome;
+    outcome.input = &file;
     outcome.failed = !file.refusal.empty() && !file.skipped;
     outcome.skipped = file.skipped;
     outcome.cause = file.refusal;
-    countOutcome(file, outcome, options.quiet, totals);
+    countOutcome(outcome, options.quiet, totals);
     if (!file.refusal.empty()) continue;
     std::string line = file.path + " ->";
     for (const std::string& name : outputNames(file.stem, options.kind)) {
@@ -145,6 +208,35 @@ Totals listPlan(const std::vector<InputFile>& files, const ConvertOptions& optio
     std::printf("%s\n", line.c_str());
   }
   return totals;
+}
+
+/* Each image over its limit, and the total over its own, on stderr. */
+void reportBudget(const std::vector<FileRecord>& records, const RunTotals& totals) {
+  for (const FileRecord& record : records) {
+    if (!record.overBudget) continue;
+    std::fprintf(stderr, "%s: %s: over budget: %llu bytes, limit %llu\n", kProgram, record.input->path.c_str(),
+                 static_cast<unsigned long long>(record.converted.arrayBytes),
+                 static_cast<unsigned long long>(record.budgetLimit));
+  }
+  if (totals.totalOver()) {
+    std::fprintf(stderr, "%s: over budget: %llu bytes in total, limit %llu\n", kProgram,
+                 static_cast<unsigned long long>(totals.arrayBytes), static_cast<unsigned long long>(totals.totalLimit));
+  }
+}
+
+/* The manifest and the report page, when asked; false after printing why
+   one cannot be written. */
+bool writeRunFiles(const ConvertOptions& options, const std::vector<FileRecord>& records, const RunTotals& totals) {
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::string cause;
+    if (writeWholeFile(path, text.data(), text.size(), cause)) return true;
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), cause.c_str());
+    return false;
+  };
+  bool written = true;
+  if (!options.manifestFile.empty()) written = write(options.manifestFile, manifestText(options, records, totals));
+  if (!options.reportFile.empty()) written = write(options.reportFile, reportPage(options, records, totals)) && written;
+  return written;
 }
 
 bool showProgress(const ConvertOptions& options) {
@@ -173,21 +265,33 @@ int runConvertCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgram, inputs.usageError.c_str());
     return kUsageError;
   }
+  Budget budget;
+  if (!options.budgetFile.empty()) {
+    std::string cause;
+    if (!readBudget(options.budgetFile, budget, cause)) {
+      std::fprintf(stderr, "%s: --budget: %s\n", kProgram, cause.c_str());
+      return kUsageError;
+    }
+  }
   /* The codec's one process-wide value: the byte order of the run's stream
      counts, the same for every file, set before any worker starts. */
   if (SetEndianness(options.bigEndian ? 0 : 1) != 0) {
     std::fprintf(stderr, "%s: the codec refused the byte order\n", kProgram);
     return 1;
   }
-  Totals totals;
+  RunTotals totals;
+  std::vector<FileRecord> records;
   if (options.dryRun) {
     totals = listPlan(inputs.files, options);
   } else {
     uint64_t totalBytes = 0;
     for (const InputFile& file : inputs.files) totalBytes += file.size;
     ProgressBar bar(stderr, showProgress(options), inputs.files.size(), totalBytes);
-    totals = convertAll(inputs.files, options, bar);
+    records = convertAll(inputs.files, options, bar, totals);
     bar.clear();
+    applyBudget(budget, records, totals);
+    reportBudget(records, totals);
+    if (!writeRunFiles(options, records, totals)) ++totals.failed;
   }
   if (!options.quiet) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -195,5 +299,7 @@ int runConvertCommand(int argc, char** argv) {
                  totals.converted, options.dryRun ? "to convert" : "converted", totals.failed, totals.skipped,
                  static_cast<unsigned long long>(totals.bytesWritten), seconds);
   }
-  return totals.failed > 0 ? 1 : 0;
+  /* A failed file outranks a budget: its sizes are missing from the totals. */
+  if (totals.failed > 0) return 1;
+  return totals.overBudget > 0 || totals.totalOver() ? kOverBudget : 0;
 }

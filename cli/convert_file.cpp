@@ -143,11 +143,13 @@ bool writeBytes(OutputSet& outputs, const std::string& name, const void* data, s
   return stream != nullptr && (size == 0 || std::fwrite(data, 1, size, stream) == size);
 }
 
-/* The outputs of the file's kind with layout.compression set. Returns the
-   core's result, or 1027 with cause for an output that cannot be written. */
+/* The outputs of the file's kind with layout.compression set, the array
+   output verified when a verifier is given. Returns the core's result, 1027
+   with cause for an output that cannot be written, or 1 with cause for a
+   verification failure. */
 int writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
-                const core::Planes& planes, const core::LayoutOptions& layout, OutputSet& outputs,
-                core::Reporter& report, std::string& cause) {
+                const core::Planes& planes, const core::LayoutOptions& layout, Verifier* verifier,
+                OutputSet& outputs, core::LayoutFacts& facts, core::Reporter& report, std::string& cause) {
   const std::vector<std::string> names = outputNames(file.stem, options.kind);
   const auto writeFailed = [&]() {
     cause = outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause();
@@ -161,7 +163,6 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
   }
   int result = core::checkRecordFields(planes, layout, report);
   if (result != 0) return result;
-  core::LayoutFacts facts;
   facts.checksum = core::checksumOf(planes, layout.compression->flags);
   FILE* stream = outputs.open(names[0]);
   if (stream == nullptr) return writeFailed();
@@ -172,6 +173,12 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
     if (!out.flush() && result == 0) return writeFailed();
   }
   if (result != 0) return result;
+  if (verifier != nullptr) {
+    const WrittenBytes written(outputs.file(0));
+    if (!written.ok()) return writeFailed();
+    cause = verifyWritten(*verifier, planes, layout, facts, options, written.bytes());
+    if (!cause.empty()) return kResultRefused;
+  }
   if (options.kind == OutputKind::kC) {
     const std::string header = headerText(file, options, layout, facts);
     return writeBytes(outputs, names[1], header.data(), header.size()) ? 0 : writeFailed();
@@ -184,7 +191,8 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
 
 }  // namespace
 
-ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, OutputSet& outputs) {
+ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
+                          OutputSet& outputs) {
   ConvertedFile converted;
   FirstCause report;
   const core::ConvertOptions convert = convertOptions(options);
@@ -214,8 +222,33 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
   }
   layout.compression = &kCompressionCodes[chosen];
-  converted.result = writeLayout(file, options, image, planes, layout, outputs, report, converted.cause);
-  if (converted.result != 0 && converted.cause.empty()) converted.cause = report.text(converted.result);
+  core::LayoutFacts facts;
+  converted.result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts, report,
+                                 converted.cause);
+  if (converted.result != 0) {
+    if (converted.cause.empty()) converted.cause = report.text(converted.result);
+    return converted;
+  }
+  converted.codeRow = chosen;
+  converted.checksum = options.kind == OutputKind::kBmp ? 0 : facts.checksum;
+  converted.width = planes.width;
+  converted.height = planes.height;
+  converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
+  if (checks.sizes || options.kind == OutputKind::kBmp) {
+    FirstCause ignored;
+    const int plainRow = chooseCodes(options.format, Compression::kNone, 0).rows.front();
+    converted.plainBytes = arrayBytes(planes, layout, plainRow, ignored);
+    if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
+    layout.compression = &kCompressionCodes[chosen];
+  }
+  if (checks.preview) {
+    FilePreview preview;
+    if (!previewOf(image, planes, layout, options, preview, converted.cause)) {
+      converted.result = kResultRefused;
+      return converted;
+    }
+    converted.preview = std::move(preview);
+  }
   return converted;
 }
 

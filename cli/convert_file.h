@@ -3,24 +3,45 @@
    on its own (nothing carries from one file to the next), so files may be
    converted on any thread in any order and give the same bytes. With more
    than one compression code (auto) each is laid out into a sink that only
-   counts, and the smallest arrays are written. */
+   counts, and the smallest arrays are written. With a Verifier the array
+   output is decoded again from the bytes written and compared with the
+   planes before the file counts as done (a mismatch fails it with result 1);
+   a preview is made only when asked. */
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert_options.h"
 #include "input_set.h"
+#include "output_checks.h"
 #include "output_writer.h"
 
 namespace cli {
 
-struct ConvertedFile {
-  int result = 0;      /* 0, or the core's result code */
-  std::string cause;   /* when result != 0: what went wrong, for the user */
+/* What convertFile does besides writing; the caller owns the Verifier. */
+struct FileChecks {
+  Verifier* verifier = nullptr; /* null: the output is not verified */
+  bool sizes = false;           /* fill plainBytes (one more layout, counted only) */
+  bool preview = false;         /* fill preview */
 };
 
-ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, OutputSet& outputs);
+struct ConvertedFile {
+  int result = 0;      /* 0, or the core's result code (1 for a verification failure) */
+  std::string cause;   /* when result != 0: what went wrong, for the user */
+  /* When result is 0: */
+  int codeRow = -1;        /* the row of kCompressionCodes written */
+  uint64_t arrayBytes = 0; /* bytes of the image and alpha arrays as written */
+  uint64_t plainBytes = 0; /* ... uncompressed (with FileChecks::sizes) */
+  uint32_t checksum = 0;   /* the record's checksum */
+  int32_t width = 0;       /* picture pixels */
+  int32_t height = 0;
+  std::optional<FilePreview> preview;
+};
+
+ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
+                          OutputSet& outputs);
 
 }  // namespace cli

@@ -145,8 +145,9 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   if (given("--count-bytes") && options.compression != Compression::kRle) {
     return "--count-bytes: applies to --compress rle only";
   }
-  if (given("--colour") && row.group != kGroupColourOnly) {
-    return "--colour: applies to the one-colour formats rgb565colour_a8 and rgb888colour_a8 only";
+  if (given("--colour") && row.group != kGroupColourOnly && row.group != kGroupPacked) {
+    return "--colour: applies to the one-colour formats rgb565colour_a8 and rgb888colour_a8 (their colour) and "
+           "to a8, a4 and a1 (the colour their previews draw in) only";
   }
   if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
   if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
@@ -179,7 +180,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
   app.footer("Formats: " + formatNames() +
              " (the batch command's texts, -565 ..., are accepted too).\n"
-             "Exit status: 0 all converted, 1 a file failed, 2 usage error.");
+             "Exit status: 0 all converted, 1 a file failed, 2 usage error, 3 all converted but over a --budget limit.");
 
   auto* format = app.add_option_function<std::string>(
       "-f,--format", [&options](const std::string& text) { options.format = findFormat(text); },
@@ -215,7 +216,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");
   addColour(app, "--background", options.background, "Flatten alpha onto this colour for formats that drop alpha");
   std::optional<uint32_t> colour;
-  addColour(app, "--colour", colour, "Colour of the one-colour formats' records");
+  addColour(app, "--colour", colour,
+            "Colour of the one-colour formats' records; for a8, a4 and a1 the colour previews draw in (default 000000)");
   app.add_option("--relative-to", options.relativeTo,
                  "File inputs below DIR keep their path relative to DIR in the output tree and C names")
       ->type_name("DIR");
@@ -243,6 +245,21 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
           },
           "", ""));
   app.add_flag("--dry-run", options.dryRun, "List what would be written; write nothing");
+  app.add_flag_function(
+      "--no-verify", [&options](std::int64_t) { options.verify = false; },
+      "Do not decode every written array again and compare it with the converted image");
+  app.add_option("--preview", options.previewDirectory,
+                 "Write a PNG of what the display shows for every image below DIR (the input tree mirrored)")
+      ->type_name("DIR");
+  app.add_option("--report", options.reportFile,
+                 "Write a self-contained HTML page: every image, its preview, sizes, error and budget")
+      ->type_name("FILE.html");
+  app.add_option("--manifest", options.manifestFile,
+                 "Write a JSON manifest: every input, its outputs, sizes, checksums and result")
+      ->type_name("FILE.json");
+  app.add_option("--budget", options.budgetFile,
+                 "Read size limits (total bytes, bytes per glob of input paths); exceeding one exits 3")
+      ->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "Print failures only, no summary");
 
   try {
@@ -259,7 +276,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
     parsed.err = std::string("pixorant convert: ") + error.what() + "\nRun 'pixorant convert --help' for the options.\n";
     return parsed;
   }
-  if (colour) {
+  if (colour && kFormatRows[options.format].group == kGroupPacked) {
+    options.previewColour = *colour;
+  } else if (colour) {
     const FormatRow& row = kFormatRows[options.format];
     /* RGB565 keeps the top 5, 6 and 5 bits of red, green and blue. */
     options.colour = row.pixelUnit == 2 ? ((*colour >> 8) & 0xF800) | ((*colour >> 5) & 0x07E0) | ((*colour >> 3) & 0x1F)

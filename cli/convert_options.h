@@ -30,12 +30,18 @@ struct ConvertOptions {
   bool premultiply = false;
   std::optional<uint32_t> background;   /* 0xRRGGBB */
   uint32_t colour = 0;                  /* the record's colour field for the one-colour formats */
+  uint32_t previewColour = 0;           /* 0xRRGGBB the alpha-only formats' previews draw in */
   std::string outputDirectory;
   std::optional<std::string> relativeTo;
   unsigned jobs = 1;
   std::string symbolPrefix = "img_";
   std::string section;                  /* empty: no section attribute */
   bool dryRun = false;
+  bool verify = true;                   /* --no-verify turns it off */
+  std::string previewDirectory;         /* --preview; empty: none */
+  std::string reportFile;               /* --report; empty: none */
+  std::string manifestFile;             /* --manifest; empty: none */
+  std::string budgetFile;               /* --budget; empty: none */
   bool quiet = false;
   ProgressMode progress = ProgressMode::kAuto;
   std::vector<std::string> inputs;
@@ -54,5 +60,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv);
 
 /* Exit status of a usage error. */
 constexpr int kUsageError = 2;
+/* Exit status of a run that converted every file but exceeded a --budget
+   limit (a failed file gives 1 instead). */
+constexpr int kOverBudget = 3;
 
 }  // namespace cli

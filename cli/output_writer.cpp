@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sha256.h"
+
 namespace cli {
 
 FILE* OutputSet::open(const std::string& name) {
@@ -18,6 +20,7 @@ FILE* OutputSet::open(const std::string& name) {
     return nullptr;
   }
   auto& file = files_.emplace_back(std::make_unique<OutputFile>());
+  names_.push_back(name);
   if (!file->open(target.string())) {
     cause_ = target.string() + ": " + file->cause();
     return nullptr;
@@ -25,16 +28,27 @@ FILE* OutputSet::open(const std::string& name) {
   return file->stream();
 }
 
-bool OutputSet::commit(uint64_t& bytesWritten) {
+bool OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records, bool hash) {
   uint64_t bytes = 0;
-  for (auto& file : files_) {
+  std::vector<OutputRecord> made;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    OutputFile& file = *files_[i];
     errno = 0;
-    const long size = std::fflush(file->stream()) == 0 ? std::ftell(file->stream()) : -1;
+    const long size = std::fflush(file.stream()) == 0 ? std::ftell(file.stream()) : -1;
     if (size < 0) {
-      cause_ = file->target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+      cause_ = file.target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
       return false;
     }
     bytes += static_cast<uint64_t>(size);
+    OutputRecord& record = made.emplace_back(OutputRecord{names_[i], static_cast<uint64_t>(size), {}});
+    if (hash) {
+      const WrittenBytes written(file);
+      if (!written.ok()) {
+        cause_ = file.target() + ": cannot be read back";
+        return false;
+      }
+      record.sha256 = sha256Hex(written.bytes());
+    }
   }
   for (auto& file : files_) {
     if (!file->commit()) {
@@ -43,6 +57,7 @@ bool OutputSet::commit(uint64_t& bytesWritten) {
     }
   }
   bytesWritten += bytes;
+  if (records != nullptr) records->insert(records->end(), made.begin(), made.end());
   return true;
 }
 

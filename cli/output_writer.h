@@ -17,6 +17,13 @@
 
 namespace cli {
 
+/* One output put in place. */
+struct OutputRecord {
+  std::string name;   /* below the output directory, "ui/logo.c" */
+  uint64_t bytes = 0;
+  std::string sha256; /* hex; empty unless asked */
+};
+
 class OutputSet {
  public:
   explicit OutputSet(std::string outputDirectory) : directory_(std::move(outputDirectory)) {}
@@ -24,14 +31,18 @@ class OutputSet {
   /* The stream of the output at name (below the output directory, "ui/logo.c"),
      or null with cause(). */
   FILE* open(const std::string& name);
+  /* The index-th output opened, in the order opened. */
+  OutputFile& file(size_t index) { return *files_[index]; }
   /* Flushes, closes and renames every output into place; adds their sizes
-     to bytesWritten. */
-  bool commit(uint64_t& bytesWritten);
+     to bytesWritten and, when records is given, appends one per output (with
+     the SHA-256 of the bytes written when hash). */
+  bool commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records = nullptr, bool hash = false);
   const std::string& cause() const { return cause_; }
 
  private:
   std::string directory_;
   std::vector<std::unique_ptr<OutputFile>> files_;
+  std::vector<std::string> names_;
   std::string cause_;
 };
 

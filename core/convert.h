@@ -11,9 +11,11 @@
    Every function returns a result code of imageio/messages.h (0 success)
    and tells its caller what went wrong through the Reporter it is handed:
    notices the batch front end shows on stdout, and causes for stderr. No
-   function prints, reads a process-wide value or the current directory;
-   causes the image readers find below the core reach the same Reporter
-   (a CauseCapture for the duration of the call). Images and planes own
+   function prints or touches the current directory, and the one
+   process-wide value read is Vantrel's byte-order flag, which orders the
+   run-length counts of coded arrays: the caller sets it (SetEndianness)
+   before laying out. Causes the image readers find below the core reach the
+   same Reporter (a CauseCapture for the duration of the call). Images and planes own
    their buffers; the caller owns the Reporter and every sink. */
 #pragma once
 
@@ -102,6 +104,15 @@ int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind
    the converter's refusal); 519/520/527/528 with a notice; 518/1040. */
 int convertImage(const Image& image, const ConvertOptions& options, Planes& planes,
                  Reporter& report);
+
+/* The image's own pixels, to compare a preview with: RGBA8888 rows
+   top-down (A 255 for a 24-bit image), width x height x 4 bytes. Results:
+   0; 1 for an image that holds no 24- or 32-bit pixels. */
+int sourceRgba(const Image& image, std::vector<uint8_t>& rgba);
+/* The value the packed alpha formats take from each pixel before narrowing
+   (its alpha when the image's alpha varies, else its luminance): width x
+   height bytes, rows top-down. Results: 0; 1 as sourceRgba. */
+int sourceCoverage(const Image& image, std::vector<uint8_t>& coverage);
 
 /* How planes are laid out: the compression code, byte order, the record's
    fields and the C text's names and style. */

@@ -2,8 +2,6 @@
    front end of the conversion core. */
 #include "pipeline.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -180,39 +178,6 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
                        std::fflush(header.stream()) == 0;
   return written ? kResultOk : writeFailed(name);
 }
-
-/* The bytes written so far into an open output, mapped from its temporary
-   file (open for reading too) for as long as the object lives. */
-class WrittenBytes {
- public:
-  explicit WrittenBytes(OutputFile& output) {
-    FILE* stream = output.stream();
-    struct stat status {};
-    if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return;
-    size_ = static_cast<size_t>(status.st_size);
-    if (size_ == 0) {
-      ok_ = true;
-      return;
-    }
-    void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fileno(stream), 0);
-    if (map == MAP_FAILED) return;
-    data_ = static_cast<const uint8_t*>(map);
-    ok_ = true;
-  }
-  ~WrittenBytes() {
-    if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
-  }
-  WrittenBytes(const WrittenBytes&) = delete;
-  WrittenBytes& operator=(const WrittenBytes&) = delete;
-
-  bool ok() const { return ok_; }
-  std::span<const uint8_t> bytes() const { return {data_, data_ != nullptr ? size_ : 0}; }
-
- private:
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  bool ok_ = false;
-};
 
 /* Decodes every array the output holds again and compares it with the
    converted planes: a mismatch fails the file (1) with a stderr line. */

@@ -2,6 +2,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,4 +217,23 @@ void installTemporaryFileCleanup() {
   action.sa_handler = removeTemporariesAndReraise;
   sigemptyset(&action.sa_mask);
   for (int signal : kCleanupSignals) sigaction(signal, &action, nullptr);
+}
+
+WrittenBytes::WrittenBytes(OutputFile& output) {
+  FILE* stream = output.stream();
+  struct stat status {};
+  if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return;
+  size_ = static_cast<size_t>(status.st_size);
+  if (size_ == 0) {
+    ok_ = true;
+    return;
+  }
+  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fileno(stream), 0);
+  if (map == MAP_FAILED) return;
+  data_ = static_cast<const uint8_t*>(map);
+  ok_ = true;
+}
+
+WrittenBytes::~WrittenBytes() {
+  if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
 }

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "file_util.h"
@@ -46,6 +48,26 @@ class OutputFile {
   std::string temporary_;
   std::string cause_;
   int slot_ = -1;
+};
+
+/* The bytes written so far into an open OutputFile, mapped read-only from
+   its temporary file (flushed first) for as long as the object lives, so a
+   check reads what was actually written. ok() is false when the file could
+   not be flushed or mapped. */
+class WrittenBytes {
+ public:
+  explicit WrittenBytes(OutputFile& output);
+  ~WrittenBytes();
+  WrittenBytes(const WrittenBytes&) = delete;
+  WrittenBytes& operator=(const WrittenBytes&) = delete;
+
+  bool ok() const { return ok_; }
+  std::span<const uint8_t> bytes() const { return {data_, data_ != nullptr ? size_ : 0}; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool ok_ = false;
 };
 
 /* Writes size bytes as the whole new content of target through an

@@ -44,24 +44,30 @@ bool alphaVaries(const SourceBitmapInfo& source, const uint8_t* pixels) {
   return false;
 }
 
+/* The value rule: the alpha byte when the image's alpha varies, else the
+   luminance. */
+uint8_t valueOf(const uint8_t* pixel, bool alpha) { return alpha ? pixel[kAlphaByte] : luminanceOf(pixel); }
+
+/* The source's rows lie inside pixels and its bit count is one the rule reads. */
+bool sourceReadable(const SourceBitmapInfo& source, std::span<const uint8_t> pixels) {
+  const int64_t area = bytes::checkedProduct(source.height, source.stride);
+  return (source.bitCount == 24 || source.bitCount == 32) && source.width >= 1 && source.height >= 1 &&
+         int64_t{source.width} * (source.bitCount / 8) <= source.stride && area >= 0 &&
+         static_cast<uint64_t>(area) <= pixels.size();
+}
+
 }  // namespace
 
 int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
                    std::span<const uint8_t> pixels, std::span<uint8_t> plane) {
   const int32_t bits = packedBits(geometry.format);
   const int32_t bytesPerPixel = source.bitCount / 8;
-  if (bits == 0 || (source.bitCount != 24 && source.bitCount != 32) || source.width < 1 ||
-      source.height < 1) {
-    return kResultRefused;
-  }
   /* Sizes come from the file: every row read and written must lie inside
      its row and its buffer before anything is touched. */
-  const int64_t area = bytes::checkedProduct(source.height, source.stride);
   const int64_t planeSize = bytes::checkedProduct(source.height, geometry.rowBytes);
   const int64_t packedRowBytes = (int64_t{source.width} * bits + 7) / 8;
-  if (int64_t{source.width} * bytesPerPixel > source.stride || area < 0 ||
-      static_cast<uint64_t>(area) > pixels.size() || packedRowBytes > geometry.rowBytes ||
-      planeSize < 0 || static_cast<uint64_t>(planeSize) > plane.size()) {
+  if (bits == 0 || !sourceReadable(source, pixels) || packedRowBytes > geometry.rowBytes || planeSize < 0 ||
+      static_cast<uint64_t>(planeSize) > plane.size()) {
     return kResultRefused;
   }
 
@@ -72,10 +78,23 @@ int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, 
     const uint8_t* pixel = pixels.data() + int64_t{source.height - 1 - y} * source.stride;
     uint8_t* row = plane.data() + int64_t{y} * geometry.rowBytes;
     for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
-      const uint32_t value = (alpha ? pixel[kAlphaByte] : luminanceOf(pixel)) >> (8 - bits);
+      const uint32_t value = valueOf(pixel, alpha) >> (8 - bits);
       const int64_t shift = littleBitOrder ? bit % 8 : 8 - bits - bit % 8;
       row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
     }
+  }
+  return kResultOk;
+}
+
+int alphaPlaneValues(const SourceBitmapInfo& source, std::span<const uint8_t> pixels, std::vector<uint8_t>& values) {
+  if (!sourceReadable(source, pixels)) return kResultRefused;
+  const int32_t bytesPerPixel = source.bitCount / 8;
+  const bool alpha = source.bitCount == 32 && alphaVaries(source, pixels.data());
+  values.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
+  uint8_t* out = values.data();
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* pixel = pixels.data() + int64_t{source.height - 1 - y} * source.stride;
+    for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, alpha);
   }
   return kResultOk;
 }

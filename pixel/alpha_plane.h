@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "source_header.h"
 
@@ -19,3 +20,9 @@
    the picture's width 0. Nothing is written when the result is 1. */
 int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
                    std::span<const uint8_t> pixels, std::span<uint8_t> plane);
+
+/* The 8-bit value each pixel of a 24- or 32-bit bottom-up BMP gives by the
+   rule above (before narrowing): width x height bytes, rows top-down, into
+   values. Results: 0, or 1 for a source of another bit count, an empty
+   picture or pixels shorter than its rows. */
+int alphaPlaneValues(const SourceBitmapInfo& source, std::span<const uint8_t> pixels, std::vector<uint8_t>& values);

@@ -8,9 +8,9 @@ packages=(
   build-essential cmake pkg-config git
   ninja-build dpkg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev nettle-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
-  xvfb xauth
+  xvfb xauth chromium
   xxd hyperfine file locales
   clang libclang-rt-14-dev
   openclipart-png

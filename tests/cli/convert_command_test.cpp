@@ -77,6 +77,11 @@ const std::map<std::string, std::vector<std::string>> kAcceptedOptions = {
     {"--section", {".ext_flash"}},
     {"--dry-run", {}},
     {"--quiet", {}},
+    {"--no-verify", {}},
+    {"--preview", {"shown"}},
+    {"--report", {"report.html"}},
+    {"--manifest", {"manifest.json"}},
+    {"--budget", {"budget.txt"}},
 };
 
 /* Long option names in a text: "--name" not followed by another name
@@ -93,6 +98,7 @@ std::set<std::string> longOptionsIn(const std::string& text) {
 TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
   TempDir work;
   fs::create_directory(work.file("in"));
+  writeBytes(work.file("budget.txt"), {'t', 'o', 't', 'a', 'l', ' ', '9', '\n'});
   const ProgramResult help = convert(work.path, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   std::set<std::string> expected;
@@ -154,6 +160,7 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--count-bytes", "1", "in"}, "--count-bytes: applies to --compress rle only"},
       {{"-f", "rgb888", "-o", "out", "-k", "bmp", "in"}, "valid formats: rgb565, rgb555"},
       {{"-f", "rgb565", "-o", "out", "--colour", "102C80", "in"}, "rgb565colour_a8 and rgb888colour_a8"},
+      {{"-f", "rgb565", "-o", "out", "--budget", "missing.txt", "in"}, "missing.txt: cannot be read"},
       {{"-f", "rgb565colour_a8", "-o", "out", "--colour", "red", "in"}, "valid: RRGGBB"},
       {{"-f", "rgb565", "-o", "out", "--width", "8", "in"}, "a8, a4 and a1"},
       {{"-f", "rgb565", "-o", "out", "--stride-align", "0", "in"}, "--stride-align"},

@@ -58,10 +58,15 @@ void setLimit(int resource, uint64_t bytes) {
 
 ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>& args,
                           const ProgramLimits& limits) {
+  return runProgram(cwd, PIXORANT_PROGRAM, args, limits);
+}
+
+ProgramResult runProgram(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
+                         const ProgramLimits& limits) {
   TempDir capture;
   const std::string outPath = capture.file("stdout");
   const std::string errPath = capture.file("stderr");
-  std::vector<std::string> argvText = {PIXORANT_PROGRAM};
+  std::vector<std::string> argvText = {program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& text : argvText) argv.push_back(text.data());

@@ -43,6 +43,9 @@ const char* pixorantProgram();
 /* Runs the program with args (program name excluded) in cwd. */
 ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>& args,
                           const ProgramLimits& limits = {});
+/* The same for any program, by its path. */
+ProgramResult runProgram(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
+                         const ProgramLimits& limits = {});
 
 /* The last line printed on stdout for a run's result: "Error: <text>" for
    512..529, "Error: <number>" otherwise. */

@@ -1,0 +1,34 @@
+/* Size budgets of a convert run (--budget FILE, docs/budget.md): a limit on
+   the array bytes of all images together ("total N") and limits on each
+   image whose input path matches a glob ("\"icons/**\" N"). readBudget
+   parses the file before anything is converted; applyBudget marks the
+   records over their limits once the run is done. Nothing prints. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_record.h"
+
+namespace cli {
+
+struct Budget {
+  struct Limit {
+    std::string glob;   /* fnmatch pattern over the input's relative path; "*" crosses "/" */
+    uint64_t bytes = 0;
+  };
+  uint64_t total = 0;   /* 0: no total limit */
+  std::vector<Limit> limits;
+};
+
+/* false with cause naming the line for a file that cannot be read or a line
+   that is not a limit. */
+bool readBudget(const std::string& path, Budget& budget, std::string& cause);
+
+/* Each converted record gets the tightest limit whose glob matches it and
+   whether its arrays exceed it; totals gets the total limit and the count
+   of images over. */
+void applyBudget(const Budget& budget, std::vector<FileRecord>& records, RunTotals& totals);
+
+}  // namespace cli

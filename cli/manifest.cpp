@@ -1,0 +1,86 @@
+/* The manifest as JSON. */
+#include "manifest.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "compression_choice.h"
+#include "format_table.h"
+
+namespace cli {
+namespace {
+
+using nlohmann::ordered_json;
+
+/* PSNR in dB; null for identical images (infinite). */
+ordered_json psnrValue(double psnr) { return std::isinf(psnr) ? ordered_json(nullptr) : ordered_json(psnr); }
+
+/* Plain bytes per written byte; null when nothing was written. */
+ordered_json ratioValue(uint64_t plain, uint64_t written) {
+  return written == 0 ? ordered_json(nullptr) : ordered_json(double(plain) / double(written));
+}
+
+const char* resultName(const FileRecord& record) {
+  return record.failed ? "failed" : record.skipped ? "skipped" : "converted";
+}
+
+ordered_json fileEntry(const FileRecord& record) {
+  ordered_json entry;
+  entry["input"] = record.input->path;
+  entry["relative"] = record.input->relative;
+  entry["result"] = resultName(record);
+  entry["cause"] = record.cause.empty() ? ordered_json(nullptr) : ordered_json(record.cause);
+  if (record.failed || record.skipped) return entry;
+  const ConvertedFile& converted = record.converted;
+  entry["width"] = converted.width;
+  entry["height"] = converted.height;
+  entry["compression"] = {{"code", kCompressionCodes[converted.codeRow].text},
+                          {"choice", choiceOfRow(converted.codeRow)}};
+  entry["plainBytes"] = converted.plainBytes;
+  entry["writtenBytes"] = converted.arrayBytes;
+  entry["ratio"] = ratioValue(converted.plainBytes, converted.arrayBytes);
+  entry["checksum"] = converted.checksum;
+  ordered_json outputs = ordered_json::array();
+  for (const OutputRecord& output : record.outputs) {
+    outputs.push_back({{"path", output.name}, {"bytes", output.bytes}, {"sha256", output.sha256}});
+  }
+  entry["outputs"] = std::move(outputs);
+  entry["preview"] = record.previewName.empty() ? ordered_json(nullptr) : ordered_json(record.previewName);
+  entry["maxError"] = record.maxError;
+  entry["psnr"] = psnrValue(record.psnr);
+  entry["budget"] = {{"limit", record.budgetLimit == 0 ? ordered_json(nullptr) : ordered_json(record.budgetLimit)},
+                     {"over", record.overBudget}};
+  return entry;
+}
+
+}  // namespace
+
+std::string manifestText(const ConvertOptions& options, const std::vector<FileRecord>& records,
+                         const RunTotals& totals) {
+  ordered_json manifest;
+  manifest["manifestVersion"] = 1;
+  manifest["pixorantVersion"] = PIXORANT_VERSION;
+  manifest["format"] = kFormatRows[options.format].name;
+  manifest["kind"] = options.kind == OutputKind::kC ? "c" : options.kind == OutputKind::kBin ? "bin" : "bmp";
+  manifest["byteOrder"] = options.bigEndian ? "big" : "little";
+  manifest["verified"] = options.verify;
+  manifest["outputDirectory"] = options.outputDirectory;
+  manifest["previewDirectory"] =
+      options.previewDirectory.empty() ? ordered_json(nullptr) : ordered_json(options.previewDirectory);
+  manifest["totals"] = {
+      {"converted", totals.converted},
+      {"failed", totals.failed},
+      {"skipped", totals.skipped},
+      {"plainBytes", totals.plainBytes},
+      {"writtenBytes", totals.arrayBytes},
+      {"ratio", ratioValue(totals.plainBytes, totals.arrayBytes)},
+      {"budget", {{"limit", totals.totalLimit == 0 ? ordered_json(nullptr) : ordered_json(totals.totalLimit)},
+                  {"over", totals.totalOver()},
+                  {"imagesOver", totals.overBudget}}}};
+  ordered_json files = ordered_json::array();
+  for (const FileRecord& record : records) files.push_back(fileEntry(record));
+  manifest["files"] = std::move(files);
+  return manifest.dump(2) + "\n";
+}
+
+}  // namespace cli

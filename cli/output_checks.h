@@ -1,0 +1,38 @@
+/* What a convert run checks and shows of one converted file, on the verify
+   library: the array output as written, decoded again and compared with the
+   planes it was made from (verifyWritten), and the planes as the display
+   shows them with their error against the source (previewOf). The caller
+   owns the Verifier (one per thread: it keeps its buffers) and every image;
+   nothing here prints. */
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "convert.h"
+#include "convert_options.h"
+#include "preview.h"
+#include "verifier.h"
+
+namespace cli {
+
+/* The arrays of a C source (kind c) or raw data file (kind bin) hold the
+   planes: empty, or the cause naming the array and the first differing byte. */
+std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
+                          const core::LayoutFacts& facts, const ConvertOptions& options,
+                          std::span<const uint8_t> written);
+
+struct FilePreview {
+  RgbaImage preview;   /* what the display shows */
+  RgbaImage source;    /* what it is compared with: the source, or for the alpha-only
+                          formats the source's coverage drawn alike */
+  PreviewError error{};
+};
+
+/* The preview of planes converted from image with the layout's compression
+   (flagged runs drop their bit here too); false with cause. */
+bool previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
+               const ConvertOptions& options, FilePreview& result, std::string& cause);
+
+}  // namespace cli

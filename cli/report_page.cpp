@@ -1,0 +1,150 @@
+/* The report page as HTML. */
+#include "report_page.h"
+
+#include <nettle/base64.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "compression_choice.h"
+#include "format_table.h"
+
+namespace cli {
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string dataUri(const std::vector<uint8_t>& png) {
+  std::string text(BASE64_ENCODE_RAW_LENGTH(png.size()), '\0');
+  base64_encode_raw(text.data(), png.size(), png.data());
+  return "data:image/png;base64," + text;
+}
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string ratioText(uint64_t plain, uint64_t written) {
+  return written == 0 ? "–" : fixed(double(plain) / double(written), 2);
+}
+
+/* A cell whose sort key is data-v (numbers) or its text. */
+std::string cell(const std::string& text, const std::string& key = {}, const char* cls = nullptr) {
+  std::string html = "<td";
+  if (cls != nullptr) html += std::string(" class=\"") + cls + "\"";
+  if (!key.empty()) html += " data-v=\"" + key + "\"";
+  return html + ">" + text + "</td>";
+}
+
+std::string picture(const std::vector<uint8_t>& png, const FileRecord& record, const char* what) {
+  return "<img src=\"" + dataUri(png) + "\" width=\"" + std::to_string(record.thumbnailWidth) + "\" height=\"" +
+         std::to_string(record.thumbnailHeight) + "\" alt=\"" + what + "\" title=\"" + what + "\">";
+}
+
+}  // namespace
+
+std::string reportPage(const ConvertOptions& options, const std::vector<FileRecord>& records,
+                       const RunTotals& totals) {
+  const char* format = kFormatRows[options.format].name;
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Pixorant report</title>\n<style>\n"
+      "body{font:14px/1.4 sans-serif;margin:1.5em;color:#222;background:#fff}\n"
+      "table{border-collapse:collapse;margin-top:1em}\n"
+      "th,td{border-bottom:1px solid #ddd;padding:6px 10px;text-align:left;vertical-align:middle}\n"
+      "th{background:#eef;cursor:pointer;user-select:none}\n"
+      "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+      ".pics{white-space:nowrap}\n.pics img{image-rendering:pixelated;max-width:200px;max-height:200px;width:auto;height:auto;"
+      "margin:2px 6px 2px 0;border:1px solid #ccc;"
+      "background:repeating-conic-gradient(#ddd 0 25%,#fff 0 50%) 0 0/12px 12px}\n"
+      "tr.over td{background:#fde8e8}\n.over-text,.failed{color:#b00020;font-weight:bold}\n"
+      ".totals td{border:none;padding:2px 12px 2px 0}\n"
+      "</style>\n</head>\n<body>\n<h1>Pixorant report</h1>\n";
+
+  html += "<table class=\"totals\">\n";
+  const auto total = [&html](const std::string& name, const std::string& value) {
+    html += "<tr><td>" + name + "</td><td>" + value + "</td></tr>\n";
+  };
+  total("Format", std::string(format) + (options.verify ? ", every output verified" : ", not verified"));
+  total("Images", number(totals.converted) + " converted, " +
+                      (totals.failed > 0 ? "<span class=\"failed\">" + number(totals.failed) + " failed</span>"
+                                         : std::string("0 failed")) +
+                      ", " + number(totals.skipped) + " skipped");
+  total("Plain bytes", number(totals.plainBytes));
+  total("Written bytes", number(totals.arrayBytes));
+  total("Ratio", ratioText(totals.plainBytes, totals.arrayBytes));
+  std::string budget = totals.totalLimit == 0 ? std::string("no total limit")
+                                              : "total limit " + number(totals.totalLimit) +
+                                                    (totals.totalOver() ? " <span class=\"over-text\">exceeded</span>"
+                                                                        : " kept");
+  if (totals.overBudget > 0) {
+    budget += ", <span class=\"over-text\">" + number(totals.overBudget) + " image(s) over their limit</span>";
+  }
+  total("Budget", budget);
+  html += "</table>\n";
+
+  html +=
+      "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th><th>Format</th>"
+      "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
+      "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
+  for (const FileRecord& record : records) {
+    if (record.failed || record.skipped) continue;
+    const ConvertedFile& converted = record.converted;
+    const uint64_t plain = converted.plainBytes;
+    const uint64_t written = converted.arrayBytes;
+    html += record.overBudget ? "<tr class=\"over\">" : "<tr>";
+    html += cell(escaped(record.input->relative) + "<br><small>" + std::to_string(converted.width) + "×" +
+                 std::to_string(converted.height) + "</small>",
+                 {}, nullptr);
+    html += "<td class=\"pics\">" + picture(record.sourcePng, record, "source") +
+            picture(record.previewPng, record, "preview") + "</td>";
+    html += cell(format);
+    html += cell(choiceOfRow(converted.codeRow) + " (" + kCompressionCodes[converted.codeRow].text + ")");
+    html += cell(number(plain), number(plain), "n");
+    html += cell(number(written), number(written), "n");
+    html += cell(ratioText(plain, written), written == 0 ? "0" : fixed(double(plain) / double(written), 4), "n");
+    html += cell(std::to_string(record.maxError), std::to_string(record.maxError), "n");
+    html += std::isinf(record.psnr) ? cell("exact", "1e9", "n") : cell(fixed(record.psnr, 2), fixed(record.psnr, 4), "n");
+    const std::string limit = record.budgetLimit == 0 ? "–" : number(record.budgetLimit);
+    html += record.overBudget ? cell("<span class=\"over-text\">over</span> (" + limit + ")", "2")
+                              : cell(record.budgetLimit == 0 ? "–" : "within (" + limit + ")",
+                                     record.budgetLimit == 0 ? "0" : "1");
+    html += "</tr>\n";
+  }
+  html += "</tbody>\n</table>\n";
+
+  if (totals.failed > 0) {
+    html += "<h2 class=\"failed\">Failed</h2>\n<ul id=\"failed\">\n";
+    for (const FileRecord& record : records) {
+      if (record.failed) html += "<li>" + escaped(record.input->path) + ": " + escaped(record.cause) + "</li>\n";
+    }
+    html += "</ul>\n";
+  }
+  html +=
+      "<script>\n"
+      "document.querySelectorAll('#images th').forEach((th, i) => th.onclick = () => {\n"
+      "  const body = th.closest('table').tBodies[0], key = r => r.cells[i].dataset.v ?? r.cells[i].textContent;\n"
+      "  const up = th.dataset.up !== '1'; th.dataset.up = up ? '1' : '0';\n"
+      "  [...body.rows].sort((a, b) => { const x = key(a), y = key(b), n = parseFloat(x) - parseFloat(y);\n"
+      "    return (isNaN(n) ? x.localeCompare(y) : n) * (up ? 1 : -1); }).forEach(r => body.appendChild(r));\n"
+      "});\n</script>\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace cli

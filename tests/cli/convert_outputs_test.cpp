@@ -1,0 +1,347 @@
+/* What `pixorant convert` proves and shows beside its outputs: every array
+   output verified (a corrupt encoder, preloaded in front of Vantrel, fails
+   the file), the manifest checked against the schema docs/manifest.md
+   documents, previews and their error, budgets over and under, and the
+   report page rendered by headless Chromium. */
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+uint32_t stripes(int x, int y) { return 0xFF000000u | (x < 10 ? 0xFF0000u : 0x0000FFu) | uint32_t(y); }
+
+/* Opaque on the left, fading to clear on the right: an alpha shape. */
+uint32_t fading(int x, int y) {
+  return uint32_t(255 - x * 255 / 15) << 24 | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40u;
+}
+
+ProgramResult convert(const std::string& cwd, std::vector<std::string> args, const ProgramLimits& limits = {}) {
+  args.insert(args.begin(), "convert");
+  return runPixorant(cwd, args, limits);
+}
+
+/* Decoded RGBA pixels of a PNG file; empty when it cannot be read. */
+std::vector<uint8_t> readPng(const std::string& path, uint32_t& width, uint32_t& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {};
+  width = image.width;
+  height = image.height;
+  return pixels;
+}
+
+/* A small tree: two icons and a photo-like picture. */
+void writeTree(const TempDir& work) {
+  fs::create_directories(work.file("in/icons"));
+  fs::create_directories(work.file("in/ui"));
+  writeBytes(work.file("in/icons/a.png"), makePng(16, 16, 6, 8, fading));
+  writeBytes(work.file("in/icons/b.png"), makePng(20, 8, 6, 8, stripes));
+  writeBytes(work.file("in/ui/logo.bmp"), makeTrueColourBmp(40, 30, 24, stripes));
+}
+
+TEST(ConvertVerify, CorruptEncoderOutputFailsTheFile) {
+  for (const char* kind : {"c", "bin"}) {
+    SCOPED_TRACE(kind);
+    TempDir work;
+    writeBytes(work.file("a.bmp"), makeTrueColourBmp(20, 4, 24, stripes));
+    writeBytes(work.file("b.bmp"), makeTrueColourBmp(20, 4, 24, stripes));
+    const std::vector<std::string> args = {"-f", "rgb565", "-c", "rle", "-k", kind, "-o", "out", "a.bmp"};
+    ProgramLimits faulty;
+    faulty.environment = {"LD_PRELOAD=" CORRUPT_ENCODER_LIBRARY, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+
+    ProgramResult run = convert(work.path, args, faulty);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("a.bmp: verification failed: img_a_image differs from the converted plane at byte "),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work.file("out/a.c")) || fs::exists(work.file("out/a.h")) ||
+                 fs::exists(work.file("out/a.bin")))
+        << "nothing of a failed file is put in place";
+
+    std::vector<std::string> unchecked = args;
+    unchecked.push_back("--no-verify");
+    run = convert(work.path, unchecked, faulty);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+
+    fs::remove_all(work.file("out"));
+    run = convert(work.path, args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+  }
+}
+
+/* The schema's rows from docs/manifest.md: "| `path` | type | when |". */
+struct SchemaRow {
+  std::string path;     /* "files[].outputs[].sha256" */
+  std::string type;     /* "integer", "string or null", ... */
+  bool convertedOnly;   /* present only for converted files */
+};
+
+std::vector<SchemaRow> documentedSchema() {
+  std::ifstream in(std::string(std::getenv("PIXORANT_SOURCE_DIR")) + "/docs/manifest.md");
+  std::vector<SchemaRow> rows;
+  const std::regex row(R"(^\| `([A-Za-z0-9_.\[\]]+)` \| ([a-z ]+) \| (always|converted) \|)");
+  std::smatch match;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, match, row)) rows.push_back({match[1], match[2], match[3] == "converted"});
+  }
+  return rows;
+}
+
+bool hasType(const json& value, const std::string& type) {
+  const std::string base = type.substr(0, type.find(" or null"));
+  if (value.is_null()) return type.ends_with(" or null");
+  if (base == "integer") return value.is_number_integer();
+  if (base == "number") return value.is_number();
+  if (base == "string") return value.is_string();
+  if (base == "boolean") return value.is_boolean();
+  if (base == "array") return value.is_array();
+  if (base == "object") return value.is_object();
+  return false;
+}
+
+/* Every documented key is present with its type wherever it applies, and
+   every key the manifest holds is documented. */
+void checkAgainstSchema(const json& manifest, const std::vector<SchemaRow>& schema) {
+  std::set<std::string> documented;
+  for (const SchemaRow& row : schema) documented.insert(row.path);
+  /* Walks value at path; `converted` tells whether the enclosing file entry is. */
+  std::function<void(const json&, const std::string&, bool)> walk = [&](const json& value, const std::string& path,
+                                                                        bool converted) {
+    if (value.is_object()) {
+      for (const auto& [key, child] : value.items()) {
+        const std::string childPath = path.empty() ? key : path + "." + key;
+        EXPECT_TRUE(documented.contains(childPath)) << childPath << " is not documented";
+        walk(child, childPath, converted);
+      }
+    } else if (value.is_array()) {
+      for (const json& element : value) {
+        walk(element, path + "[]", path == "files" ? element.value("result", "") == "converted" : converted);
+      }
+    }
+  };
+  walk(manifest, "", true);
+  for (const SchemaRow& row : schema) {
+    /* All values at the row's path, in the file entries it applies to. */
+    std::vector<std::pair<const json*, bool>> at = {{&manifest, true}};
+    std::string rest = row.path;
+    while (!rest.empty() && !at.empty()) {
+      const size_t dot = rest.find('.');
+      std::string part = rest.substr(0, dot);
+      rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
+      const bool each = part.ends_with("[]");
+      if (each) part.resize(part.size() - 2);
+      std::vector<std::pair<const json*, bool>> next;
+      for (const auto& [value, converted] : at) {
+        if (!converted && row.convertedOnly) continue;
+        if (!value->contains(part)) {
+          ADD_FAILURE() << row.path << " is missing";
+          continue;
+        }
+        const json& child = (*value)[part];
+        if (!each) {
+          next.push_back({&child, converted});
+          continue;
+        }
+        for (const json& element : child) {
+          next.push_back({&element, part == "files" ? element.value("result", "") == "converted" : converted});
+        }
+      }
+      at = std::move(next);
+    }
+    for (const auto& [value, converted] : at) {
+      if (converted || !row.convertedOnly) EXPECT_TRUE(hasType(*value, row.type)) << row.path << ": " << *value;
+    }
+  }
+}
+
+TEST(ConvertManifest, FollowsItsDocumentedSchemaAndTheFiles) {
+  const std::vector<SchemaRow> schema = documentedSchema();
+  ASSERT_GT(schema.size(), 20u);
+  TempDir work;
+  writeTree(work);
+  writeBytes(work.file("in/ui/broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0});
+  const ProgramResult run =
+      convert(work.path, {"-f", "rgb565_a8", "-c", "auto", "-o", "out", "--manifest", "m.json", "in"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const json manifest = json::parse(readText(work.file("m.json")));
+  checkAgainstSchema(manifest, schema);
+
+  ASSERT_EQ(manifest["files"].size(), 4u);
+  EXPECT_EQ(manifest["totals"]["converted"], 3);
+  EXPECT_EQ(manifest["totals"]["failed"], 1);
+  const json& broken = manifest["files"][2];
+  EXPECT_EQ(broken["relative"], "ui/broken.png");
+  EXPECT_EQ(broken["result"], "failed");
+  EXPECT_FALSE(broken["cause"].get<std::string>().empty());
+  /* Each listed output is the file in place: its size and SHA-256. */
+  for (const json& file : manifest["files"]) {
+    if (file["result"] != "converted") continue;
+    EXPECT_EQ(file["outputs"].size(), 2u);
+    for (const json& output : file["outputs"]) {
+      const std::string path = work.file("out/" + output["path"].get<std::string>());
+      EXPECT_EQ(output["bytes"], fs::file_size(path));
+      const ProgramResult sum = runProgram(work.path, "/usr/bin/sha256sum", {path});
+      EXPECT_EQ(sum.out.substr(0, 64), output["sha256"]) << path;
+    }
+    EXPECT_GE(file["plainBytes"].get<uint64_t>(), file["writtenBytes"].get<uint64_t>()) << "auto keeps the smallest";
+    EXPECT_GE(file["maxError"].get<int>(), 0);
+  }
+}
+
+/* One pixel table per kind of preview, through the whole command: the PNG
+   written holds what the format keeps of the source. */
+TEST(ConvertPreview, MirroredTreeOfWhatTheDisplayShows) {
+  TempDir work;
+  writeTree(work);
+  ProgramResult run = convert(work.path, {"-f", "rgb565", "-o", "out", "--preview", "shown", "in"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const char* name : {"icons/a.png", "icons/b.png", "ui/logo.png"}) {
+    EXPECT_TRUE(fs::exists(work.file(std::string("shown/") + name))) << name;
+  }
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels = readPng(work.file("shown/ui/logo.png"), width, height);
+  ASSERT_EQ(width, 40u);
+  ASSERT_EQ(height, 30u);
+  /* Pixel (0, 3): red with blue 3, in RGB565 -> 0xFF, 0, 0 (3 >> 3 is 0), opaque. */
+  const uint8_t* pixel = &pixels[(3 * 40 + 0) * 4];
+  EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
+
+  /* Alpha-only: the coverage in the --colour over white. */
+  run = convert(work.path, {"-f", "a8", "-o", "out8", "--preview", "shown8", "--colour", "0000FF", "in/icons/a.png"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  pixels = readPng(work.file("shown8/a.png"), width, height);
+  ASSERT_EQ(width, 16u);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 0, 0xFF, 0xFF}));
+  const uint8_t* clear = &pixels[15 * 4];
+  EXPECT_EQ(std::vector<uint8_t>(clear, clear + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ConvertPreview, ErrorIsExactForLosslessAndMeasuredForReducedFormats) {
+  TempDir work;
+  writeTree(work);
+  const auto fileOf = [&](const char* format, const char* relative) {
+    const ProgramResult run =
+        convert(work.path, {"-f", format, "-o", std::string("o_") + format, "--manifest", "m.json", "in"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const json manifest = json::parse(readText(work.file("m.json")));
+    for (const json& file : manifest["files"]) {
+      if (file["relative"] == relative) return file;
+    }
+    return json();
+  };
+  const json exact = fileOf("argb8888", "icons/a.png");
+  EXPECT_EQ(exact["maxError"], 0);
+  EXPECT_TRUE(exact["psnr"].is_null()) << "identical: infinite PSNR";
+  const json reduced = fileOf("argb4444", "icons/a.png");
+  EXPECT_GT(reduced["maxError"].get<int>(), 0);
+  EXPECT_LE(reduced["maxError"].get<int>(), 17);
+  EXPECT_GT(reduced["psnr"].get<double>(), 30.0);
+}
+
+TEST(ConvertBudget, LimitsOverAndUnder) {
+  TempDir work;
+  writeTree(work);
+  /* rgb565, plain: a.png 512 bytes, b.png 320, logo 2400; 3232 in all. */
+  struct Case {
+    std::string budget;
+    int exitStatus;
+    std::vector<std::string> over; /* stderr names these */
+  };
+  const Case cases[] = {
+      {"total 3232\n\"icons/*\" 512\n", 0, {}},
+      {"# the icons\n\"icons/**\" 400\n", 3, {"in/icons/a.png: over budget: 512 bytes, limit 400"}},
+      {"total 3000\n", 3, {"over budget: 3232 bytes in total, limit 3000"}},
+      {"\"*\" 1000\n\"ui/*\" 5000\n", 3, {"in/ui/logo.bmp: over budget: 2400 bytes, limit 1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    std::ofstream(work.file("budget")) << c.budget;
+    const ProgramResult run =
+        convert(work.path, {"-f", "rgb565", "-o", "out", "--budget", "budget", "--manifest", "m.json", "in"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    for (const std::string& line : c.over) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    if (c.over.empty()) EXPECT_EQ(run.err.find("over budget"), std::string::npos) << run.err;
+    const json manifest = json::parse(readText(work.file("m.json")));
+    EXPECT_EQ(manifest["totals"]["writtenBytes"], 3232);
+  }
+  /* A failed file outranks the budget; a malformed budget is a usage error. */
+  std::ofstream(work.file("budget")) << "total 10\n";
+  writeBytes(work.file("in/ui/broken.png"), {0x89, 'P', 'N', 'G'});
+  EXPECT_EQ(convert(work.path, {"-f", "rgb565", "-o", "out", "--budget", "budget", "in"}).exitStatus, 1);
+  std::ofstream(work.file("budget")) << "icons 10\n";
+  const ProgramResult bad = convert(work.path, {"-f", "rgb565", "-o", "out", "--budget", "budget", "in"});
+  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_NE(bad.err.find("budget:1: "), std::string::npos) << bad.err;
+}
+
+/* Non-white pixels of an RGBA image. */
+size_t inkedPixels(const std::vector<uint8_t>& pixels) {
+  size_t inked = 0;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    if (pixels[i] < 0xF0 || pixels[i + 1] < 0xF0 || pixels[i + 2] < 0xF0) ++inked;
+  }
+  return inked;
+}
+
+TEST(ConvertReport, SelfContainedPageRendersInChromium) {
+  TempDir work;
+  writeTree(work);
+  writeBytes(work.file("in/ui/big.bmp"), makeTrueColourBmp(700, 300, 24, stripes));
+  writeBytes(work.file("in/ui/broken.png"), {0x89, 'P', 'N', 'G'});
+  std::ofstream(work.file("budget")) << "\"ui/*\" 3000\n";
+  const ProgramResult run = convert(work.path, {"-f", "rgb565_a8", "-c", "auto", "-o", "out", "--report",
+                                                "report.html", "--budget", "budget", "in"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const std::string page = readText(work.file("report.html"));
+  ASSERT_FALSE(page.empty());
+
+  /* Structure: a row and two pictures per converted image, inline only. */
+  const auto count = [&page](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<img "), 8u);
+  EXPECT_EQ(count("src=\"data:image/png;base64,"), 8u);
+  EXPECT_EQ(count("<tr class=\"over\">"), 1u) << "ui/big.bmp is over its budget";
+  EXPECT_EQ(count("http:") + count("https:") + count("src=\"/") + count("href="), 0u);
+  EXPECT_NE(page.find("ui/broken.png: "), std::string::npos);
+  EXPECT_NE(page.find("image-rendering:pixelated"), std::string::npos);
+  EXPECT_LT(page.size(), 200u * 1024) << "the large image is thumbnailed";
+
+  const char* chromium = "/usr/bin/chromium";
+  if (!fs::exists(chromium)) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+  const ProgramResult shot =
+      runProgram(work.path, chromium,
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--user-data-dir=" + work.file("profile"),
+                  "--screenshot=" + work.file("shot.png"), "--window-size=1200,900", "file://" + work.file("report.html")});
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const std::vector<uint8_t> pixels = readPng(work.file("shot.png"), width, height);
+  ASSERT_FALSE(pixels.empty()) << shot.err;
+  EXPECT_EQ(width, 1200u);
+  /* The page shows its text, rows and pictures: a good part of it is ink. */
+  EXPECT_GT(inkedPixels(pixels), size_t(width) * height / 20) << "the screenshot is nearly blank";
+  if (const char* keep = std::getenv("PIXORANT_KEEP_SCREENSHOT")) fs::copy_file(work.file("shot.png"), keep, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
