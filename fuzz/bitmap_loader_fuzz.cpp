@@ -1,6 +1,6 @@
 /* The bitmap loader and the true-colour chain over arbitrary files:
-   loadBmpFile, expandIndexedToRgb24, widenRgb24To32, then saveBmpFile and a
-   second load, which must give back the same header and pixels. Every buffer
+   loadBmpFile, expandIndexedToRgb24, then saveBmpFile and a second load,
+   which must give back the same header and pixels. Every buffer
    the record claims is read in full. fuzzResult: the first failing step's code. */
 #include <cstring>
 
@@ -38,12 +38,6 @@ int runChain(const std::string& path) {
   checkRecord(dib);
   FUZZ_CHECK(dib.palette.empty());
   FUZZ_CHECK(dib.header.biBitCount != 1 && dib.header.biBitCount != 4 && dib.header.biBitCount != 8);
-
-  code = widenRgb24To32(dib, 0xFF);
-  if (code != 0) return code;
-  checkRecord(dib);
-  FUZZ_CHECK_EQ(dib.header.biBitCount, 32);
-  FUZZ_CHECK_EQ(uint64_t(dib.stride), uint64_t(dib.header.biWidth) * 4);
 
   const std::string saved = scratchDirectory() + "/saved.bmp";
   code = saveBmpFile(dib, saved.c_str());

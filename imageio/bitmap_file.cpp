@@ -257,41 +257,6 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   return kResultOk;
 }
 
-int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause) {
-  if (dib.header.biBitCount == 32) return kResultOk;
-  if (dib.header.biBitCount != 24) return refuse(cause, "only 24-bit records can be widened");
-  const int64_t width = dib.header.biWidth;
-  const uint64_t rows = bmpRows(dib.header.biHeight);
-  if (width < 1 || rows < 1 || dib.pixels == nullptr || dib.stride < width * 3 ||
-      rows * static_cast<uint64_t>(dib.stride) != dib.header.biSizeImage) {
-    return refuse(cause, "inconsistent 24-bit record");
-  }
-  const uint64_t newStride = static_cast<uint64_t>(width) * 4;
-  const uint64_t newSize = rows * newStride;
-  if (!bytes::fitsInt32(newSize)) return refuse(cause, "widened image is too large");
-  ByteBuffer widened;
-  if (allocateBuffer(widened, newSize) != kResultOk) {
-    if (cause != nullptr) *cause = "out of memory";
-    return kResultOutOfMemory;
-  }
-  const uint64_t oldStride = static_cast<uint64_t>(dib.stride);
-  for (uint64_t row = 0; row < rows; ++row) {
-    const uint8_t* from = dib.pixels.get() + row * oldStride;
-    uint8_t* to = widened.get() + row * newStride;
-    for (int64_t x = 0; x < width; ++x, from += 3, to += 4) {
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = alpha;
-    }
-  }
-  dib.pixels = std::move(widened);
-  dib.header.biSizeImage = static_cast<uint32_t>(newSize);
-  dib.header.biBitCount = 32;
-  dib.stride = static_cast<int32_t>(newStride);
-  return kResultOk;
-}
-
 namespace {
 
 /* The file's headers up to the pixel offset (the gap to an aligned offset

@@ -1,12 +1,11 @@
-/* BMP files to and from DibImage records, and the transforms that make a
-   true-colour record: indexed -> 24-bit through the colour table, 24-bit ->
-   32-bit with a fixed alpha. The record owns its buffers (raster_image.h); a
-   transform replaces them whole. Results: 0; 1 refused (not a BMP, unsupported depth or
-   layout, an index past the colour table, sizes that overflow or do not fit
-   the file); 1027 file error; 1034 biSizeImage neither 0 nor rows x stride;
-   1040 out of memory. loadBmpFile and saveBmpFile report the cause of a
-   failure on stderr; the transforms, which know no file, leave it to their
-   caller. */
+/* BMP files to and from DibImage records, and the transform that makes an
+   indexed record true-colour (24-bit, through the colour table). The record
+   owns its buffers (raster_image.h); the transform replaces them whole.
+   Results: 0; 1 refused (not a BMP, unsupported depth or layout, an index
+   past the colour table, sizes that overflow or do not fit the file); 1027
+   file error; 1034 biSizeImage neither 0 nor rows x stride; 1040 out of
+   memory. loadBmpFile and saveBmpFile report the cause of a failure on
+   stderr; the transform, which knows no file, leaves it to its caller. */
 #pragma once
 
 #include <cstddef>
@@ -42,9 +41,6 @@ int loadBmpFile(DibImage& dib, const char* path);
    The copy has no colour table, so biClrUsed and biClrImportant become 0.
    `cause`, when given, receives the reason of a failure. */
 int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
-/* 24 -> 32 bits with `alpha` as fourth byte; a 32-bit record passes unchanged.
-   Needs a width and height of at least 1. */
-int widenRgb24To32(DibImage& dib, uint8_t alpha, const char** cause = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 int loadBmpStream(DibImage& dib, FILE* stream, const char* name);
 /* The bytes of the file saveBmpFile writes: only 24- and 32-bit records

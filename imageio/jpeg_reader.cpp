@@ -12,6 +12,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#ifndef JCS_EXTENSIONS
+#error "the JPEG reader needs libjpeg-turbo's output colour spaces (JCS_EXT_BGR, JCS_EXT_BGRA)"
+#endif
+
 #include "bitmap_file.h"
 #include "bytes.h"
 #include "file_util.h"
@@ -34,7 +38,7 @@ struct JpegErrors {
   char message[JMSG_LENGTH_MAX];
 };
 
-/* Everything a decode holds, owned by readJpegImage so that a libjpeg error
+/* Everything a decode holds, owned by readStream so that a libjpeg error
    (a longjmp back into decodeJpeg) leaves nothing behind. */
 struct JpegDecode {
   jpeg_decompress_struct info{};
@@ -71,7 +75,7 @@ int refuse(JpegDecode& decode, const std::string& cause) {
 }
 
 /* Holds no object with a destructor, so that a longjmp out of libjpeg skips none. */
-int decodeJpeg(JpegDecode& decode, DibImage& dib) {
+int decodeJpeg(JpegDecode& decode, uint32_t bits, DibImage& dib) {
   j_decompress_ptr info = &decode.info;
   if (setjmp(decode.errors.jump)) {
     decode.cause = std::string("libjpeg: ") + decode.errors.message;
@@ -86,12 +90,13 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
   }
   const uint64_t width = info->image_width;
   const uint64_t height = info->image_height;
-  const uint64_t rowBytes = width * 3;
-  const uint64_t stride = bytes::roundUp<uint64_t>(rowBytes, 4);
-  if (height * stride > kMaxDecodedImageBytes) {
+  /* The limit holds for the 24-bit rows whichever depth is asked for. */
+  if (height * bytes::roundUp<uint64_t>(width * 3, 4) > kMaxDecodedImageBytes) {
     return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
                               " is too large");
   }
+  const uint64_t pixelBytes = bits / 8;
+  const uint64_t stride = bytes::roundUp<uint64_t>(width * pixelBytes, 4);
   if (allocateBuffer(decode.pixels, height * stride) == kResultOk) {
     decode.rows.reset(new (std::nothrow) JSAMPROW[height > 0 ? height : 1]);
   }
@@ -102,8 +107,11 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
   /* Scanline 0 is the top; BMP rows run bottom-up. */
   for (uint64_t i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + (height - 1 - i) * stride;
 
+  /* libjpeg-turbo delivers the record's byte order itself, with alpha 255. */
+  info->out_color_space = bits == 32 ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(info);
-  if (info->output_width != width || info->output_height != height || info->output_components != 3) {
+  if (info->output_width != width || info->output_height != height ||
+      static_cast<uint64_t>(info->output_components) != pixelBytes) {
     return refuse(decode, "unexpected decoder output layout");
   }
   while (info->output_scanline < info->output_height) {
@@ -111,13 +119,7 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
     const JDIMENSION delivered = jpeg_read_scanlines(info, decode.rows.get() + first, info->output_height - first);
     if (delivered == 0) return refuse(decode, "libjpeg delivered no scanlines");
     for (JDIMENSION r = first; r < first + delivered; ++r) {
-      uint8_t* row = decode.rows[r];
-      for (uint64_t x = 0; x < rowBytes; x += 3) {
-        const uint8_t red = row[x];
-        row[x] = row[x + 2];
-        row[x + 2] = red;
-      }
-      std::memset(row + rowBytes, 0, stride - rowBytes);
+      std::memset(decode.rows[r] + width * pixelBytes, 0, stride - width * pixelBytes);
     }
   }
   jpeg_finish_decompress(info);
@@ -127,7 +129,7 @@ int decodeJpeg(JpegDecode& decode, DibImage& dib) {
   dib.header.biWidth = static_cast<int32_t>(width);
   dib.header.biHeight = static_cast<int32_t>(height);
   dib.header.biPlanes = 1;
-  dib.header.biBitCount = 24;
+  dib.header.biBitCount = static_cast<uint16_t>(bits);
   dib.header.biSizeImage = static_cast<uint32_t>(height * stride);
   dib.stride = static_cast<int32_t>(stride);
   dib.pixels = std::move(decode.pixels);
@@ -154,52 +156,37 @@ int readWholeFile(JpegDecode& decode, FILE* stream) {
   return kResultOk;
 }
 
-/* The JPEG reader's 24-bit record widened to 32 bits with opaque alpha. */
-int readJpegAsRgb32(DibImage& dib, const char* path) {
-  std::string openCause;
-  bool notRegular = false;
-  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
-  if (!stream) {
-    reportCause(path, openCause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
-  return decodeJpegTrueColour(dib, stream.get(), path);
-}
-
-}  // namespace
-
-int readJpegImage(DibImage& dib, const char* path) {
-  std::string openCause;
-  bool notRegular = false;
-  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
-  if (!stream) {
-    reportCause(path, openCause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
-  return readJpegStream(dib, stream.get(), path);
-}
-
-int readJpegStream(DibImage& dib, FILE* stream, const char* name) {
-  const char* path = name;
+/* A JPEG stream decoded into a record of 24 or 32 bits. */
+int readStream(DibImage& dib, FILE* stream, const char* name, uint32_t bits) {
   JpegDecode decode;
   decode.info.err = jpeg_std_error(&decode.errors.manager);
   decode.errors.manager.error_exit = failDecode;
   decode.errors.manager.emit_message = emitMessage;
   decode.errors.manager.output_message = silence;
   int result = readWholeFile(decode, stream);
-  if (result == kResultOk) result = decodeJpeg(decode, dib);
-  if (result != kResultOk) reportCause(path, decode.cause.c_str());
+  if (result == kResultOk) result = decodeJpeg(decode, bits, dib);
+  if (result != kResultOk) reportCause(name, decode.cause.c_str());
   return result;
 }
 
-int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name) {
-  int result = readJpegStream(dib, stream, name);
-  if (result != kResultOk) return result;
-  const char* cause = "out of memory";
-  result = widenRgb24To32(dib, 255, &cause);
-  if (result != kResultOk) reportCause(name, cause);
-  return result;
+int readFile(DibImage& dib, const char* path, uint32_t bits) {
+  std::string openCause;
+  bool notRegular = false;
+  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
+  if (!stream) {
+    reportCause(path, openCause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
+  }
+  return readStream(dib, stream.get(), path, bits);
 }
+
+int readJpegAsRgb32(DibImage& dib, const char* path) { return readFile(dib, path, 32); }
+
+}  // namespace
+
+int readJpegImage(DibImage& dib, const char* path) { return readFile(dib, path, 24); }
+
+int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name) { return readStream(dib, stream, name, 32); }
 
 int convertJpegToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
   return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readJpegAsRgb32);

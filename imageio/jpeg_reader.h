@@ -7,11 +7,8 @@
    to stderr. */
 #pragma once
 
-#include <cstdio>
-
 #include "raster_image.h"
 
-/* Into a fresh DibImage. */
+/* Into a fresh DibImage. decodeJpegTrueColour (normalise.h) decodes the
+   same rows straight into 32 bits, alpha 255, under the same limit. */
 int readJpegImage(DibImage& dib, const char* path);
-/* The same from an open stream (a file or fmemopen); name appears in causes. */
-int readJpegStream(DibImage& dib, FILE* stream, const char* name);

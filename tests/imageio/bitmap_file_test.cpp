@@ -1,4 +1,4 @@
-/* Bitmap files: derived names, small utilities, loader, expander, widener,
+/* Bitmap files: derived names, small utilities, loader, expander,
    saver and the "_NP_" true-colour copy of indexed inputs. */
 #include <gtest/gtest.h>
 
@@ -264,34 +264,6 @@ void fillRgb24(DibImage& dib, int32_t width, int32_t height) {
   for (int32_t r = 0; r < height; ++r) {
     for (int32_t i = 0; i < width * 3; ++i) dib.pixels[r * dib.stride + i] = uint8_t(r * 100 + i);
   }
-}
-
-TEST(WidenRgb24, WidthFive) {
-  DibImage dib;
-  fillRgb24(dib, 5, 3);
-  ASSERT_EQ(widenRgb24To32(dib, 0xA5), 0);
-  EXPECT_EQ(dib.stride, 20);
-  EXPECT_EQ(dib.header.biBitCount, 32);
-  EXPECT_EQ(dib.header.biSizeImage, 60u);
-  for (int r = 0; r < 3; ++r) {
-    for (int x = 0; x < 5; ++x) {
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(dib.pixels[r * 20 + 4 * x + c], uint8_t(r * 100 + 3 * x + c));
-      EXPECT_EQ(dib.pixels[r * 20 + 4 * x + 3], 0xA5);
-    }
-  }
-  EXPECT_EQ(widenRgb24To32(dib, 0), 0);  /* 32 bits: unchanged */
-  EXPECT_EQ(dib.pixels[3], 0xA5);
-
-  DibImage inconsistent;
-  fillRgb24(inconsistent, 5, 3);
-  inconsistent.header.biSizeImage += 4;
-  EXPECT_EQ(widenRgb24To32(inconsistent, 255), kResultRefused);
-  DibImage indexed;
-  fillIndexed(indexed, 8, 1, {{0}}, 1);
-  EXPECT_EQ(widenRgb24To32(indexed, 255), kResultRefused);
-  DibImage empty;
-  fillRgb24(empty, 0, 2);
-  EXPECT_EQ(widenRgb24To32(empty, 255), kResultRefused);
 }
 
 TEST_F(BitmapFile, SaveLayoutAndAlignment) {
