@@ -23,7 +23,7 @@ runs=(-n "/bin/true" /bin/true -n batch "$program -565 $work/empty 0 0 0 0 0 0")
 if [ -n "$baseline" ]; then
   runs+=(-n "baseline batch" "$(realpath "$baseline") -565 $work/empty 0 0 0 0 0 0")
 fi
-convert=("$program" convert "$work/empty" -o "$work/out")
+convert=("$program" convert -f rgb565 "$work/empty" -o "$work/out")
 if answer=$("${convert[@]}" 2>&1); then
   runs+=(-n convert "${convert[*]}")
 else
