@@ -1,7 +1,9 @@
-/* Reading arrays back from C text: the items and their widths, what the
-   reader skips, and the malformed arrays it refuses. */
+/* Reading arrays back from C text, whole and in pieces: the items and
+   their widths, what the reader skips, and the malformed arrays it
+   refuses. */
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,18 +17,47 @@ struct Read {
   bool ok;
   std::string cause;
   std::vector<Bytes> arrays; /* empty when an array was not found */
+  bool operator==(const Read&) const = default;
 };
 
-Read readArrays(const std::string& source, std::vector<std::string_view> names, int32_t byteOrder = 0) {
+void PrintTo(const Read& read, std::ostream* out) {
+  *out << (read.ok ? "ok" : "failed: " + read.cause);
+  for (const Bytes& array : read.arrays) *out << ", " << array.size() << " bytes";
+}
+
+/* The text in pieces of pieceSize bytes (0: whole). */
+Read readInPieces(const std::string& source, const std::vector<std::string_view>& names, int32_t byteOrder,
+                  size_t pieceSize) {
   std::vector<ScratchBuffer> buffers(names.size());
   std::vector<CArrayRequest> requests;
   for (size_t i = 0; i < names.size(); ++i) requests.push_back({names[i], &buffers[i]});
   Read read;
-  read.ok = readCArrays(source, requests, byteOrder, read.cause);
+  if (pieceSize == 0) {
+    read.ok = readCArrays(source, requests, byteOrder, read.cause);
+  } else {
+    CArrayReader reader(requests, byteOrder);
+    read.ok = true;
+    for (size_t at = 0; read.ok && at < source.size(); at += pieceSize) {
+      read.ok = reader.take(std::string_view(source).substr(at, pieceSize));
+    }
+    read.ok = read.ok && reader.finish();
+    if (!read.ok) read.cause = reader.cause();
+  }
   for (const CArrayRequest& request : requests) {
     read.arrays.push_back(request.found ? Bytes(request.bytes->data(), request.bytes->data() + request.size) : Bytes{});
   }
   return read;
+}
+
+/* The whole text, after checking that every way of splitting it into
+   pieces reads the same: tokens cut anywhere, down to single bytes. */
+Read readArrays(const std::string& source, std::vector<std::string_view> names, int32_t byteOrder = 0) {
+  const Read whole = readInPieces(source, names, byteOrder, 0);
+  for (const size_t pieceSize : {1, 2, 3, 5, 7, 13, 64}) {
+    EXPECT_EQ(readInPieces(source, names, byteOrder, pieceSize), whole)
+        << "in pieces of " << pieceSize << " bytes: " << source;
+  }
+  return whole;
 }
 
 TEST(CArrays, ReadsTheNamedArraysOfAGeneratedFile) {
