@@ -7,6 +7,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t kNotHex = 0xFF;
@@ -29,6 +33,89 @@ constexpr bool isIdentifierPart(unsigned char c) { return isIdentifierStart(c) |
 constexpr bool isBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
+
+/* Blocks of eight common items, "0xhh, " with lowercase digits, 48 bytes. */
+constexpr size_t kBlockItems = 8;
+constexpr size_t kBlockBytes = 6 * kBlockItems;
+
+#if defined(__x86_64__)
+bool hasItemBlocks() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+
+/* Reads whole blocks from at while they follow the pattern; returns the
+   blocks read, their bytes stored at to. Each 16 bytes of a block are
+   checked against the pattern where it is fixed, its 16 digits gathered
+   into one vector, turned into nibbles and paired. */
+__attribute__((target("ssse3"))) size_t readItemBlocks(const char* at, const char* end, uint8_t* to) {
+  alignas(16) static constexpr auto kLayout = [] {
+    struct {
+      uint8_t pattern[kBlockBytes];
+      uint8_t mask[kBlockBytes];
+      int8_t gather[3][16]; /* per 16 bytes: where each digit goes, -1 none */
+    } layout{};
+    constexpr char kItem[] = "0x00, ";
+    for (size_t p = 0; p < kBlockBytes; ++p) {
+      const size_t r = p % 6;
+      const bool digit = r == 2 || r == 3;
+      layout.pattern[p] = static_cast<uint8_t>(digit ? 0 : kItem[r]);
+      layout.mask[p] = digit ? 0 : 0xFF;
+    }
+    for (auto& part : layout.gather) {
+      for (int8_t& g : part) g = -1;
+    }
+    for (size_t item = 0; item < kBlockItems; ++item) {
+      for (size_t d = 0; d < 2; ++d) {
+        const size_t p = 6 * item + 2 + d;
+        layout.gather[p / 16][2 * item + d] = static_cast<int8_t>(p % 16);
+      }
+    }
+    return layout;
+  }();
+  __m128i pattern[3], mask[3], gather[3];
+  for (int i = 0; i < 3; ++i) {
+    pattern[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.pattern + 16 * i));
+    mask[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.mask + 16 * i));
+    gather[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.gather[i]));
+  }
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i a = _mm_set1_epi8('a');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i five = _mm_set1_epi8(5);
+  const __m128i ten = _mm_set1_epi8(10);
+  const __m128i weights = _mm_set1_epi16(0x0110); /* high digit x16, low digit x1 */
+  size_t read = 0;
+  while (static_cast<size_t>(end - at) >= kBlockBytes) {
+    __m128i digits = _mm_setzero_si128();
+    int fixed = 0xFFFF;
+    for (int i = 0; i < 3; ++i) {
+      const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      fixed &= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(part, mask[i]), pattern[i]));
+      digits = _mm_or_si128(digits, _mm_shuffle_epi8(part, gather[i]));
+    }
+    const __m128i decimal = _mm_sub_epi8(digits, zero);
+    const __m128i letter = _mm_sub_epi8(digits, a);
+    const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+    if ((fixed & _mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter))) != 0xFFFF) break;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(decimal, isDecimal),
+                                         _mm_and_si128(_mm_add_epi8(letter, ten), isLetter));
+    const __m128i pairs = _mm_maddubs_epi16(nibbles, weights);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(pairs, pairs));
+    at += kBlockBytes;
+    to += kBlockItems;
+    ++read;
+  }
+  return read;
+}
+#else
+bool hasItemBlocks() { return false; }
+size_t readItemBlocks(const char*, const char*, uint8_t*) { return 0; }
+#endif
 
 /* Joins a carried token with this much of the next piece at least, so that
    short tokens cost one small copy and long ones a doubling. */
@@ -124,8 +211,9 @@ class CArrayReader::Cursor {
     return Step::kDone;
   }
 
-  /* The items the writers print, "0xhh, ", eight bytes looked at a time
-     while they come one after the other; returns the new item count. */
+  /* The items the writers print, "0xhh, ", and the line breaks between
+     them: eight items at a time with vector instructions where the machine
+     has them, else one 8-byte word an item; returns the new item count. */
   size_t readCommonItems(uint8_t* out, size_t n) {
     static constexpr uint8_t kPattern[8] = {'0', 'x', 0, 0, ',', ' ', 0, 0};
     static constexpr uint8_t kMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
@@ -133,17 +221,28 @@ class CArrayReader::Cursor {
     uint64_t mask = 0;
     std::memcpy(&pattern, kPattern, 8);
     std::memcpy(&mask, kMask, 8);
+    const bool blocks = hasItemBlocks();
     /* Locals: the stores through out may alias any member. */
     const char* at = at_;
     uint8_t* to = out + n;
-    while (end_ - at >= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, at, 8);
-      const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
-      const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
-      if ((word & mask) != pattern || (high | low) >= 16) break;
-      *to++ = static_cast<uint8_t>(high << 4 | low);
-      at += 6;
+    /* A line: blocks, then single items up to its break. */
+    for (;;) {
+      if (blocks) {
+        const size_t read = readItemBlocks(at, end_, to);
+        at += read * kBlockBytes;
+        to += read * kBlockItems;
+      }
+      while (end_ - at >= 8 && *at != '\n') {
+        uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
+        const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
+        if ((word & mask) != pattern || (high | low) >= 16) break;
+        *to++ = static_cast<uint8_t>(high << 4 | low);
+        at += 6;
+      }
+      if (end_ - at < 8 || *at != '\n') break;
+      ++at;
     }
     at_ = at;
     return static_cast<size_t>(to - out);

@@ -3,6 +3,8 @@
    refuses. */
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -111,6 +113,43 @@ TEST(CArrays, SizesAndAttributes) {
   ASSERT_TRUE(read.ok) << read.cause;
   EXPECT_EQ(read.arrays[0], (Bytes{0x01, 0x02}));
   EXPECT_EQ(read.arrays[1], Bytes{0x03});
+}
+
+/* Long runs of the writers' items, every byte value, with line breaks and
+   an odd item (uppercase, wider, a comment) anywhere in a run. */
+TEST(CArrays, LongRunsOfItems) {
+  Bytes values;
+  std::string items;
+  for (int i = 0; i < 600; ++i) {
+    const uint8_t value = static_cast<uint8_t>(i * 7 + i / 256);
+    values.push_back(value);
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%02x, ", value);
+    items += item;
+    if (i % 20 == 19) items += '\n';
+  }
+  const std::string head = "const uint8_t image_a[] = {\n";
+  EXPECT_EQ(readArrays(head + items + "};", {"image_a"}).arrays[0], values);
+  for (const size_t odd : {0, 7, 8, 13, 47, 48, 300, 599}) {
+    const size_t at = 6 * odd + odd / 20; /* the item's place, line breaks counted */
+    std::string upper = items;
+    upper[at + 2] = static_cast<char>(std::toupper(upper[at + 2]));
+    upper[at + 3] = static_cast<char>(std::toupper(upper[at + 3]));
+    EXPECT_EQ(readArrays(head + upper + "};", {"image_a"}).arrays[0], values) << odd;
+    std::string commented = items;
+    commented.insert(at, "/* c */ ");
+    EXPECT_EQ(readArrays(head + commented + "};", {"image_a"}).arrays[0], values) << odd;
+    std::string wide = items;
+    wide.replace(at, 4, "0x01" + items.substr(at + 2, 2));
+    Bytes wider = values;
+    wider.insert(wider.begin() + static_cast<std::ptrdiff_t>(odd), 0x01);
+    EXPECT_EQ(readArrays(head + wide + "};", {"image_a"}).arrays[0], wider) << odd;
+    std::string bad = items;
+    bad[at + 3] = 'g';
+    const Read read = readArrays(head + bad + "};", {"image_a"});
+    EXPECT_EQ(read.cause, "image_a lists something other than a hexadecimal item at byte " +
+                              std::to_string(head.size() + at) + " of the C source");
+  }
 }
 
 TEST(CArrays, RefusesMalformedArrays) {
