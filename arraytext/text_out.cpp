@@ -50,9 +50,10 @@ constexpr UnitWriter kWriters[4] = {writeUnits<M, 1>, writeUnits<M, 2>, writeUni
 
 }  // namespace
 
-TextOut::TextOut(FILE* stream, Mode mode)
+TextOut::TextOut(FILE* stream, Mode mode, TextTee* tee)
     : stream_(stream),
       mode_(mode),
+      tee_(tee),
       storage_(std::make_unique_for_overwrite<char[]>(kCapacity)),
       buffer_(storage_.get()) {}
 
@@ -60,6 +61,7 @@ TextOut::~TextOut() { flush(); }
 
 void TextOut::drain() {
   if (used_ == 0) return;
+  if (tee_ != nullptr) tee_->take({buffer_, used_});
   if (!failed_ && (stream_ == nullptr || std::fwrite(buffer_, 1, used_, stream_) != used_)) {
     failed_ = true;
   }

@@ -3,7 +3,9 @@
    one 8-byte copy instead of a stdio format call. In binary mode an item is
    the byte itself and all other text is dropped, so the same array writers
    produce the raw data file. The stream stays owned by the caller; the first
-   write error sticks and is reported by flush(). */
+   write error sticks and is reported by flush(). A tee, when given, is
+   handed every piece of the output just before it is written, in order
+   (the caller owns it; it must outlive the TextOut). */
 #pragma once
 
 #include <cstddef>
@@ -35,10 +37,19 @@ struct ItemTable {
 inline constexpr ItemTable kItems{};
 }  // namespace text_out_detail
 
+/* Receives the pieces of an output as they are written. */
+class TextTee {
+ public:
+  virtual void take(std::string_view piece) = 0;
+
+ protected:
+  ~TextTee() = default;
+};
+
 class TextOut {
  public:
   enum class Mode { kText, kBinary };
-  explicit TextOut(FILE* stream, Mode mode = Mode::kText);
+  explicit TextOut(FILE* stream, Mode mode = Mode::kText, TextTee* tee = nullptr);
   ~TextOut();
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
@@ -93,6 +104,7 @@ class TextOut {
   static constexpr size_t kCapacity = 1 << 20;
   FILE* stream_;
   Mode mode_;
+  TextTee* tee_;
   size_t used_ = 0;
   bool failed_ = false;
   std::unique_ptr<char[]> storage_;

@@ -168,16 +168,16 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
   FILE* stream = outputs.open(names[0]);
   if (stream == nullptr) return writeFailed();
   {
-    TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary);
+    /* The verifier reads the output as it is written. */
+    TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary,
+                verifier != nullptr ? &watchWritten(*verifier, layout, options) : nullptr);
     result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
                                             : core::writeRawData(planes, layout, facts, out, report);
     if (!out.flush() && result == 0) return writeFailed();
   }
   if (result != 0) return result;
   if (verifier != nullptr) {
-    const WrittenBytes written(outputs.file(0));
-    if (!written.ok()) return writeFailed();
-    cause = verifyWritten(*verifier, planes, layout, facts, options, written.bytes());
+    cause = verifyWritten(*verifier, planes, layout, facts, options);
     if (!cause.empty()) return kResultRefused;
   }
   if (options.kind == OutputKind::kC) {

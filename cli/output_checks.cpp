@@ -13,17 +13,15 @@ ConvertedImage convertedImageOf(const core::Planes& planes, const ConvertOptions
 
 }  // namespace
 
+TextTee& watchWritten(Verifier& verifier, const core::LayoutOptions& layout, const ConvertOptions& options) {
+  return verifier.watch(options.kind == OutputKind::kBin ? OutputForm::kRawData : OutputForm::kCSource,
+                        {layout.imageName, layout.alphaName}, layout.byteOrder);
+}
+
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
-                          const core::LayoutFacts& facts, const ConvertOptions& options,
-                          std::span<const uint8_t> written) {
-  const ConvertedImage image = convertedImageOf(planes, options);
+                          const core::LayoutFacts& facts, const ConvertOptions& options) {
   const OutputCoding coding{layout.compression->flags, layout.byteOrder, facts.countBytes};
-  const ArrayNames names{layout.imageName, layout.alphaName};
-  const VerifyResult result =
-      options.kind == OutputKind::kBin
-          ? verifier.checkRaw(image, coding, written, names)
-          : verifier.checkSource(image, coding, {reinterpret_cast<const char*>(written.data()), written.size()},
-                                 names);
+  const VerifyResult result = verifier.checkWritten(convertedImageOf(planes, options), coding);
   return result.ok() ? std::string() : "verification failed: " + result.cause;
 }
 

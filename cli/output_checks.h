@@ -1,6 +1,6 @@
 /* What a convert run checks and shows of one converted file, on the verify
    library: the array output as written, decoded again and compared with the
-   planes it was made from (verifyWritten), and the planes as the display
+   planes it was made from (watchWritten, verifyWritten), and the planes as the display
    shows them with their error against the source (previewOf). The caller
    owns the Verifier (one per thread: it keeps its buffers) and every image;
    nothing here prints. */
@@ -17,11 +17,13 @@
 
 namespace cli {
 
-/* The arrays of a C source (kind c) or raw data file (kind bin) hold the
-   planes: empty, or the cause naming the array and the first differing byte. */
+/* The verifier's tee for the array output (a C source for kind c, a raw
+   data file for kind bin): the output's TextOut hands it what it writes. */
+TextTee& watchWritten(Verifier& verifier, const core::LayoutOptions& layout, const ConvertOptions& options);
+/* Once that output is written: its arrays hold the planes. Empty, or the
+   cause naming the array and the first differing byte. */
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
-                          const core::LayoutFacts& facts, const ConvertOptions& options,
-                          std::span<const uint8_t> written);
+                          const core::LayoutFacts& facts, const ConvertOptions& options);
 
 struct FilePreview {
   RgbaImage preview;   /* what the display shows */

@@ -31,8 +31,6 @@ class OutputSet {
   /* The stream of the output at name (below the output directory, "ui/logo.c"),
      or null with cause(). */
   FILE* open(const std::string& name);
-  /* The index-th output opened, in the order opened. */
-  OutputFile& file(size_t index) { return *files_[index]; }
   /* Flushes, closes and renames every output into place; adds their sizes
      to bytesWritten and, when records is given, appends one per output (with
      the SHA-256 of the bytes written when hash). */

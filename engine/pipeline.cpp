@@ -180,29 +180,20 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
   return written ? kResultOk : writeFailed(name);
 }
 
-/* Decodes every array the output holds again and compares it with the
-   converted planes: a mismatch fails the file (1) with a stderr line. */
-int verifyOutput(const ConversionJob& job, FileWork& file, Verifier& verifier,
-                 const std::string& identifier) {
-  const WrittenBytes mapped(file.output);
-  if (!mapped.ok()) return writeFailed(file.outputPath);
-  const std::span<const uint8_t> written = mapped.bytes();
+/* Compares every array the verifier read of the output as it was written
+   with the converted planes: a mismatch fails the file (1) with a stderr
+   line. */
+int verifyOutput(const ConversionJob& job, const FileWork& file, Verifier& verifier) {
   const ConvertedImage image = core::convertedView(file.planes, job.littleBitOrder, job.recordColour);
   const OutputCoding coding{job.compression->flags, job.byteOrder, file.facts.countBytes};
-  const ArrayNames names = arrayNamesOf(identifier);
-  const VerifyResult result =
-      job.outputKind == 2
-          ? verifier.checkRaw(image, coding, written, names)
-          : verifier.checkSource(image, coding,
-                                 {reinterpret_cast<const char*>(written.data()), written.size()},
-                                 names);
+  const VerifyResult result = verifier.checkWritten(image, coding);
   if (result.ok()) return kResultOk;
   reportCause(file.inputPath, ("verification failed: " + result.cause).c_str());
   return kResultRefused;
 }
 
-int writeSourceFile(FileWork& file) {
-  TextOut out(file.output.stream(), TextOut::Mode::kText);
+int writeSourceFile(FileWork& file, TextTee& tee) {
+  TextOut out(file.output.stream(), TextOut::Mode::kText, &tee);
   int result = core::writeCSource(file.planes, file.layout, file.facts, out, file.report);
   if (result == kResultOk) {
     result = writeHeaderFile(file.header, file.baseName, core::recordDeclaration(file.layout));
@@ -211,8 +202,8 @@ int writeSourceFile(FileWork& file) {
   return result;
 }
 
-int writeBinaryFiles(FileWork& file) {
-  TextOut out(file.output.stream(), TextOut::Mode::kBinary);
+int writeBinaryFiles(FileWork& file, TextTee& tee) {
+  TextOut out(file.output.stream(), TextOut::Mode::kBinary, &tee);
   int result = core::writeRawData(file.planes, file.layout, file.facts, out, file.report);
   if (!out.flush() && result == kResultOk) result = writeFailed(file.outputPath);
   if (result != kResultOk) return result;
@@ -312,8 +303,12 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   }
   if (job.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
   file.facts.checksum = core::checksumOf(file.planes, job.compression->flags);
-  code = job.outputKind == 2 ? writeBinaryFiles(file) : writeSourceFile(file);
-  if (code == kResultOk) code = verifyOutput(job, file, job.verifier, identifier);
+  /* The verifier reads the array output as it is written. */
+  const bool raw = job.outputKind == 2;
+  TextTee& tee = job.verifier.watch(raw ? OutputForm::kRawData : OutputForm::kCSource, arrayNamesOf(identifier),
+                                    job.byteOrder);
+  code = raw ? writeBinaryFiles(file, tee) : writeSourceFile(file, tee);
+  if (code == kResultOk) code = verifyOutput(job, file, job.verifier);
   return fileResult(code);
 }
 

@@ -1,9 +1,15 @@
 /* One pass over the C text: comments and literals skipped, identifiers
-   matched against the requested names, array bodies read item by item. */
+   matched against the requested names, array bodies read item by item.
+   Every token is read whole or not at all: one that runs into the end of a
+   piece is kept and read again once the next piece joins it. */
 #include "c_arrays.h"
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -28,107 +34,186 @@ constexpr bool isBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-class Scanner {
+/* Blocks of eight common items, "0xhh, " with lowercase digits, 48 bytes. */
+constexpr size_t kBlockItems = 8;
+constexpr size_t kBlockBytes = 6 * kBlockItems;
+
+#if defined(__x86_64__)
+bool hasItemBlocks() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+
+/* Reads whole blocks from at while they follow the pattern; returns the
+   blocks read, their bytes stored at to. Each 16 bytes of a block are
+   checked against the pattern where it is fixed, its 16 digits gathered
+   into one vector, turned into nibbles and paired. */
+__attribute__((target("ssse3"))) size_t readItemBlocks(const char* at, const char* end, uint8_t* to) {
+  alignas(16) static constexpr auto kLayout = [] {
+    struct {
+      uint8_t pattern[kBlockBytes];
+      uint8_t mask[kBlockBytes];
+      int8_t gather[3][16]; /* per 16 bytes: where each digit goes, -1 none */
+    } layout{};
+    constexpr char kItem[] = "0x00, ";
+    for (size_t p = 0; p < kBlockBytes; ++p) {
+      const size_t r = p % 6;
+      const bool digit = r == 2 || r == 3;
+      layout.pattern[p] = static_cast<uint8_t>(digit ? 0 : kItem[r]);
+      layout.mask[p] = digit ? 0 : 0xFF;
+    }
+    for (auto& part : layout.gather) {
+      for (int8_t& g : part) g = -1;
+    }
+    for (size_t item = 0; item < kBlockItems; ++item) {
+      for (size_t d = 0; d < 2; ++d) {
+        const size_t p = 6 * item + 2 + d;
+        layout.gather[p / 16][2 * item + d] = static_cast<int8_t>(p % 16);
+      }
+    }
+    return layout;
+  }();
+  __m128i pattern[3], mask[3], gather[3];
+  for (int i = 0; i < 3; ++i) {
+    pattern[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.pattern + 16 * i));
+    mask[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.mask + 16 * i));
+    gather[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.gather[i]));
+  }
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i a = _mm_set1_epi8('a');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i five = _mm_set1_epi8(5);
+  const __m128i ten = _mm_set1_epi8(10);
+  const __m128i weights = _mm_set1_epi16(0x0110); /* high digit x16, low digit x1 */
+  size_t read = 0;
+  while (static_cast<size_t>(end - at) >= kBlockBytes) {
+    __m128i digits = _mm_setzero_si128();
+    int fixed = 0xFFFF;
+    for (int i = 0; i < 3; ++i) {
+      const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      fixed &= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(part, mask[i]), pattern[i]));
+      digits = _mm_or_si128(digits, _mm_shuffle_epi8(part, gather[i]));
+    }
+    const __m128i decimal = _mm_sub_epi8(digits, zero);
+    const __m128i letter = _mm_sub_epi8(digits, a);
+    const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+    if ((fixed & _mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter))) != 0xFFFF) break;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(decimal, isDecimal),
+                                         _mm_and_si128(_mm_add_epi8(letter, ten), isLetter));
+    const __m128i pairs = _mm_maddubs_epi16(nibbles, weights);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(pairs, pairs));
+    at += kBlockBytes;
+    to += kBlockItems;
+    ++read;
+  }
+  return read;
+}
+#else
+bool hasItemBlocks() { return false; }
+size_t readItemBlocks(const char*, const char*, uint8_t*) { return 0; }
+#endif
+
+/* Joins a carried token with this much of the next piece at least, so that
+   short tokens cost one small copy and long ones a doubling. */
+constexpr size_t kJoinedBytes = 256;
+
+}  // namespace
+
+/* A position in one text. A token that reaches the end of a text that is
+   not the last gives kMore with the position at the token's start. */
+class CArrayReader::Cursor {
  public:
-  Scanner(std::string_view text, int32_t byteOrder)
-      : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()), byteOrder_(byteOrder) {}
+  Cursor(std::string_view text, bool last)
+      : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()), last_(last) {}
 
-  bool done() const { return at_ == end_; }
+  bool atEnd() const { return at_ == end_; }
   size_t offset() const { return static_cast<size_t>(at_ - begin_); }
+  size_t remaining() const { return static_cast<size_t>(end_ - at_); }
+  char peek() const { return *at_; }
+  void advance() { ++at_; }
+  const char* at() const { return at_; }
+  void rewind(const char* to) { at_ = to; }
+  /* A token from start that runs to the end: read to the end of the last
+     text, kept for the next piece otherwise. */
+  Step reachEnd(const char* start) {
+    if (!last_) {
+      at_ = start;
+      return Step::kMore;
+    }
+    at_ = end_;
+    return Step::kDone;
+  }
 
-  /* Skips one comment, literal, identifier, number or other character; an
-     identifier is returned, anything else gives an empty view. */
-  std::string_view next() {
+  /* Identifiers are returned (empty: not one); anything else is one token
+     skipped. */
+  Step next(std::string_view& identifier) {
+    identifier = {};
+    const char* start = at_;
     const unsigned char c = static_cast<unsigned char>(*at_);
-    if (skipComment()) return {};
-    if (c == '"' || c == '\'') {
-      skipLiteral(static_cast<char>(c));
+    if (c == '/') {
+      const Step step = skipComment();
+      if (step != Step::kMalformed) return step;
+      ++at_;
+    } else if (c == '"' || c == '\'') {
+      return skipLiteral();
     } else if (isIdentifierStart(c)) {
-      const char* start = at_;
       while (at_ < end_ && isIdentifierPart(static_cast<unsigned char>(*at_))) ++at_;
-      return {start, static_cast<size_t>(at_ - start)};
+      if (at_ == end_ && !last_) return reachEnd(start);
+      identifier = {start, static_cast<size_t>(at_ - start)};
     } else if (c >= '0' && c <= '9') {
       while (at_ < end_ && (isIdentifierPart(static_cast<unsigned char>(*at_)) || *at_ == '.')) ++at_;
+      if (at_ == end_) return reachEnd(start);
     } else {
       ++at_;
     }
-    return {};
+    return Step::kDone;
   }
 
   /* After an array's name: "[", anything up to "]", an attribute (any text
      up to "="), "=" and "{", with blanks and comments between; consumes it
-     and returns true, or leaves the position and returns false (a
+     (kDone) or leaves the position: kMalformed when it is not one (a
      declaration without a definition ends at ";" first). */
-  bool declarationFollows() {
+  Step declarationFollows() {
     const char* saved = at_;
-    const auto refuse = [&] {
+    const auto stop = [&](Step step) {
       at_ = saved;
-      return false;
+      return step;
     };
-    skipBlanks();
-    if (at_ == end_ || *at_ != '[') return refuse();
-    const void* close = std::memchr(at_, ']', static_cast<size_t>(end_ - at_));
-    if (close == nullptr) return refuse();
+    const auto endReached = [&] { return stop(last_ ? Step::kMalformed : Step::kMore); };
+    if (skipBlanks() == Step::kMore) return stop(Step::kMore);
+    if (at_ == end_) return endReached();
+    if (*at_ != '[') return stop(Step::kMalformed);
+    const void* close = std::memchr(at_, ']', remaining());
+    if (close == nullptr) return endReached();
     at_ = static_cast<const char*>(close) + 1;
     for (int depth = 0;;) {
-      skipBlanks();
-      if (at_ == end_) return refuse();
+      if (skipBlanks() == Step::kMore) return stop(Step::kMore);
+      if (at_ == end_) return endReached();
       const char c = *at_;
       if (depth == 0 && c == '=') break;
-      if ((depth == 0 && (c == ';' || c == ',')) || c == '{' || c == '}') return refuse();
+      if ((depth == 0 && (c == ';' || c == ',')) || c == '{' || c == '}') return stop(Step::kMalformed);
       depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-      if (c == '"' || c == '\'') {
-        skipLiteral(c);
-      } else {
+      if (c != '"' && c != '\'') {
         ++at_;
+      } else if (skipLiteral() == Step::kMore) {
+        return stop(Step::kMore);
       }
     }
     ++at_;
-    skipBlanks();
-    if (at_ == end_ || *at_ != '{') return refuse();
+    if (skipBlanks() == Step::kMore) return stop(Step::kMore);
+    if (at_ == end_) return endReached();
+    if (*at_ != '{') return stop(Step::kMalformed);
     ++at_;
-    return true;
+    return Step::kDone;
   }
 
-  /* The items up to the closing brace into out; false with cause. */
-  bool readBody(std::string_view name, ScratchBuffer& buffer, size_t& size, std::string& cause) {
-    /* Every item takes at least two characters per byte it gives. */
-    uint8_t* out = buffer.reserve(static_cast<size_t>(end_ - at_) / 2 + 8);
-    size_t n = 0;
-    bool expectItem = true;
-    while (at_ < end_) {
-      if (expectItem) n = readCommonItems(out, n);
-      if (at_ == end_) break;
-      const char c = *at_;
-      if (c == '0' && expectItem && end_ - at_ >= 2 && (at_[1] | 0x20) == 'x') {
-        if (!readLiteral(out, n)) return malformed(name, cause);
-        expectItem = false;
-      } else if (c == ',' && !expectItem) {
-        expectItem = true;
-        ++at_;
-      } else if (c == '}') {
-        ++at_;
-        size = n;
-        return true;
-      } else if (isBlank(static_cast<unsigned char>(c))) {
-        ++at_;
-      } else if (!skipComment()) {
-        return malformed(name, cause);
-      }
-    }
-    cause = std::string(name) + " is not closed";
-    return false;
-  }
-
- private:
-  bool malformed(std::string_view name, std::string& cause) const {
-    cause = std::string(name) + " lists something other than a hexadecimal item at byte " +
-            std::to_string(offset()) + " of the C source";
-    return false;
-  }
-
-  /* The items the writers print, "0xhh, ", eight bytes looked at a time
-     while they come one after the other; returns the new item count. */
+  /* The items the writers print, "0xhh, ", and the line breaks between
+     them: eight items at a time with vector instructions where the machine
+     has them, else one 8-byte word an item; returns the new item count. */
   size_t readCommonItems(uint8_t* out, size_t n) {
     static constexpr uint8_t kPattern[8] = {'0', 'x', 0, 0, ',', ' ', 0, 0};
     static constexpr uint8_t kMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
@@ -136,25 +221,36 @@ class Scanner {
     uint64_t mask = 0;
     std::memcpy(&pattern, kPattern, 8);
     std::memcpy(&mask, kMask, 8);
+    const bool blocks = hasItemBlocks();
     /* Locals: the stores through out may alias any member. */
     const char* at = at_;
-    const char* const last = end_ - 8;
     uint8_t* to = out + n;
-    while (at <= last) {
-      uint64_t word = 0;
-      std::memcpy(&word, at, 8);
-      const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
-      const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
-      if ((word & mask) != pattern || (high | low) >= 16) break;
-      *to++ = static_cast<uint8_t>(high << 4 | low);
-      at += 6;
+    /* A line: blocks, then single items up to its break. */
+    for (;;) {
+      if (blocks) {
+        const size_t read = readItemBlocks(at, end_, to);
+        at += read * kBlockBytes;
+        to += read * kBlockItems;
+      }
+      while (end_ - at >= 8 && *at != '\n') {
+        uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
+        const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
+        if ((word & mask) != pattern || (high | low) >= 16) break;
+        *to++ = static_cast<uint8_t>(high << 4 | low);
+        at += 6;
+      }
+      if (end_ - at < 8 || *at != '\n') break;
+      ++at;
     }
     at_ = at;
     return static_cast<size_t>(to - out);
   }
 
-  /* "0x" and 1 to 8 digits, optional u/l suffixes, laid out in the byte order. */
-  bool readLiteral(uint8_t* out, size_t& n) {
+  /* "0x" and 1 to 8 digits, optional u/l suffixes, laid out in the byte
+     order; kMalformed leaves the position at the literal. */
+  Step readLiteral(uint8_t* out, size_t& n, int32_t byteOrder) {
     const char* digits = at_ + 2;
     const char* p = digits;
     uint32_t value = 0;
@@ -164,76 +260,201 @@ class Scanner {
     }
     const size_t count = static_cast<size_t>(p - digits);
     while (p < end_ && (*p == 'u' || *p == 'U' || *p == 'l' || *p == 'L')) ++p;
-    if (count == 0 || count > 8 || (p < end_ && isIdentifierPart(static_cast<unsigned char>(*p)))) return false;
+    if (p == end_ && !last_) return Step::kMore;
+    if (count == 0 || count > 8 || (p < end_ && isIdentifierPart(static_cast<unsigned char>(*p)))) {
+      return Step::kMalformed;
+    }
     const size_t width = (count + 1) / 2;
     for (size_t i = 0; i < width; ++i) {
-      const size_t significance = byteOrder_ == 0 ? width - 1 - i : i;
+      const size_t significance = byteOrder == 0 ? width - 1 - i : i;
       out[n++] = static_cast<uint8_t>(value >> (8 * significance));
     }
     at_ = p;
-    return true;
+    return Step::kDone;
   }
 
-  bool skipComment() {
-    if (end_ - at_ < 2 || at_[0] != '/') return false;
+  /* kDone when "0x" or "0X" starts here. */
+  Step hexPrefix() const {
+    if (end_ - at_ < 2) return last_ ? Step::kMalformed : Step::kMore;
+    return (at_[1] | 0x20) == 'x' ? Step::kDone : Step::kMalformed;
+  }
+
+  /* kDone past a comment, kMalformed when none starts here. */
+  Step skipComment() {
+    if (at_ == end_ || at_[0] != '/') return Step::kMalformed;
+    if (end_ - at_ < 2) return last_ ? Step::kMalformed : Step::kMore;
+    const char* start = at_;
     if (at_[1] == '*') {
-      const char* close = static_cast<const char*>(memmem(at_ + 2, static_cast<size_t>(end_ - at_ - 2), "*/", 2));
-      at_ = close != nullptr ? close + 2 : end_;
-      return true;
+      const char* close = static_cast<const char*>(memmem(at_ + 2, remaining() - 2, "*/", 2));
+      if (close == nullptr) return reachEnd(start);
+      at_ = close + 2;
+      return Step::kDone;
     }
     if (at_[1] == '/') {
-      const void* newline = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
-      at_ = newline != nullptr ? static_cast<const char*>(newline) + 1 : end_;
-      return true;
+      const void* newline = std::memchr(at_, '\n', remaining());
+      if (newline == nullptr) return reachEnd(start);
+      at_ = static_cast<const char*>(newline) + 1;
+      return Step::kDone;
     }
-    return false;
+    return Step::kMalformed;
   }
 
-  void skipLiteral(char quote) {
+ private:
+  /* A string or character literal, to its closing quote or the line's end. */
+  Step skipLiteral() {
+    const char* start = at_;
+    const char quote = *at_;
     for (++at_; at_ < end_ && *at_ != quote && *at_ != '\n'; ++at_) {
       if (*at_ == '\\' && end_ - at_ > 1) ++at_;
     }
-    if (at_ < end_) ++at_;
+    if (at_ == end_) return reachEnd(start);
+    ++at_;
+    return Step::kDone;
   }
 
-  void skipBlanks() {
+  Step skipBlanks() {
     for (;;) {
       if (at_ < end_ && isBlank(static_cast<unsigned char>(*at_))) {
         ++at_;
-      } else if (!skipComment()) {
-        return;
+        continue;
       }
+      const Step step = skipComment();
+      if (step != Step::kDone) return step == Step::kMore ? Step::kMore : Step::kDone;
     }
   }
 
   const char* begin_;
   const char* at_;
   const char* end_;
-  int32_t byteOrder_;
+  bool last_;
 };
 
-}  // namespace
-
-bool readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder,
-                 std::string& cause) {
-  for (CArrayRequest& request : requests) {
+CArrayReader::CArrayReader(std::span<CArrayRequest> requests, int32_t byteOrder)
+    : requests_(requests), byteOrder_(byteOrder) {
+  for (CArrayRequest& request : requests_) {
     request.found = false;
     request.size = 0;
   }
-  Scanner scanner(source, byteOrder);
-  while (!scanner.done()) {
-    const std::string_view identifier = scanner.next();
-    if (identifier.empty()) continue;
-    for (CArrayRequest& request : requests) {
-      if (identifier != request.name || !scanner.declarationFollows()) continue;
-      if (request.found) {
-        cause = std::string(request.name) + " is defined twice in the C source";
-        return false;
-      }
-      if (!scanner.readBody(request.name, *request.bytes, request.size, cause)) return false;
-      request.found = true;
+}
+
+void CArrayReader::malformed(const Cursor& in) {
+  cause_ = std::string(body_->name) + " lists something other than a hexadecimal item at byte " +
+           std::to_string(offset_ + in.offset()) + " of the C source";
+}
+
+CArrayReader::Step CArrayReader::outsideStep(Cursor& in) {
+  std::string_view identifier;
+  const char* start = in.at();
+  const Step step = in.next(identifier);
+  if (step != Step::kDone || identifier.empty()) return step;
+  for (CArrayRequest& request : requests_) {
+    if (identifier != request.name) continue;
+    const Step declaration = in.declarationFollows();
+    if (declaration == Step::kMore) {
+      in.rewind(start); /* the name is read again with what follows */
+      return Step::kMore;
+    }
+    if (declaration == Step::kMalformed) continue;
+    if (request.found) {
+      cause_ = std::string(request.name) + " is defined twice in the C source";
+      return Step::kMalformed;
+    }
+    body_ = &request;
+    body_->size = 0;
+    /* Every item takes at least two characters per byte it gives. */
+    out_ = body_->bytes->grow(0, in.remaining() / 2 + 8);
+    expectItem_ = true;
+    break;
+  }
+  return Step::kDone;
+}
+
+CArrayReader::Step CArrayReader::bodyStep(Cursor& in) {
+  if (expectItem_) body_->size = in.readCommonItems(out_, body_->size);
+  if (in.atEnd()) return Step::kDone;
+  const char c = in.peek();
+  if (c == '0' && expectItem_) {
+    const Step prefix = in.hexPrefix();
+    if (prefix == Step::kMore) return Step::kMore;
+    if (prefix == Step::kDone) {
+      const Step literal = in.readLiteral(out_, body_->size, byteOrder_);
+      if (literal == Step::kMalformed) malformed(in);
+      if (literal == Step::kDone) expectItem_ = false;
+      return literal;
+    }
+  }
+  if (c == ',' && !expectItem_) {
+    expectItem_ = true;
+    in.advance();
+  } else if (c == '}') {
+    in.advance();
+    body_->found = true;
+    body_ = nullptr;
+  } else if (isBlank(static_cast<unsigned char>(c))) {
+    in.advance();
+  } else {
+    const Step comment = in.skipComment();
+    if (comment == Step::kMalformed) malformed(in);
+    return comment;
+  }
+  return Step::kDone;
+}
+
+size_t CArrayReader::parse(std::string_view text, bool last) {
+  Cursor in(text, last);
+  if (body_ != nullptr) out_ = body_->bytes->grow(body_->size, body_->size + text.size() / 2 + 8);
+  while (!in.atEnd()) {
+    const Step step = body_ != nullptr ? bodyStep(in) : outsideStep(in);
+    if (step == Step::kMore) break;
+    if (step == Step::kMalformed) {
+      failed_ = true;
       break;
     }
   }
-  return true;
+  return in.offset();
+}
+
+bool CArrayReader::take(std::string_view piece) {
+  while (!failed_ && !piece.empty()) {
+    if (carry_.empty()) {
+      const size_t used = parse(piece, false);
+      offset_ += used;
+      if (!failed_) carry_.assign(piece.substr(used));
+      break;
+    }
+    const size_t held = carry_.size();
+    const size_t joined = std::min(piece.size(), std::max(held, kJoinedBytes));
+    carry_.append(piece.data(), joined);
+    const size_t used = parse(carry_, false);
+    offset_ += used;
+    if (used >= held) {
+      /* The carried token is read: go on in the piece itself. */
+      carry_.clear();
+      piece.remove_prefix(used - held);
+    } else {
+      carry_.erase(0, used);
+      piece.remove_prefix(joined);
+    }
+  }
+  return !failed_;
+}
+
+bool CArrayReader::finish() {
+  if (!failed_ && !carry_.empty()) {
+    offset_ += parse(carry_, true);
+    carry_.clear();
+  }
+  if (!failed_ && body_ != nullptr) {
+    cause_ = std::string(body_->name) + " is not closed";
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder,
+                 std::string& cause) {
+  CArrayReader reader(requests, byteOrder);
+  const bool read = reader.take(source) && reader.finish();
+  if (!read) cause = reader.cause();
+  return read;
 }

@@ -435,25 +435,53 @@ VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding&
   return {};
 }
 
-VerifyResult Verifier::checkSource(const ConvertedImage& image, const OutputCoding& coding,
-                                   std::string_view source, const ArrayNames& names) {
+TextTee& Verifier::watch(OutputForm form, const ArrayNames& names, int32_t byteOrder) {
+  watched_ = form;
+  watchedNames_ = names;
+  rawSize_ = 0;
+  reader_.reset();
+  if (form == OutputForm::kCSource) {
+    requests_[0] = {watchedNames_.image, &imageText_};
+    requests_[1] = {watchedNames_.alpha, &alphaText_};
+    reader_.emplace(requests_, byteOrder == 0 ? 0 : 1);
+  }
+  return watch_;
+}
+
+void Verifier::Watch::take(std::string_view piece) {
+  Verifier& v = verifier_;
+  if (v.watched_ == OutputForm::kCSource) {
+    v.reader_->take(piece); /* a malformed text stays so; checkWritten tells */
+    return;
+  }
+  uint8_t* raw = v.raw_.grow(v.rawSize_, v.rawSize_ + piece.size());
+  std::memcpy(raw + v.rawSize_, piece.data(), piece.size());
+  v.rawSize_ += piece.size();
+}
+
+VerifyResult Verifier::checkWritten(const ConvertedImage& image, const OutputCoding& coding) {
+  if (watched_ == OutputForm::kRawData) return checkRaw(image, coding, {raw_.data(), rawSize_}, watchedNames_);
   Expected expected;
-  VerifyResult result = prepare(image, coding, names, expected);
+  VerifyResult result = prepare(image, coding, watchedNames_, expected);
   if (!result.ok()) return result;
-  CArrayRequest requests[] = {{expected.imageName, &imageText_}, {expected.alphaName, &alphaText_}};
-  std::string cause;
-  if (!readCArrays(source, requests, expected.byteOrder, cause)) return failure("", cause);
+  if (!reader_ || !reader_->finish()) return failure("", reader_ ? reader_->cause() : "no C source was watched");
   const ArrayCoding codings[] = {expected.plan.image.coding, expected.plan.alpha.coding};
   for (size_t i = 0; i < 2; ++i) {
-    const std::string name(requests[i].name);
-    if (codings[i] != ArrayCoding::kAbsent && !requests[i].found) {
+    const std::string name(requests_[i].name);
+    if (codings[i] != ArrayCoding::kAbsent && !requests_[i].found) {
       return failure(name, name + " is missing from the C source");
     }
-    if (codings[i] == ArrayCoding::kAbsent && requests[i].found) {
+    if (codings[i] == ArrayCoding::kAbsent && requests_[i].found) {
       return failure(name, name + " is in the C source although the compression code writes no such array");
     }
   }
-  result = checkImage(expected, {imageText_.data(), requests[0].size});
-  if (result.ok()) result = checkAlpha(expected, {alphaText_.data(), requests[1].size});
+  result = checkImage(expected, {imageText_.data(), requests_[0].size});
+  if (result.ok()) result = checkAlpha(expected, {alphaText_.data(), requests_[1].size});
   return result;
+}
+
+VerifyResult Verifier::checkSource(const ConvertedImage& image, const OutputCoding& coding,
+                                   std::string_view source, const ArrayNames& names) {
+  watch(OutputForm::kCSource, names, coding.byteOrder).take(source);
+  return checkWritten(image, coding);
 }

@@ -1,6 +1,8 @@
 /* Verification of written outputs: every array of a raw data file or of a
    generated C source is decoded again from the bytes actually produced and
-   compared with the converted planes it was made from. Plain arrays are read
+   compared with the converted planes it was made from. An output is read
+   as it is written (watch(): the pieces a TextOut hands to the file, while
+   they are still in the cache) or whole. Plain arrays are read
    back in their byte order, Vantrel streams decoded with the codec's own
    decoder, SRLE and flagged runs with the readers of docs/formats.md;
    flagged runs are compared with the plane as that coding defines it (the
@@ -14,12 +16,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "c_arrays.h"
 #include "converted_image.h"
 #include "scratch_buffer.h"
+#include "text_out.h"
 
 struct OutputCoding {
   uint32_t flags = 0;     /* CompressionFlag bits of the code (kCompressionCodes[row].flags) */
@@ -45,15 +50,30 @@ struct VerifyResult {
   bool ok() const { return cause.empty(); }
 };
 
+enum class OutputForm { kRawData, kCSource };
+
 class Verifier {
  public:
+  Verifier() = default;
+  /* Its tee and reader point into it. */
+  Verifier(const Verifier&) = delete;
+  Verifier& operator=(const Verifier&) = delete;
+
   /* image: the planes as the converter produced them (PlaneLayout::kConverted). */
+
+  /* Starts reading an output of the given form as it is written: the
+     returned tee takes every piece of it, in order, until checkWritten()
+     compares what it read with image; coding.byteOrder must be byteOrder.
+     The tee belongs to the Verifier; watching again starts afresh. */
+  TextTee& watch(OutputForm form, const ArrayNames& names, int32_t byteOrder);
+  VerifyResult checkWritten(const ConvertedImage& image, const OutputCoding& coding);
 
   /* raw: the whole raw data file, the image array and then the alpha array. */
   VerifyResult checkRaw(const ConvertedImage& image, const OutputCoding& coding,
                         std::span<const uint8_t> raw, const ArrayNames& names);
   /* source: the whole generated C text; its two arrays are read back by
-     name (c_arrays.h) and checked like those of a raw file. */
+     name (c_arrays.h) and checked like those of a raw file. The same as
+     watching it written in one piece. */
   VerifyResult checkSource(const ConvertedImage& image, const OutputCoding& coding,
                            std::string_view source, const ArrayNames& names);
 
@@ -68,6 +88,23 @@ class Verifier {
   VerifyResult decodeStream(const Expected& expected, bool alpha, std::span<const uint8_t> written,
                             uint64_t wanted, std::span<const uint8_t>& decoded, uint64_t& produced);
 
+  /* What watch() reads: a raw file's bytes, or a C source's arrays. */
+  class Watch final : public TextTee {
+   public:
+    explicit Watch(Verifier& verifier) : verifier_(verifier) {}
+    void take(std::string_view piece) override;
+
+   private:
+    Verifier& verifier_;
+  };
+  Watch watch_{*this};
+  OutputForm watched_ = OutputForm::kRawData;
+  ArrayNames watchedNames_;
+  size_t rawSize_ = 0;
+  CArrayRequest requests_[2];
+  std::optional<CArrayReader> reader_;
+
+  ScratchBuffer raw_;        /* the raw data file */
   ScratchBuffer imageText_;  /* the C source's image array */
   ScratchBuffer alphaText_;  /* the C source's alpha array */
   ScratchBuffer listed_;     /* a decoded stream, as listed */

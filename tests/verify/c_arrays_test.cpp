@@ -1,7 +1,11 @@
-/* Reading arrays back from C text: the items and their widths, what the
-   reader skips, and the malformed arrays it refuses. */
+/* Reading arrays back from C text, whole and in pieces: the items and
+   their widths, what the reader skips, and the malformed arrays it
+   refuses. */
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,18 +19,47 @@ struct Read {
   bool ok;
   std::string cause;
   std::vector<Bytes> arrays; /* empty when an array was not found */
+  bool operator==(const Read&) const = default;
 };
 
-Read readArrays(const std::string& source, std::vector<std::string_view> names, int32_t byteOrder = 0) {
+void PrintTo(const Read& read, std::ostream* out) {
+  *out << (read.ok ? "ok" : "failed: " + read.cause);
+  for (const Bytes& array : read.arrays) *out << ", " << array.size() << " bytes";
+}
+
+/* The text in pieces of pieceSize bytes (0: whole). */
+Read readInPieces(const std::string& source, const std::vector<std::string_view>& names, int32_t byteOrder,
+                  size_t pieceSize) {
   std::vector<ScratchBuffer> buffers(names.size());
   std::vector<CArrayRequest> requests;
   for (size_t i = 0; i < names.size(); ++i) requests.push_back({names[i], &buffers[i]});
   Read read;
-  read.ok = readCArrays(source, requests, byteOrder, read.cause);
+  if (pieceSize == 0) {
+    read.ok = readCArrays(source, requests, byteOrder, read.cause);
+  } else {
+    CArrayReader reader(requests, byteOrder);
+    read.ok = true;
+    for (size_t at = 0; read.ok && at < source.size(); at += pieceSize) {
+      read.ok = reader.take(std::string_view(source).substr(at, pieceSize));
+    }
+    read.ok = read.ok && reader.finish();
+    if (!read.ok) read.cause = reader.cause();
+  }
   for (const CArrayRequest& request : requests) {
     read.arrays.push_back(request.found ? Bytes(request.bytes->data(), request.bytes->data() + request.size) : Bytes{});
   }
   return read;
+}
+
+/* The whole text, after checking that every way of splitting it into
+   pieces reads the same: tokens cut anywhere, down to single bytes. */
+Read readArrays(const std::string& source, std::vector<std::string_view> names, int32_t byteOrder = 0) {
+  const Read whole = readInPieces(source, names, byteOrder, 0);
+  for (const size_t pieceSize : {1, 2, 3, 5, 7, 13, 64}) {
+    EXPECT_EQ(readInPieces(source, names, byteOrder, pieceSize), whole)
+        << "in pieces of " << pieceSize << " bytes: " << source;
+  }
+  return whole;
 }
 
 TEST(CArrays, ReadsTheNamedArraysOfAGeneratedFile) {
@@ -80,6 +113,43 @@ TEST(CArrays, SizesAndAttributes) {
   ASSERT_TRUE(read.ok) << read.cause;
   EXPECT_EQ(read.arrays[0], (Bytes{0x01, 0x02}));
   EXPECT_EQ(read.arrays[1], Bytes{0x03});
+}
+
+/* Long runs of the writers' items, every byte value, with line breaks and
+   an odd item (uppercase, wider, a comment) anywhere in a run. */
+TEST(CArrays, LongRunsOfItems) {
+  Bytes values;
+  std::string items;
+  for (int i = 0; i < 600; ++i) {
+    const uint8_t value = static_cast<uint8_t>(i * 7 + i / 256);
+    values.push_back(value);
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%02x, ", value);
+    items += item;
+    if (i % 20 == 19) items += '\n';
+  }
+  const std::string head = "const uint8_t image_a[] = {\n";
+  EXPECT_EQ(readArrays(head + items + "};", {"image_a"}).arrays[0], values);
+  for (const size_t odd : {0, 7, 8, 13, 47, 48, 300, 599}) {
+    const size_t at = 6 * odd + odd / 20; /* the item's place, line breaks counted */
+    std::string upper = items;
+    upper[at + 2] = static_cast<char>(std::toupper(upper[at + 2]));
+    upper[at + 3] = static_cast<char>(std::toupper(upper[at + 3]));
+    EXPECT_EQ(readArrays(head + upper + "};", {"image_a"}).arrays[0], values) << odd;
+    std::string commented = items;
+    commented.insert(at, "/* c */ ");
+    EXPECT_EQ(readArrays(head + commented + "};", {"image_a"}).arrays[0], values) << odd;
+    std::string wide = items;
+    wide.replace(at, 4, "0x01" + items.substr(at + 2, 2));
+    Bytes wider = values;
+    wider.insert(wider.begin() + static_cast<std::ptrdiff_t>(odd), 0x01);
+    EXPECT_EQ(readArrays(head + wide + "};", {"image_a"}).arrays[0], wider) << odd;
+    std::string bad = items;
+    bad[at + 3] = 'g';
+    const Read read = readArrays(head + bad + "};", {"image_a"});
+    EXPECT_EQ(read.cause, "image_a lists something other than a hexadecimal item at byte " +
+                              std::to_string(head.size() + at) + " of the C source");
+  }
 }
 
 TEST(CArrays, RefusesMalformedArrays) {
