@@ -34,12 +34,46 @@ constexpr bool isBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-/* Blocks of eight common items, "0xhh, " with lowercase digits, 48 bytes. */
-constexpr size_t kBlockItems = 8;
-constexpr size_t kBlockBytes = 6 * kBlockItems;
+/* The common item the writers print: "0xhh, ". One 8-byte word looked at:
+   true with the byte stored when it is one (either case of digits). */
+inline bool readItem(const char* at, uint8_t* to) {
+  static constexpr uint8_t kPattern[8] = {'0', 'x', 0, 0, ',', ' ', 0, 0};
+  static constexpr uint8_t kMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
+  uint64_t pattern = 0;
+  uint64_t mask = 0;
+  uint64_t word = 0;
+  std::memcpy(&pattern, kPattern, 8);
+  std::memcpy(&mask, kMask, 8);
+  std::memcpy(&word, at, 8);
+  const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
+  const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
+  if ((word & mask) != pattern || (high | low) >= 16) return false;
+  *to = static_cast<uint8_t>(high << 4 | low);
+  return true;
+}
+
+/* Common items and the line breaks between them from at, while at least 8
+   bytes remain; at moves past them; returns the items stored at to. */
+size_t readItems(const char*& position, const char* end, uint8_t* to) {
+  /* A local: the stores through to may alias anything a reference reaches. */
+  const char* at = position;
+  uint8_t* const first = to;
+  while (end - at >= 8) {
+    if (*at == '\n') {
+      ++at;
+    } else if (readItem(at, to)) {
+      at += 6;
+      ++to;
+    } else {
+      break;
+    }
+  }
+  position = at;
+  return static_cast<size_t>(to - first);
+}
 
 #if defined(__x86_64__)
-bool hasItemBlocks() {
+bool hasSsse3() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
@@ -47,74 +81,78 @@ bool hasItemBlocks() {
   return has;
 }
 
-/* Reads whole blocks from at while they follow the pattern; returns the
-   blocks read, their bytes stored at to. Each 16 bytes of a block are
-   checked against the pattern where it is fixed, its 16 digits gathered
-   into one vector, turned into nibbles and paired. */
-__attribute__((target("ssse3"))) size_t readItemBlocks(const char* at, const char* end, uint8_t* to) {
-  alignas(16) static constexpr auto kLayout = [] {
+/* readItems four items (24 bytes, lowercase digits) at a time: the two
+   16-byte words at 0 and 8 are checked against the item where it is fixed,
+   the eight digits gathered into one vector, turned into nibbles and
+   paired. Items of other forms and the last ones go one by one. */
+__attribute__((target("ssse3"))) size_t readItemsSsse3(const char*& position, const char* end, uint8_t* to) {
+  static constexpr auto kLayout = [] {
     struct {
-      uint8_t pattern[kBlockBytes];
-      uint8_t mask[kBlockBytes];
-      int8_t gather[3][16]; /* per 16 bytes: where each digit goes, -1 none */
+      uint8_t pattern[2][16]; /* the words at 0 and 8 */
+      uint8_t mask[2][16];
+      int8_t gather[2][16];   /* where each digit goes, -1 nowhere */
     } layout{};
     constexpr char kItem[] = "0x00, ";
-    for (size_t p = 0; p < kBlockBytes; ++p) {
-      const size_t r = p % 6;
-      const bool digit = r == 2 || r == 3;
-      layout.pattern[p] = static_cast<uint8_t>(digit ? 0 : kItem[r]);
-      layout.mask[p] = digit ? 0 : 0xFF;
+    for (int word = 0; word < 2; ++word) {
+      for (int i = 0; i < 16; ++i) {
+        const int p = 8 * word + i;
+        const int r = p % 6;
+        const bool fixed = r != 2 && r != 3 && (word == 0 || p >= 16);
+        layout.pattern[word][i] = static_cast<uint8_t>(fixed ? kItem[r] : 0);
+        layout.mask[word][i] = fixed ? 0xFF : 0;
+        layout.gather[word][i] = -1;
+      }
     }
-    for (auto& part : layout.gather) {
-      for (int8_t& g : part) g = -1;
-    }
-    for (size_t item = 0; item < kBlockItems; ++item) {
-      for (size_t d = 0; d < 2; ++d) {
-        const size_t p = 6 * item + 2 + d;
-        layout.gather[p / 16][2 * item + d] = static_cast<int8_t>(p % 16);
+    for (int item = 0; item < 4; ++item) {
+      for (int d = 0; d < 2; ++d) {
+        const int p = 6 * item + 2 + d;
+        const int word = p < 16 ? 0 : 1;
+        layout.gather[word][2 * item + d] = static_cast<int8_t>(p - 8 * word);
       }
     }
     return layout;
   }();
-  __m128i pattern[3], mask[3], gather[3];
-  for (int i = 0; i < 3; ++i) {
-    pattern[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.pattern + 16 * i));
-    mask[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.mask + 16 * i));
-    gather[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLayout.gather[i]));
-  }
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i a = _mm_set1_epi8('a');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i five = _mm_set1_epi8(5);
-  const __m128i ten = _mm_set1_epi8(10);
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  const __m128i pattern0 = load(kLayout.pattern[0]), pattern1 = load(kLayout.pattern[1]);
+  const __m128i mask0 = load(kLayout.mask[0]), mask1 = load(kLayout.mask[1]);
+  const __m128i gather0 = load(kLayout.gather[0]), gather1 = load(kLayout.gather[1]);
+  const __m128i zero = _mm_set1_epi8('0'), a = _mm_set1_epi8('a');
+  const __m128i nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5), ten = _mm_set1_epi8(10);
   const __m128i weights = _mm_set1_epi16(0x0110); /* high digit x16, low digit x1 */
-  size_t read = 0;
-  while (static_cast<size_t>(end - at) >= kBlockBytes) {
-    __m128i digits = _mm_setzero_si128();
-    int fixed = 0xFFFF;
-    for (int i = 0; i < 3; ++i) {
-      const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-      fixed &= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(part, mask[i]), pattern[i]));
-      digits = _mm_or_si128(digits, _mm_shuffle_epi8(part, gather[i]));
+  const char* at = position;
+  uint8_t* const first = to;
+  for (;;) {
+    while (end - at >= 24) {
+      const __m128i word0 = load(at), word1 = load(at + 8);
+      const int fixed = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(word0, mask0), pattern0)) &
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(word1, mask1), pattern1));
+      const __m128i digits = _mm_or_si128(_mm_shuffle_epi8(word0, gather0), _mm_shuffle_epi8(word1, gather1));
+      const __m128i decimal = _mm_sub_epi8(digits, zero);
+      const __m128i letter = _mm_sub_epi8(digits, a);
+      const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
+      const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+      if (fixed != 0xFFFF || (_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)) & 0xFF) != 0xFF) break;
+      const __m128i nibbles = _mm_or_si128(_mm_and_si128(decimal, isDecimal),
+                                           _mm_and_si128(_mm_add_epi8(letter, ten), isLetter));
+      const __m128i pairs = _mm_maddubs_epi16(nibbles, weights);
+      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs));
+      std::memcpy(to, &bytes, 4);
+      at += 24;
+      to += 4;
     }
-    const __m128i decimal = _mm_sub_epi8(digits, zero);
-    const __m128i letter = _mm_sub_epi8(digits, a);
-    const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
-    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
-    if ((fixed & _mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter))) != 0xFFFF) break;
-    const __m128i nibbles = _mm_or_si128(_mm_and_si128(decimal, isDecimal),
-                                         _mm_and_si128(_mm_add_epi8(letter, ten), isLetter));
-    const __m128i pairs = _mm_maddubs_epi16(nibbles, weights);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(pairs, pairs));
-    at += kBlockBytes;
-    to += kBlockItems;
-    ++read;
+    if (end - at < 8) break;
+    if (*at == '\n') {
+      ++at;
+    } else if (readItem(at, to)) {
+      at += 6;
+      ++to;
+    } else {
+      break;
+    }
   }
-  return read;
+  position = at;
+  return static_cast<size_t>(to - first);
 }
-#else
-bool hasItemBlocks() { return false; }
-size_t readItemBlocks(const char*, const char*, uint8_t*) { return 0; }
 #endif
 
 /* Joins a carried token with this much of the next piece at least, so that
@@ -212,40 +250,13 @@ class CArrayReader::Cursor {
   }
 
   /* The items the writers print, "0xhh, ", and the line breaks between
-     them: eight items at a time with vector instructions where the machine
-     has them, else one 8-byte word an item; returns the new item count. */
+     them, with vector instructions where the machine has them; returns the
+     new item count. */
   size_t readCommonItems(uint8_t* out, size_t n) {
-    static constexpr uint8_t kPattern[8] = {'0', 'x', 0, 0, ',', ' ', 0, 0};
-    static constexpr uint8_t kMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
-    uint64_t pattern = 0;
-    uint64_t mask = 0;
-    std::memcpy(&pattern, kPattern, 8);
-    std::memcpy(&mask, kMask, 8);
-    const bool blocks = hasItemBlocks();
-    /* Locals: the stores through out may alias any member. */
-    const char* at = at_;
-    uint8_t* to = out + n;
-    /* A line: blocks, then single items up to its break. */
-    for (;;) {
-      if (blocks) {
-        const size_t read = readItemBlocks(at, end_, to);
-        at += read * kBlockBytes;
-        to += read * kBlockItems;
-      }
-      while (end_ - at >= 8 && *at != '\n') {
-        uint64_t word = 0;
-        std::memcpy(&word, at, 8);
-        const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
-        const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
-        if ((word & mask) != pattern || (high | low) >= 16) break;
-        *to++ = static_cast<uint8_t>(high << 4 | low);
-        at += 6;
-      }
-      if (end_ - at < 8 || *at != '\n') break;
-      ++at;
-    }
-    at_ = at;
-    return static_cast<size_t>(to - out);
+#if defined(__x86_64__)
+    if (hasSsse3()) return n + readItemsSsse3(at_, end_, out + n);
+#endif
+    return n + readItems(at_, end_, out + n);
   }
 
   /* "0x" and 1 to 8 digits, optional u/l suffixes, laid out in the byte
