@@ -82,6 +82,7 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.dither = options.dither;
   core.littleBitOrder = options.lsbBitOrder;
   core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
+  core.pngAccept = PngAccept::kEveryColourType;
   return core;
 }
 

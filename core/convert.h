@@ -27,6 +27,7 @@
 #include "file_util.h"
 #include "format_table.h"
 #include "messages.h"
+#include "png_reader.h"
 #include "raster_image.h"
 #include "simple_rle.h"
 #include "source_header.h"
@@ -59,6 +60,7 @@ struct ConvertOptions {
   bool dither = false;          /* 4x4 ordered dither where the format allows it */
   bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
   int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
+  PngAccept pngAccept = PngAccept::kBatchRule;  /* which PNG inputs decode (png_reader.h) */
 };
 
 struct Image {
@@ -92,7 +94,8 @@ int checkInput(const char* path, InputKind kind, const ConvertOptions& options, 
    reads back the copy it wrote). image.indexed stays as checkInput left it. */
 int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
                       Reporter& report);
-/* checkInput, then the true-colour image made in memory. */
+/* checkInput, then the true-colour image made in memory; a PNG decodes
+   under options.pngAccept. */
 int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
                Reporter& report);
 /* The same from an encoded file held in memory; name appears in causes. */

@@ -100,13 +100,14 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
 }
 
 /* The file bytes of the true-colour BMP the batch run would write beside a
-   PNG, JPEG or indexed BMP input; the decoded record goes on return. */
-int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
-                         std::string& cause) {
+   PNG, JPEG or indexed BMP input (a PNG decoded under pngAccept, which may
+   take files the batch run refuses); the decoded record goes on return. */
+int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, PngAccept pngAccept,
+                         std::vector<uint8_t>& bytes, std::string& cause) {
   DibImage dib;
   int code = kResultRefused;
   switch (kind) {
-    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name); break;
+    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name, pngAccept); break;
     case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
     case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
   }
@@ -127,7 +128,7 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
 
   std::vector<uint8_t> bytes;
   std::string cause;
-  code = encodeTrueColourCopy(stream, name, kind, bytes, cause);
+  code = encodeTrueColourCopy(stream, name, kind, options.pngAccept, bytes, cause);
   if (code != kResultOk) {
     if (!cause.empty()) report.cause(name, cause.c_str());
     return code;

@@ -103,6 +103,11 @@ void imageSeeds() {
   addStartingInput("png_reader", "grey_alpha.png", makePng(4, 2, 4, 8, translucent));
   addStartingInput("png_reader", "palette.png", makePng(4, 2, 3, 8, gradient));
   addStartingInput("png_reader", "rgb16.png", makePng(3, 2, 2, 16, gradient));
+  addStartingInput("png_reader", "grey2_interlaced.png",
+                   makePngFromSamples(5, 3, 0, 2, {0, 1, 2, 3, 0, 3, 2, 1, 0, 1, 1, 1, 2, 2, 3}, {}, true));
+  addStartingInput("png_reader", "palette4_trns.png",
+                   makePngFromSamples(4, 2, 3, 4, {0, 1, 2, 1, 2, 0, 1, 2}, {{0x102030, 0x405060, 0x708090}, {0x00, 0x80}}));
+  addStartingInput("png_reader", "rgb_key.png", makePngFromSamples(2, 1, 2, 8, {1, 2, 3, 4, 5, 6}, {{}, {}, {1, 2, 3}}));
   addStartingInput("jpeg_reader", "rgb.jpg", makeJpeg(5, 3, 3, gradient));
   addStartingInput("jpeg_reader", "rgb_16x16.jpg", makeJpeg(16, 16, 3, gradient, 50));
   addStartingInput("jpeg_reader", "rgb_odd.jpg", makeJpeg(17, 9, 3, translucent, 75));

@@ -56,15 +56,30 @@ int refuse(PngDecode& decode, const std::string& cause) {
   return kResultRefused;
 }
 
+int refuseSize(PngDecode& decode, png_uint_32 width, png_uint_32 height) {
+  return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " is too large for the file or for memory");
+}
+
+/* Any colour type and depth widened to 8-bit RGB or RGBA by libpng's own
+   transforms: palette entries and grey become RGB, grey under 8 bits is
+   scaled up, a tRNS chunk (palette alphas or a grey or RGB colour key,
+   matched on the full 16-bit samples) becomes an alpha channel, and 16-bit
+   samples go to the nearest 8-bit value. png_set_scale_16 rounds that way;
+   png_set_strip_16 would keep the high byte, a step off for many values
+   (0x01FF gives 1 where 2 is nearer). gAMA, sBIT and bKGD are not applied:
+   samples keep their stored values, as 8-bit RGB ones do. */
+void widenToTrueColour(png_structp png) {
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_scale_16(png);
+}
+
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
-int decodePng(PngDecode& decode, DibImage& dib) {
+int decodePng(PngDecode& decode, PngAccept accept, DibImage& dib) {
   if (setjmp(png_jmpbuf(decode.png))) return kResultRefused;
   png_init_io(decode.png, decode.stream);
   png_read_info(decode.png, decode.info);
-  const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
-  if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
-  dib.stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
-
   const png_uint_32 width = png_get_image_width(decode.png, decode.info);
   const png_uint_32 height = png_get_image_height(decode.png, decode.info);
   const int bitDepth = png_get_bit_depth(decode.png, decode.info);
@@ -72,24 +87,36 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   png_colorp palette = nullptr;
   int paletteEntries = 0;
   png_get_PLTE(decode.png, decode.info, &palette, &paletteEntries);
-  if (paletteEntries != 0 || bitDepth != 8 ||
-      (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)) {
+  if (accept == PngAccept::kBatchRule &&
+      (paletteEntries != 0 || bitDepth != 8 ||
+       (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA))) {
     return refuse(decode, "unsupported PNG (bit depth " + std::to_string(bitDepth) + ", colour type " +
                               std::to_string(colourType) + ", " + std::to_string(paletteEntries) +
                               " palette entries); only 8-bit RGB or RGBA without a palette is accepted");
   }
-  const uint64_t size = uint64_t{height} * static_cast<uint64_t>(dib.stride);
-  if (size > kMaxDecodedImageBytes || uint64_t{height} * rowBytes > (decode.fileLength + 1024) * kMaxDeflateRatio) {
-    return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
-                              " is too large for the file or for memory");
+  /* The stored rows bound what the file can hold; checked before libpng
+     sizes its row buffers from the declared width. */
+  if (uint64_t{height} * png_get_rowbytes(decode.png, decode.info) >
+      (decode.fileLength + 1024) * kMaxDeflateRatio) {
+    return refuseSize(decode, width, height);
   }
+  if (accept == PngAccept::kEveryColourType) widenToTrueColour(decode.png);
+  png_set_bgr(decode.png);
+  png_set_interlace_handling(decode.png);
+  png_read_update_info(decode.png, decode.info);
+
+  const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
+  if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
+  dib.stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
+  const uint64_t size = uint64_t{height} * static_cast<uint64_t>(dib.stride);
+  if (size > kMaxDecodedImageBytes) return refuseSize(decode, width, height);
 
   dib.header = BitmapInfoHeader{};
   dib.header.biSize = 40;
   dib.header.biWidth = static_cast<int32_t>(width);
   dib.header.biHeight = static_cast<int32_t>(height);
   dib.header.biPlanes = 1;
-  dib.header.biBitCount = colourType == PNG_COLOR_TYPE_RGB ? 24 : 32;
+  dib.header.biBitCount = static_cast<uint16_t>(8 * png_get_channels(decode.png, decode.info));
   dib.header.biSizeImage = static_cast<uint32_t>(size);
 
   dib.pixels.reset();
@@ -102,7 +129,6 @@ int decodePng(PngDecode& decode, DibImage& dib) {
   for (png_uint_32 i = 0; i < height; ++i) {
     decode.rows[i] = decode.pixels.get() + uint64_t{height - 1 - i} * static_cast<uint64_t>(dib.stride);
   }
-  png_set_bgr(decode.png);
   png_read_image(decode.png, decode.rows.get());
   png_read_end(decode.png, decode.endInfo);
   for (png_uint_32 i = 0; i < height; ++i) {
@@ -122,10 +148,10 @@ int readPngImage(DibImage& dib, const char* path) {
     reportCause(path, openCause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return decodePngTrueColour(dib, stream.get(), path);
+  return decodePngTrueColour(dib, stream.get(), path, PngAccept::kBatchRule);
 }
 
-int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name) {
+int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name, PngAccept accept) {
   const char* path = name;
   int result = kResultRefused;
   {
@@ -138,7 +164,7 @@ int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name) {
     if (decode.endInfo == nullptr) {
       decode.cause = "libpng structures could not be created";
     } else {
-      result = decodePng(decode, dib);
+      result = decodePng(decode, accept, dib);
     }
     if (result != kResultOk) reportCause(path, decode.cause.c_str());
   }

@@ -1,12 +1,21 @@
-/* PNG decoding with libpng into a bottom-up DibImage: 8-bit RGB becomes 24
-   bits, 8-bit RGBA 32 bits (alpha unchanged), rows padded to 4 bytes with
-   zeros. Results: 0; 1027 cannot open; 1 refused (16-bit, grey, palette, RGB
-   with a suggested palette, larger than the decoded-size limit, or a libpng
-   error such as a corrupt or truncated file); 1040 out of memory. On failure
-   biWidth and biHeight are 0 and pixels is null; the cause goes to stderr. */
+/* PNG decoding with libpng into a bottom-up DibImage, rows padded to 4 bytes
+   with zeros. Two rules say which files decode:
+     kBatchRule        8-bit RGB (24 bits) or RGBA (32 bits) without a PLTE
+                       chunk; every other file is refused.
+     kEveryColourType  every valid colour type and depth: grey, grey + alpha,
+                       palette, RGB, RGBA at 1 to 16 bits, interlaced or not;
+                       an alpha channel or a tRNS chunk makes 32 bits, the
+                       rest 24; 16-bit samples rounded to 8.
+   Alpha is kept as stored (not premultiplied). Results: 0; 1027 cannot open;
+   1 refused (outside the rule, larger than the file could hold or than the
+   decoded-size limit, or a libpng error such as a corrupt or truncated file);
+   1040 out of memory. On failure biWidth and biHeight are 0 and pixels is
+   null; the cause goes to stderr. */
 #pragma once
 
 #include "raster_image.h"
 
-/* Into a fresh DibImage. */
+enum class PngAccept { kBatchRule, kEveryColourType };
+
+/* Into a fresh DibImage, under the batch rule. */
 int readPngImage(DibImage& dib, const char* path);

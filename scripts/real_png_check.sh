@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the converter over real PNG files from Debian's openclipart-png: the
 # RGB/RGBA ones as a directory with several formats, every other kind one file
-# at a time (single-file mode). Prints a summary per run; exits non-zero when
-# a run crashed, a sanitizer spoke, or a file ended neither "done" nor with a
-# refusal that names its cause on stderr.
+# at a time (single-file mode), then `pixorant convert` over those others,
+# which it decodes whatever their colour type. Prints a summary per run; exits
+# non-zero when a run crashed, a sanitizer spoke, or a file ended neither
+# "done" nor with a refusal that names its cause on stderr.
 #   scripts/real_png_check.sh [PROGRAM] [COUNT]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -53,5 +54,10 @@ for f in "$work"/other/*.png; do
   fi
 done
 echo "single-file runs over the others: $refused refused with a cause on stderr, $unexplained without"
+
+"$program" convert -f rgb565 -k bin --progress never -o "$work/convert" "$work/other" > /dev/null 2> "$work/convert.err"
+status=$?
+echo "pixorant convert over the others: exit $status, $(tail -n 1 "$work/convert.err")"
+if grep -qE 'Sanitizer|runtime error' "$work/convert.err" || [ "$status" -ge 2 ]; then failed=1; fi
 [ "$failed" -eq 0 ] && echo "real PNG check: no crash, no sanitizer report, every refusal explained"
 exit "$failed"

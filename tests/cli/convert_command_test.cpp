@@ -223,6 +223,25 @@ TEST(ConvertRun, BackgroundFlattensOnlyWhereAlphaIsDropped) {
   EXPECT_EQ(value, (0x40u >> 3) << 11 | (0xBFu >> 3)) << std::hex << value;
 }
 
+/* Grey and palette PNGs, which the batch command refuses, convert to the
+   same output as their RGB twins. */
+TEST(ConvertRun, GreyAndPalettePngsConvertLikeTheirRgbTwins) {
+  TempDir work;
+  const auto level = [](int x, int y) { return 0xFF000000u | uint32_t(x * 30 + y * 5) * 0x010101u; };
+  writeBytes(work.file("grey.png"), makePng(6, 4, 0, 8, level));
+  writeBytes(work.file("grey_rgb.png"), makePng(6, 4, 2, 8, level));
+  writeBytes(work.file("palette.png"), makePng(6, 4, 3, 8, gradient));
+  writeBytes(work.file("palette_rgb.png"), makePng(6, 4, 2, 8, gradient));
+  const ProgramResult run = convert(work.path, {"-f", "rgb565", "-k", "bin", "-o", "out", "grey.png", "grey_rgb.png",
+                                                "palette.png", "palette_rgb.png"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const std::string name : {"grey", "palette"}) {
+    const std::string converted = readText(work.file("out/" + name + ".bin"));
+    EXPECT_EQ(converted.size(), 6u * 4u * 2u) << name;
+    EXPECT_EQ(converted, readText(work.file("out/" + name + "_rgb.bin"))) << name;
+  }
+}
+
 /* The batch command's silent losses, each now reported or handled, in one
    tree: the same name in two directories, a dotted name, .jpeg and .JPG,
    two names that give one C name, a corrupt file between good ones. */

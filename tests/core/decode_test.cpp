@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "convert.h"
 #include "normalise.h"
@@ -112,6 +113,32 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   EXPECT_EQ(core::decodeBuffer(cut, "cut.png", core::InputKind::kPng, {kFormat565}, image, report), 1);
   ASSERT_FALSE(report.causes.empty());
   EXPECT_EQ(report.causes[0].rfind("cut.png: libpng", 0), 0u) << report.causes[0];
+}
+
+/* PNG inputs follow options.pngAccept: the batch rule by default, which
+   refuses a grey or palette file; every colour type when asked. */
+TEST(CoreDecode, PngRuleFollowsTheOptions) {
+  const std::vector<uint8_t> grey = makePng(4, 2, 0, 8, colourAt);
+  const std::vector<uint8_t> palette =
+      makePngFromSamples(2, 1, 3, 4, {1, 0}, {{0x102030, 0x405060}, {0x80}});
+  for (const auto& [name, png, bitCount] : {std::tuple{"grey.png", grey, 24}, std::tuple{"palette.png", palette, 32}}) {
+    SCOPED_TRACE(name);
+    core::ConvertOptions options{kFormat8888};
+    Collected batch;
+    core::Image image;
+    EXPECT_EQ(core::decodeBuffer(png, name, core::InputKind::kPng, options, image, batch), 1);
+    ASSERT_EQ(batch.causes.size(), 1u);
+    EXPECT_NE(batch.causes[0].find("only 8-bit RGB or RGBA"), std::string::npos) << batch.causes[0];
+
+    options.pngAccept = PngAccept::kEveryColourType;
+    Collected every;
+    ASSERT_EQ(core::decodeBuffer(png, name, core::InputKind::kPng, options, image, every), 0);
+    EXPECT_TRUE(every.causes.empty());
+    EXPECT_EQ(image.info.bitCount, bitCount);
+    core::Planes planes;
+    ASSERT_EQ(core::convertImage(image, options, planes, every), 0);
+    EXPECT_EQ(planes.convertedSize, 4 * planes.width * planes.height);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "file_util.h"
 #include "messages.h"
 #include "normalise.h"
 #include "png_reader.h"
@@ -59,6 +60,12 @@ std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> png, uint32_t width, 
   putBe32(png, 20, height);
   putBe32(png, 29, crc32Of(png.data() + 12, 17));
   return png;
+}
+
+/* decodePngTrueColour over the bytes in memory, named "t.png" in causes. */
+int decodeAs(const std::vector<uint8_t>& png, PngAccept accept, DibImage& dib) {
+  const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
+  return decodePngTrueColour(dib, stream.get(), "t.png", accept);
 }
 
 class PngReader : public ::testing::Test {
@@ -128,6 +135,121 @@ TEST_F(PngReader, InterlacedDecodesLikeItsTwin) {
     ASSERT_EQ(convertPngToBmp(put("laced.png", makePng(13, 11, colourType, 8, pattern, true)).c_str(), output, sizeof output),
               0);
     EXPECT_EQ(readBytes(output), plain);
+  }
+}
+
+/* Under kEveryColourType each colour type and depth becomes 8-bit BGR(A)
+   through libpng's transforms (32 bits when alpha or tRNS says so); the
+   batch rule refuses all but 8-bit RGB/RGBA without PLTE with the same text
+   as ever. Images are 3 x 2; colours 0xAARRGGBB, top row first. */
+TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
+  const std::vector<uint32_t> pal = {0x112233, 0xAABBCC, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0x010203, 0xFEDCBA,
+                                     0x123456, 0x654321, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x7F7F7F, 0x102030, 0xF0E0D0};
+  const auto opaque = [&](int index) { return 0xFF000000u | pal[size_t(index)]; };
+  const auto grey = [](uint32_t level, uint32_t alpha = 0xFF) { return alpha << 24 | level * 0x010101u; };
+  struct Row {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    std::vector<uint16_t> samples;
+    PngChunks chunks;
+    bool interlaced;
+    int bits;
+    std::vector<uint32_t> expected;
+    int batchResult;
+  };
+  const std::vector<Row> rows = {
+      {"grey 1", 0, 1, {1, 0, 1, 0, 1, 0}, {}, false, 24,
+       {grey(0xFF), grey(0), grey(0xFF), grey(0), grey(0xFF), grey(0)}, 1},
+      {"grey 2", 0, 2, {0, 1, 2, 3, 2, 1}, {}, false, 24,
+       {grey(0), grey(0x55), grey(0xAA), grey(0xFF), grey(0xAA), grey(0x55)}, 1},
+      {"grey 2 interlaced", 0, 2, {0, 1, 2, 3, 2, 1}, {}, true, 24,
+       {grey(0), grey(0x55), grey(0xAA), grey(0xFF), grey(0xAA), grey(0x55)}, 1},
+      {"grey 4", 0, 4, {0, 7, 15, 1, 8, 14}, {}, false, 24,
+       {grey(0), grey(0x77), grey(0xFF), grey(0x11), grey(0x88), grey(0xEE)}, 1},
+      {"grey 8", 0, 8, {0x00, 0x40, 0xFF, 0x12, 0x34, 0x56}, {}, false, 24,
+       {grey(0), grey(0x40), grey(0xFF), grey(0x12), grey(0x34), grey(0x56)}, 1},
+      /* rounded to the nearest: 0x01FF is 2 and 0xFF00 254, not the high bytes */
+      {"grey 16", 0, 16, {0x0000, 0x01FF, 0xFF00, 0x8080, 0x7F80, 0xFFFF}, {}, false, 24,
+       {grey(0), grey(2), grey(0xFE), grey(0x80), grey(0x7F), grey(0xFF)}, 1},
+      {"grey 8 + tRNS", 0, 8, {0x00, 0x40, 0xFF, 0x40, 0x41, 0x56}, {{}, {}, {0x40}}, false, 32,
+       {grey(0), grey(0x40, 0), grey(0xFF), grey(0x40, 0), grey(0x41), grey(0x56)}, 1},
+      /* the key matches all 16 bits: 0x0200 also narrows to 2 but stays opaque */
+      {"grey 16 + tRNS", 0, 16, {0x0000, 0x01FF, 0x0200, 0xFFFF, 0x01FF, 0x0100}, {{}, {}, {0x01FF}}, false, 32,
+       {grey(0), grey(2, 0), grey(2), grey(0xFF), grey(2, 0), grey(1)}, 1},
+      {"grey + alpha 8", 4, 8, {0x10, 0x00, 0x80, 0x80, 0xFF, 0xFF, 0x20, 0x40, 0x40, 0x20, 0x60, 0xC0}, {}, false, 32,
+       {grey(0x10, 0), grey(0x80, 0x80), grey(0xFF), grey(0x20, 0x40), grey(0x40, 0x20), grey(0x60, 0xC0)}, 1},
+      {"grey + alpha 16", 4, 16,
+       {0x01FF, 0xFF00, 0xFFFF, 0x0000, 0x8080, 0x01FF, 0x0000, 0xFFFF, 0x1234, 0x5678, 0xFF00, 0x0100}, {}, false, 32,
+       {grey(2, 0xFE), grey(0xFF, 0), grey(0x80, 2), grey(0, 0xFF), grey(0x12, 0x56), grey(0xFE, 1)}, 1},
+      {"palette 1", 3, 1, {0, 1, 1, 1, 0, 0}, {{pal[0], pal[1]}}, false, 24,
+       {opaque(0), opaque(1), opaque(1), opaque(1), opaque(0), opaque(0)}, 1},
+      {"palette 2", 3, 2, {0, 1, 2, 3, 2, 1}, {{pal[0], pal[1], pal[2], pal[3]}}, false, 24,
+       {opaque(0), opaque(1), opaque(2), opaque(3), opaque(2), opaque(1)}, 1},
+      {"palette 4", 3, 4, {0, 7, 15, 1, 8, 14}, {pal}, false, 24,
+       {opaque(0), opaque(7), opaque(15), opaque(1), opaque(8), opaque(14)}, 1},
+      {"palette 8", 3, 8, {15, 0, 3, 9, 12, 5}, {pal}, false, 24,
+       {opaque(15), opaque(0), opaque(3), opaque(9), opaque(12), opaque(5)}, 1},
+      /* entries past the end of tRNS are opaque */
+      {"palette 8 + short tRNS", 3, 8, {0, 1, 2, 1, 0, 3}, {pal, {0x00, 0x80}}, false, 32,
+       {pal[0], 0x80000000u | pal[1], opaque(2), 0x80000000u | pal[1], pal[0], opaque(3)}, 1},
+      {"palette 4 + tRNS interlaced", 3, 4, {2, 0, 1, 1, 2, 0}, {pal, {0xFF, 0x10, 0x00}}, true, 32,
+       {pal[2], opaque(0), 0x10000000u | pal[1], 0x10000000u | pal[1], pal[2], opaque(0)}, 1},
+      {"RGB 16", 2, 16,
+       {0x01FF, 0xFF00, 0x8080, 0xFFFF, 0x0000, 0x1234, 0x0100, 0x0200, 0x0300,
+        0xABCD, 0xEF01, 0x2345, 0x0000, 0x0000, 0x0000, 0xFFFF, 0xFFFF, 0xFFFF}, {}, false, 24,
+       {0xFF02FE80, 0xFFFF0012, 0xFF010203, 0xFFABEE23, 0xFF000000, 0xFFFFFFFF}, 1},
+      {"RGBA 16", 6, 16,
+       {0x01FF, 0xFF00, 0x8080, 0x0000, 0xFFFF, 0x0000, 0x1234, 0xFFFF, 0x0100, 0x0200, 0x0300, 0x8080,
+        0xABCD, 0xEF01, 0x2345, 0x01FF, 0x0000, 0x0000, 0x0000, 0xFF00, 0xFFFF, 0xFFFF, 0xFFFF, 0x1234},
+       {}, false, 32,
+       {0x0002FE80, 0xFFFF0012, 0x80010203, 0x02ABEE23, 0xFE000000, 0x12FFFFFF}, 1},
+      /* a colour key makes 32 bits here; the batch rule keeps 24 and ignores it */
+      {"RGB 8 + tRNS", 2, 8,
+       {0x10, 0x20, 0x30, 0x10, 0x20, 0x31, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x00, 0x10, 0x20, 0x30, 0x30, 0x20, 0x10},
+       {{}, {}, {0x10, 0x20, 0x30}}, false, 32,
+       {0x00102030, 0xFF102031, 0xFFFF0080, 0xFF000000, 0x00102030, 0xFF302010}, 0},
+      {"RGB 8 + suggested PLTE", 2, 8,
+       {0x10, 0x20, 0x30, 0x10, 0x20, 0x31, 0xFF, 0x00, 0x80, 0x00, 0x00, 0x00, 0x10, 0x20, 0x30, 0x30, 0x20, 0x10},
+       {{pal[0], pal[1]}}, false, 24,
+       {0xFF102030, 0xFF102031, 0xFFFF0080, 0xFF000000, 0xFF102030, 0xFF302010}, 1},
+      {"RGBA 8", 6, 8,
+       {0x10, 0x20, 0x30, 0x00, 0x10, 0x20, 0x31, 0x80, 0xFF, 0x00, 0x80, 0xFF,
+        0x00, 0x00, 0x00, 0x01, 0x10, 0x20, 0x30, 0xFE, 0x30, 0x20, 0x10, 0x7F}, {}, false, 32,
+       {0x00102030, 0x80102031, 0xFFFF0080, 0x01000000, 0xFE102030, 0x7F302010}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto png = makePngFromSamples(3, 2, row.colourType, row.bitDepth, row.samples, row.chunks, row.interlaced);
+    DibImage dib;
+    ASSERT_EQ(decodeAs(png, PngAccept::kEveryColourType, dib), 0);
+    ASSERT_EQ(dib.header.biBitCount, row.bits);
+    ASSERT_EQ(dib.header.biWidth, 3);
+    ASSERT_EQ(dib.header.biHeight, 2);
+    const int bytesPerPixel = row.bits / 8;
+    ASSERT_EQ(dib.stride, 12);  /* 9 or 12 bytes of pixels, padded to 4 */
+    for (int y = 0; y < 2; ++y) {
+      const uint8_t* stored = dib.pixels.get() + (1 - y) * dib.stride;  /* bottom-up */
+      for (int x = 0; x < 3; ++x) {
+        const uint8_t* p = stored + x * bytesPerPixel;
+        const uint32_t alpha = bytesPerPixel == 4 ? p[3] : 0xFF;
+        const uint32_t got = alpha << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        EXPECT_EQ(got, row.expected[size_t(y * 3 + x)]) << std::hex << "pixel " << x << "," << y;
+      }
+      for (int pad = 3 * bytesPerPixel; pad < dib.stride; ++pad) EXPECT_EQ(stored[pad], 0);
+    }
+
+    DibImage batch;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(decodeAs(png, PngAccept::kBatchRule, batch), row.batchResult);
+    const std::string cause = testing::internal::GetCapturedStderr();
+    if (row.batchResult == 0) continue;
+    EXPECT_EQ(batch.pixels, nullptr);
+    const std::string expectedCause = "unsupported PNG (bit depth " + std::to_string(row.bitDepth) +
+                                      ", colour type " + std::to_string(row.colourType) + ", " +
+                                      std::to_string(row.chunks.palette.size()) +
+                                      " palette entries); only 8-bit RGB or RGBA without a palette is accepted";
+    EXPECT_NE(cause.find("t.png: " + expectedCause), std::string::npos) << cause;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -181,36 +182,58 @@ std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth
                              bool withPlte) {
   if (bitDepth != 8 && bitDepth != 16) throw std::invalid_argument("makePng: bit depth");
   if (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth != 8) throw std::invalid_argument("makePng: palette depth");
-  const int channels = channelsOf(colourType);
-  const int sampleBytes = bitDepth / 8;
+  const uint16_t scale = bitDepth == 16 ? 257 : 1;
 
-  std::vector<png_color> palette;
-  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
-  std::vector<uint8_t> samples;
+  PngChunks chunks;
+  if (withPlte && colourType != PNG_COLOR_TYPE_PALETTE) chunks.palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF};
+  std::vector<uint16_t> samples;
+  std::vector<uint8_t> pixel;
   for (int y = 0; y < height; ++y) {
-    auto& row = rows[static_cast<size_t>(y)];
-    row.reserve(static_cast<size_t>(width) * channels * sampleBytes);
     for (int x = 0; x < width; ++x) {
       const uint32_t c = colourAt(x, y);
       if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        size_t index = 0;
-        while (index < palette.size() && !(palette[index].red == redOf(c) && palette[index].green == greenOf(c) &&
-                                           palette[index].blue == blueOf(c))) {
-          ++index;
+        const uint32_t rgb = c & 0xFFFFFFu;
+        auto& palette = chunks.palette;
+        const auto found = std::find(palette.begin(), palette.end(), rgb);
+        if (found == palette.end() && palette.size() == 256) {
+          throw std::invalid_argument("makePng: more than 256 colours");
         }
-        if (index == palette.size()) {
-          if (palette.size() == 256) throw std::invalid_argument("makePng: more than 256 colours");
-          palette.push_back({redOf(c), greenOf(c), blueOf(c)});
-        }
-        row.push_back(static_cast<uint8_t>(index));
+        samples.push_back(static_cast<uint16_t>(found - palette.begin()));
+        if (found == palette.end()) palette.push_back(rgb);
         continue;
       }
-      pixelSamples(c, colourType, samples);
-      for (uint8_t s : samples) {
-        row.push_back(s);
-        if (sampleBytes == 2) row.push_back(s);  /* big-endian s x 257 */
-      }
+      pixelSamples(c, colourType, pixel);
+      for (uint8_t s : pixel) samples.push_back(static_cast<uint16_t>(s * scale));
     }
+  }
+  return makePngFromSamples(width, height, colourType, bitDepth, samples, chunks, interlaced);
+}
+
+std::vector<uint8_t> makePngFromSamples(int width, int height, int colourType, int bitDepth,
+                                        const std::vector<uint16_t>& samples, const PngChunks& chunks,
+                                        bool interlaced) {
+  const size_t rowSamples = static_cast<size_t>(width) * static_cast<size_t>(channelsOf(colourType));
+  if (samples.size() != rowSamples * static_cast<size_t>(height)) {
+    throw std::invalid_argument("makePngFromSamples: sample count");
+  }
+  /* One byte per sample under 8 bits (png_set_packing packs them), two
+     big-endian bytes at 16. */
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t i = 0; i < rowSamples; ++i) {
+      const uint16_t sample = samples[y * rowSamples + i];
+      if (bitDepth == 16) rows[y].push_back(static_cast<uint8_t>(sample >> 8));
+      rows[y].push_back(static_cast<uint8_t>(sample));
+    }
+  }
+  std::vector<png_color> palette;
+  for (uint32_t rgb : chunks.palette) palette.push_back({redOf(rgb), greenOf(rgb), blueOf(rgb)});
+  png_color_16 key{};
+  if (chunks.colourKey.size() == 1) key.gray = chunks.colourKey[0];
+  if (chunks.colourKey.size() == 3) {
+    key.red = chunks.colourKey[0];
+    key.green = chunks.colourKey[1];
+    key.blue = chunks.colourKey[2];
   }
 
   std::vector<png_bytep> pointers;
@@ -223,13 +246,13 @@ std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth
   png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(writer.png, writer.info, palette.data(), static_cast<int>(palette.size()));
-  } else if (withPlte) {
-    static const png_color kSuggested[] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-    png_set_PLTE(writer.png, writer.info, kSuggested, 4);
+  if (!palette.empty()) png_set_PLTE(writer.png, writer.info, palette.data(), static_cast<int>(palette.size()));
+  if (!chunks.paletteAlpha.empty() || !chunks.colourKey.empty()) {
+    png_set_tRNS(writer.png, writer.info, chunks.paletteAlpha.data(), static_cast<int>(chunks.paletteAlpha.size()),
+                 chunks.colourKey.empty() ? nullptr : &key);
   }
   png_write_info(writer.png, writer.info);
+  if (bitDepth < 8) png_set_packing(writer.png);
   png_write_image(writer.png, pointers.data());
   png_write_end(writer.png, nullptr);
   return out;

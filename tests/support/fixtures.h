@@ -23,12 +23,24 @@ std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount /*1,4,8*
     const std::vector<uint32_t>& paletteRgb, const std::function<uint8_t(int x, int y)>& indexAt,
     uint32_t clrUsed = 0, bool coreHeader = false);
 
-/* colourType 2 (RGB) or 6 (RGBA) or 0/4/3 for refused kinds; bitDepth 8 or 16.
+/* colourType 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA; bitDepth 8 or 16.
    Grey is the mean of red, green and blue; a palette file (3, 8 bits) holds the
    distinct colours in order of first appearance (at most 256). withPlte adds a
    suggested palette to an RGB/RGBA file. 16-bit samples are value x 257. */
 std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth,
     const std::function<uint32_t(int x, int y)>& colourAt, bool interlaced = false, bool withPlte = false);
+
+/* The chunks makePngFromSamples writes besides IHDR and the pixels. */
+struct PngChunks {
+  std::vector<uint32_t> palette;       /* PLTE, 0xRRGGBB each; suggested for RGB/RGBA */
+  std::vector<uint8_t> paletteAlpha;   /* tRNS of a palette image */
+  std::vector<uint16_t> colourKey;     /* tRNS of grey (1 sample) or RGB (3), at the bit depth */
+};
+
+/* Any colour type and bit depth (1, 2, 4, 8, 16) from its samples, row by
+   row from the top, each at the bit depth (palette images: indices). */
+std::vector<uint8_t> makePngFromSamples(int width, int height, int colourType, int bitDepth,
+    const std::vector<uint16_t>& samples, const PngChunks& chunks = {}, bool interlaced = false);
 
 /* Baseline JPEG; components 1 writes grey (mean of red, green, blue). */
 std::vector<uint8_t> makeJpeg(int width, int height, int components /*1 or 3*/,
