@@ -16,24 +16,23 @@ namespace {
 
 /* Paths of the temporary files being written, for the signal handler, which
    may only call async-signal-safe functions: a fixed table whose slots are
-   claimed with an atomic flag and filled before they are marked in use. */
-constexpr int kSlotCount = 64;
+   claimed with an atomic flag before the file is made and hold its path
+   once it exists. The signal may be handled on any thread: the handler
+   waits for the files other threads are making (their signals are blocked
+   meanwhile), so none is made unseen, and no file is made once it runs. */
+constexpr int kSlotCount = 256;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct TemporarySlot {
-  std::atomic<int> state{0}; /* 0 free, 1 claimed, 2 holds a path */
+  std::atomic<int> state{0}; /* 0 free, 1 its file is being made, 2 holds the file's path */
   char path[PATH_MAX];
 };
 TemporarySlot temporarySlots[kSlotCount];
+std::atomic<bool> cleanupStarted{false};
 
-int claimSlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int claimSlot() {
   for (int i = 0; i < kSlotCount; ++i) {
     int expected = 0;
-    if (temporarySlots[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(temporarySlots[i].path, path.c_str(), path.size() + 1);
-      temporarySlots[i].state.store(2);
-      return i;
-    }
+    if (temporarySlots[i].state.compare_exchange_strong(expected, 1)) return i;
   }
   return -1; /* more files open than slots: no cleanup on a signal for this one */
 }
@@ -42,8 +41,23 @@ void releaseSlot(int slot) {
   if (slot >= 0) temporarySlots[slot].state.store(0);
 }
 
+/* The slot of a file just made: its path, or free when the path is too long to hold. */
+int fillSlot(int slot, const std::string& path) {
+  if (slot < 0 || path.size() >= PATH_MAX) {
+    releaseSlot(slot);
+    return -1;
+  }
+  std::memcpy(temporarySlots[slot].path, path.c_str(), path.size() + 1);
+  temporarySlots[slot].state.store(2);
+  return slot;
+}
+
 void removeTemporariesAndReraise(int signal) {
+  cleanupStarted.store(true);
   for (TemporarySlot& slot : temporarySlots) {
+    while (slot.state.load() == 1) {
+      /* another thread is making this file and will name it at once */
+    }
     if (slot.state.load() == 2) unlink(slot.path);
   }
   std::signal(signal, SIG_DFL);
@@ -104,15 +118,25 @@ bool OutputFile::open(const std::string& target) {
     return false;
   }
   std::string name = directoryOf(target) + "/.pixorant-XXXXXX";
-  /* The cleanup signals wait until the new file is in the table. */
+  /* This thread handles no cleanup signal until the new file is in the
+     table; once a cleanup has started no file is made. */
   sigset_t cleanupSignals;
   sigset_t previous;
   sigemptyset(&cleanupSignals);
   for (int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
   pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  const int error = errno;
-  if (fd >= 0) slot_ = claimSlot(name);
+  const int slot = claimSlot();
+  int fd = -1;
+  int error = EINTR;
+  if (!cleanupStarted.load()) {
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    error = errno;
+  }
+  if (fd >= 0) {
+    slot_ = fillSlot(slot, name);
+  } else {
+    releaseSlot(slot);
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
     cause_ = errnoText(error);
