@@ -73,7 +73,7 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
 measure "PNG photos" "$work/png" 1 "$floor decode $work/png/*.png"
 measure "BMP photos" "$work/bmp" 0 "cat $work/bmp/*.bmp > /dev/null"
 measure "RGBA icons" "$work/icons" 1 "$floor decode $work/icons/*.png"
-hyperfine --warmup 3 --runs 20 --export-json "$work/start.json" -n "convert, empty directory" \
+hyperfine -N --warmup 3 --runs 20 --export-json "$work/start.json" -n "convert, empty directory" \
   "$program convert -q -f rgb565 -o $work/empty-out $work/empty" >/dev/null
 
 python3 - "$jobs" "$work/start.json" "${results[@]}" <<'PY'

@@ -57,9 +57,9 @@ int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Im
   return kResultOk;
 }
 
-/* The header, the whole bytes and the depth of a true-colour BMP. */
-int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options,
-                         Image& image, Reporter& report) {
+/* The header of a true-colour BMP, checked against the stream's length. */
+int readTrueColourHeader(FILE* stream, const char* name, const ConvertOptions& options, Image& image,
+                         Reporter& report) {
   image.name = name;
   image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
   presetSourceBitmapInfo(image.info);
@@ -75,12 +75,30 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
 
   /* A declared size beyond the real file is a short read; finding it out
      first keeps a 100-byte file from allocating gigabytes. */
-  const uint32_t fileSize = image.info.fileSize;
-  if (streamLength(stream) < fileSize) {
+  if (streamLength(stream) < image.info.fileSize) {
     report.cause(name, "the file is shorter than its header's bfSize");
     report.notice(Notice::kMessage, kMsgCannotReadStream);
     return kMsgCannotReadStream;
   }
+  return kResultOk;
+}
+
+/* The depth of an image whose bytes are in. */
+int checkDepth(const Image& image, Reporter& report) {
+  const int16_t bits = image.info.bitCount;
+  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
+    report.notice(Notice::kColourDepth, bits);
+    return kResultBadBitCount;
+  }
+  return kResultOk;
+}
+
+/* The header, the whole bytes and the depth of a true-colour BMP. */
+int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options,
+                         Image& image, Reporter& report) {
+  const int code = readTrueColourHeader(stream, name, options, image, report);
+  if (code != kResultOk) return code;
+  const uint32_t fileSize = image.info.fileSize;
   if (allocateBuffer(image.bytes, fileSize) != kResultOk) {
     report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
@@ -91,19 +109,14 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
     report.notice(Notice::kMessage, kMsgCannotReadStream);
     return kMsgCannotReadStream;
   }
-  const int16_t bits = image.info.bitCount;
-  if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
-    report.notice(Notice::kColourDepth, bits);
-    return kResultBadBitCount;
-  }
-  return kResultOk;
+  return checkDepth(image, report);
 }
 
 /* The file bytes of the true-colour BMP the batch run would write beside a
    PNG, JPEG or indexed BMP input (a PNG decoded under pngAccept, which may
    take files the batch run refuses); the decoded record goes on return. */
 int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, PngAccept pngAccept,
-                         std::vector<uint8_t>& bytes, std::string& cause) {
+                         ByteBuffer& bytes, size_t& size, std::string& cause) {
   DibImage dib;
   int code = kResultRefused;
   switch (kind) {
@@ -111,7 +124,7 @@ int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, PngAcce
     case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
     case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
   }
-  return code == kResultOk ? encodeBmpFile(dib, bytes, cause) : code;
+  return code == kResultOk ? encodeBmpFile(dib, bytes, size, cause) : code;
 }
 
 int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
@@ -126,19 +139,25 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
 
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
+  size_t size = 0;
   std::string cause;
-  code = encodeTrueColourCopy(stream, name, kind, options.pngAccept, bytes, cause);
+  code = encodeTrueColourCopy(stream, name, kind, options.pngAccept, bytes, size, cause);
   if (code != kResultOk) {
     if (!cause.empty()) report.cause(name, cause.c_str());
     return code;
   }
-  const FilePtr memory = openMemory(bytes.data(), bytes.size());
+  const FilePtr memory = openMemory(bytes.get(), size);
   if (!memory) {
     report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
-  return readTrueColourStream(memory.get(), name, options, image, report);
+  code = readTrueColourHeader(memory.get(), name, options, image, report);
+  if (code != kResultOk) return code;
+  /* The encoded file becomes the image's bytes as it is: its header says
+     the size it has. */
+  image.bytes = std::move(bytes);
+  return checkDepth(image, report);
 }
 
 }  // namespace

@@ -289,11 +289,19 @@ int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& p
 
 }  // namespace
 
-int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause) {
+int encodeBmpFile(const DibImage& dib, ByteBuffer& file, size_t& size, std::string& cause) {
+  std::vector<uint8_t> headers;
   uint64_t pixelBytes = 0;
-  const int code = bmpHeadersOf(dib, file, pixelBytes, cause);
-  if (code == kResultOk && pixelBytes != 0) file.insert(file.end(), dib.pixels.get(), dib.pixels.get() + pixelBytes);
-  return code;
+  const int code = bmpHeadersOf(dib, headers, pixelBytes, cause);
+  if (code != kResultOk) return code;
+  size = headers.size() + static_cast<size_t>(pixelBytes);
+  if (allocateBuffer(file, size) != kResultOk) {
+    cause = "out of memory";
+    return kResultOutOfMemory;
+  }
+  std::memcpy(file.get(), headers.data(), headers.size());
+  if (pixelBytes != 0) std::memcpy(file.get() + headers.size(), dib.pixels.get(), static_cast<size_t>(pixelBytes));
+  return kResultOk;
 }
 
 int saveBmpFile(const DibImage& dib, const char* path) {

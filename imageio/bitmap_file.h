@@ -43,9 +43,10 @@ int loadBmpFile(DibImage& dib, const char* path);
 int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 int loadBmpStream(DibImage& dib, FILE* stream, const char* name);
-/* The bytes of the file saveBmpFile writes: only 24- and 32-bit records
-   (1 with cause otherwise). */
-int encodeBmpFile(const DibImage& dib, std::vector<uint8_t>& file, std::string& cause);
+/* The bytes of the file saveBmpFile writes into a new buffer of size bytes:
+   only 24- and 32-bit records (1 with cause otherwise); 1040 when the buffer
+   cannot be had. */
+int encodeBmpFile(const DibImage& dib, ByteBuffer& file, size_t& size, std::string& cause);
 /* encodeBmpFile written whole through an OutputFile (a failed write leaves
    the previous file, if any, untouched). */
 int saveBmpFile(const DibImage& dib, const char* path);
