@@ -34,9 +34,16 @@ constexpr bool isBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-/* The common item the writers print: "0xhh, ". One 8-byte word looked at:
-   true with the byte stored when it is one (either case of digits). */
-inline bool readItem(const char* at, uint8_t* to) {
+/* The common item the writers print, "0xhh, " (either case of digits), or
+   a line break, at at with 8 bytes readable: one 8-byte word looked at;
+   moves past it (an item's byte stored at to), false when neither is there.
+   The positions are the caller's locals: the stores through to may alias
+   anything a reference to a member reaches. */
+inline bool readItemOrBreak(const char*& at, uint8_t*& to) {
+  if (*at == '\n') {
+    ++at;
+    return true;
+  }
   static constexpr uint8_t kPattern[8] = {'0', 'x', 0, 0, ',', ' ', 0, 0};
   static constexpr uint8_t kMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
   uint64_t pattern = 0;
@@ -48,25 +55,18 @@ inline bool readItem(const char* at, uint8_t* to) {
   const uint8_t high = kHexValue[static_cast<unsigned char>(at[2])];
   const uint8_t low = kHexValue[static_cast<unsigned char>(at[3])];
   if ((word & mask) != pattern || (high | low) >= 16) return false;
-  *to = static_cast<uint8_t>(high << 4 | low);
+  *to++ = static_cast<uint8_t>(high << 4 | low);
+  at += 6;
   return true;
 }
 
-/* Common items and the line breaks between them from at, while at least 8
-   bytes remain; at moves past them; returns the items stored at to. */
+/* Common items and the line breaks between them from position, while at
+   least 8 bytes remain; position moves past them; returns the items stored
+   at to. */
 size_t readItems(const char*& position, const char* end, uint8_t* to) {
-  /* A local: the stores through to may alias anything a reference reaches. */
   const char* at = position;
   uint8_t* const first = to;
-  while (end - at >= 8) {
-    if (*at == '\n') {
-      ++at;
-    } else if (readItem(at, to)) {
-      at += 6;
-      ++to;
-    } else {
-      break;
-    }
+  while (end - at >= 8 && readItemOrBreak(at, to)) {
   }
   position = at;
   return static_cast<size_t>(to - first);
@@ -140,15 +140,7 @@ __attribute__((target("ssse3"))) size_t readItemsSsse3(const char*& position, co
       at += 24;
       to += 4;
     }
-    if (end - at < 8) break;
-    if (*at == '\n') {
-      ++at;
-    } else if (readItem(at, to)) {
-      at += 6;
-      ++to;
-    } else {
-      break;
-    }
+    if (end - at < 8 || !readItemOrBreak(at, to)) break;
   }
   position = at;
   return static_cast<size_t>(to - first);
