@@ -24,10 +24,12 @@ constexpr int kSlotCount = 256;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct TemporarySlot {
   std::atomic<int> state{0}; /* 0 free, 1 its file is being made, 2 holds the file's path */
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-TemporarySlot temporarySlots[kSlotCount];
-std::atomic<bool> cleanupStarted{false};
+/* Zero before the program starts: no page of the table is touched until a
+   slot is used. */
+constinit TemporarySlot temporarySlots[kSlotCount];
+constinit std::atomic<bool> cleanupStarted{false};
 
 int claimSlot() {
   for (int i = 0; i < kSlotCount; ++i) {
