@@ -4,13 +4,13 @@
 # icons from openclipart-png. Each goes to RGB565 C source through
 # `pixorant convert -j1` (verifying, the default, and with --no-verify: the
 # verification's share of the run is their difference), `-j$(nproc)` and the
-# batch command (one process,
-# one thread), timed in the same run beside two floors: decoding the same
-# files with libpng alone (PNG corpora; reading them with cat for BMP), and
-# writing as many files of the same sizes as the C outputs. Prints the times
-# and the ratios the targets are stated in, then the start-up time of
-# `pixorant convert` over an empty directory, and with PROFILE=1 a perf
-# profile of one -j1 run over the PNG photos.
+# batch command (one process, one thread), timed in the same run beside two
+# floors: decoding the same files with libpng alone (PNG corpora; reading
+# them with cat for BMP), and writing as many files of the same sizes as the
+# C outputs (and the same writes from $(nproc) processes at once). Prints the
+# times (medians of nine runs) and the ratios the targets are stated in, then
+# the start-up time of `pixorant convert` over an empty directory, and with
+# PROFILE=1 a perf profile of one -j1 run over the PNG photos.
 #   bench/convert_command_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT] [ICONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +50,18 @@ PY
 
 # Sizes of the C outputs, for the write floor.
 sizes() { find "$1" -type f -printf '%s '; }
+# The same writes shared among $jobs processes at once: how far writing
+# alone scales on this machine, the ceiling of -j$jobs for output-bound runs.
+parallelWrites() {
+  local all=($(sizes "$1")) command="" part
+  for ((part = 0; part < jobs; ++part)); do
+    local mine=() i
+    for ((i = part; i < ${#all[@]}; i += jobs)); do mine+=("${all[i]}"); done
+    mkdir -p "$work/write/p$part"
+    command+="$floor write $work/write/p$part ${mine[*]} & "
+  done
+  echo "${command}wait"
+}
 
 results=()
 measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
@@ -60,14 +72,15 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
   "$program" convert -q -f rgb565 -o "$work/out" "$input"
   local bytes; bytes=$(du -sb "$work/out" | cut -f1)
   local files; files=$(find "$input" -maxdepth 1 -type f | wc -l)
-  hyperfine --warmup 1 --runs 5 --export-json "$work/$name.json" \
-    --prepare "rm -rf $work/out/* $work/batch/* $work/write/*" \
+  hyperfine --warmup 1 --runs 9 --export-json "$work/$name.json" \
+    --prepare "rm -rf $work/out/* $work/batch/* $work/write/* && mkdir -p $(printf "$work/write/p%s " $(seq 0 $((jobs - 1))))" \
     -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
     -n "convert -j1 --no-verify" "$program convert -q -j1 --no-verify -f rgb565 -o $work/out $input" \
     -n "convert -j$jobs" "$program convert -q -j$jobs -f rgb565 -o $work/out $input" \
     -n "batch" "cd $work/batch && $program -565 $work/batch-in 0 0 $kind 0 0 1 >/dev/null" \
     -n "decode floor" "$decode" \
-    -n "write floor" "$floor write $work/write $(sizes "$work/out")" >/dev/null
+    -n "write floor" "$floor write $work/write $(sizes "$work/out")" \
+    -n "write floor -j$jobs" "$(parallelWrites "$work/out")" >/dev/null
   results+=("$work/$name.json" "$name" "$files" "$bytes")
 }
 measure "PNG photos" "$work/png" 1 "$floor decode $work/png/*.png"
@@ -82,7 +95,7 @@ jobs = int(sys.argv[1])
 start = json.load(open(sys.argv[2]))["results"][0]
 args = sys.argv[3:]
 for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4]):
-    t = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    t = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
     one, many, batch = t["convert -j1"], t[f"convert -j{jobs}"], t["batch"]
     unverified = t["convert -j1 --no-verify"]
     floor = t["decode floor"] + t["write floor"]
@@ -90,10 +103,11 @@ for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4
     print(f"  convert -j1 {one * 1000:.0f} ms, -j{jobs} {many * 1000:.0f} ms, batch {batch * 1000:.0f} ms;"
           f" decode floor {t['decode floor'] * 1000:.0f} ms + write floor {t['write floor'] * 1000:.0f} ms")
     print(f"  -j1 / (decode + write) = {one / floor:.2f}   -j1 / -j{jobs} = {one / many:.2f}"
-          f" (of {jobs})   -j1 / batch = {one / batch:.2f}")
+          f" (of {jobs}; writing alone {t['write floor'] / t[f'write floor -j{jobs}']:.2f})"
+          f"   -j1 / batch = {one / batch:.2f}")
     print(f"  verification: -j1 {one * 1000:.0f} ms, --no-verify {unverified * 1000:.0f} ms,"
           f" {(one - unverified) / one * 100:.1f} % of the run")
-print(f"convert over an empty directory: {start['mean'] * 1000:.1f} ms")
+print(f"convert over an empty directory: {start['median'] * 1000:.1f} ms")
 PY
 
 if [ "${PROFILE:-0}" = 1 ]; then
