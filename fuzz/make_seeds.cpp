@@ -187,6 +187,29 @@ void commandLineSeeds() {
   }
 }
 
+/* C sources as the writers print them, with a piece size and byte order
+   in front. */
+void cArraySeeds() {
+  const std::string sources[] = {
+      "#include \"a.h\"\n/* This data created from a.bmp file by Pixorant. */\n"
+      "const uint8_t image_a[] = {\n0x00, 0x1f, 0xe0, 0x07, 0x00, 0xf8, 0xff, 0xff, 0x12, 0x34, \n"
+      "0x56, 0x78,  /* end of line:1 */\n};\nconst uint8_t alpha_a[] PIXORANT_SECTION(\".img\") = "
+      "{\n0x80, 0xff, \n};\n",
+      "static const unsigned short image_a[2] __attribute__((aligned(4))) = { 0x1234, 0xABCDu, };\n"
+      "// alpha_a[] = {0x01};\nconst char* s = \"alpha_a[] = {\";\nextern const unsigned char alpha_a[];\n",
+  };
+  int index = 0;
+  for (const std::string& source : sources) {
+    for (const uint8_t piece : {0, 6, 63}) {
+      Bytes bytes(2 + source.size());
+      bytes[0] = piece;
+      bytes[1] = static_cast<uint8_t>(index & 1);
+      std::copy(source.begin(), source.end(), bytes.begin() + 2);
+      addStartingInput("c_arrays", "source" + std::to_string(index++), bytes);
+    }
+  }
+}
+
 void settingsSeeds() {
   const std::string hyphens = ";" + std::string(46, '-');
   const std::string defaults = hyphens + "\r\n; Pixorant \"Para_config.dat\"\r\n" + hyphens +
@@ -217,5 +240,6 @@ int main(int argc, char** argv) {
   vantrelSeeds();
   commandLineSeeds();
   settingsSeeds();
+  cArraySeeds();
   return 0;
 }
