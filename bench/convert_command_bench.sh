@@ -67,13 +67,13 @@ results=()
 measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
   local name=$1 input=$2 kind=$3 decode=$4
   rm -rf "$work/out" "$work/batch" "$work/write" "$work/batch-in" && mkdir -p "$work/out" "$work/batch" "$work/write"
-  # The batch command writes decoded copies beside its inputs: it gets its own.
-  cp -r "$input" "$work/batch-in"
+  # The batch command writes decoded copies beside its inputs, which the next
+  # run would take as inputs: it gets a fresh copy before every run.
   "$program" convert -q -f rgb565 -o "$work/out" "$input"
   local bytes; bytes=$(du -sb "$work/out" | cut -f1)
   local files; files=$(find "$input" -maxdepth 1 -type f | wc -l)
   hyperfine --warmup 1 --runs 9 --export-json "$work/$name.json" \
-    --prepare "rm -rf $work/out/* $work/batch/* $work/write/* && mkdir -p $(printf "$work/write/p%s " $(seq 0 $((jobs - 1))))" \
+    --prepare "rm -rf $work/out/* $work/batch/* $work/write/* $work/batch-in && cp -r $input $work/batch-in && mkdir -p $(printf "$work/write/p%s " $(seq 0 $((jobs - 1))))" \
     -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
     -n "convert -j1 --no-verify" "$program convert -q -j1 --no-verify -f rgb565 -o $work/out $input" \
     -n "convert -j$jobs" "$program convert -q -j$jobs -f rgb565 -o $work/out $input" \
