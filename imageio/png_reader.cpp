@@ -43,8 +43,16 @@ struct PngDecode {
 
 [[noreturn]] void recordError(png_structp png, png_const_charp message) {
   auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
-  decode->cause = std::string("libpng: ") + message;
+  if (decode->cause.empty()) decode->cause = std::string("libpng: ") + message;
   png_longjmp(png, 1);
+}
+
+/* libpng's reads from the stream; a short one names its cause. */
+void readBytes(png_structp png, png_bytep data, size_t length) {
+  auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, decode->stream) == length) return;
+  decode->cause = std::ferror(decode->stream) ? std::strerror(errno) : "the file ends early";
+  png_error(png, decode->cause.c_str());
 }
 
 /* Ancillary-chunk complaints of real files (sRGB profiles and the like) do not
@@ -78,7 +86,7 @@ void widenToTrueColour(png_structp png) {
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
 int decodePng(PngDecode& decode, PngAccept accept, DibImage& dib) {
   if (setjmp(png_jmpbuf(decode.png))) return kResultRefused;
-  png_init_io(decode.png, decode.stream);
+  png_set_read_fn(decode.png, &decode, readBytes);
   png_read_info(decode.png, decode.info);
   const png_uint_32 width = png_get_image_width(decode.png, decode.info);
   const png_uint_32 height = png_get_image_height(decode.png, decode.info);

@@ -112,7 +112,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   core::Image image;
   EXPECT_EQ(core::decodeBuffer(cut, "cut.png", core::InputKind::kPng, {kFormat565}, image, report), 1);
   ASSERT_FALSE(report.causes.empty());
-  EXPECT_EQ(report.causes[0].rfind("cut.png: libpng", 0), 0u) << report.causes[0];
+  EXPECT_EQ(report.causes[0], "cut.png: the file ends early") << report.causes[0];
 }
 
 /* PNG inputs follow options.pngAccept: the batch rule by default, which

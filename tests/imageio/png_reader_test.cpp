@@ -289,17 +289,23 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
                               uint32_t(png[idat - 2]) << 8 | png[idat - 1];
   putBe32(badData, idat + 4 + idatLength, crc32Of(badData.data() + idat, 4 + idatLength));
 
-  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
-      {"empty", {}},
-      {"not a PNG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-      {"signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8)},
-      {"cut in IHDR", std::vector<uint8_t>(png.begin(), png.begin() + 20)},
-      {"cut in IDAT", std::vector<uint8_t>(png.begin(), png.begin() + idat + 40)},
-      {"no IEND", std::vector<uint8_t>(png.begin(), png.end() - 12)},
-      {"IDAT CRC", flipped},
-      {"bad deflate data", badData},
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* cause;
   };
-  for (const auto& [name, bytes] : cases) {
+  const char* const kCutShort = ": the file ends early\n";
+  const std::vector<Case> cases = {
+      {"empty", {}, kCutShort},
+      {"not a PNG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, ": libpng: Not a PNG file\n"},
+      {"signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8), kCutShort},
+      {"cut in IHDR", std::vector<uint8_t>(png.begin(), png.begin() + 20), kCutShort},
+      {"cut in IDAT", std::vector<uint8_t>(png.begin(), png.begin() + idat + 40), kCutShort},
+      {"no IEND", std::vector<uint8_t>(png.begin(), png.end() - 12), kCutShort},
+      {"IDAT CRC", flipped, ": libpng: IDAT: "},
+      {"bad deflate data", badData, ": libpng: "},
+  };
+  for (const auto& [name, bytes, cause] : cases) {
     const std::string input = put("c.png", bytes);
     char output[520];
     testing::internal::CaptureStderr();
@@ -307,7 +313,7 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(exists(dir.file("c.bmp"))) << name;
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
-    EXPECT_NE(stderrText.find(input), std::string::npos) << name;
+    EXPECT_NE(stderrText.find(input + cause), std::string::npos) << name << ": " << stderrText;
   }
   DibImage dib;
   EXPECT_EQ(readPngImage(dib, dir.file("missing.png").c_str()), kResultFileError);
