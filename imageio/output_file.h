@@ -52,7 +52,7 @@ class OutputFile {
 
 /* The bytes written so far into an open OutputFile, mapped read-only from
    its temporary file (flushed first) for as long as the object lives, so a
-   check reads what was actually written. ok() is false when the file could
+   digest of it (the manifest's SHA-256) covers what was actually written. ok() is false when the file could
    not be flushed or mapped. */
 class WrittenBytes {
  public:
