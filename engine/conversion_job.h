@@ -42,6 +42,8 @@ struct ConversionJob {
      input that would take one of them again is refused. */
   std::map<std::string, std::string> outputOwners;
   std::map<std::string, std::string> identifierOwners;
+  /* The input path of this run's latest "<file> is done"; empty until one. */
+  std::string lastDone;
   /* Checks every written array against the planes; keeps its buffers from
      one file to the next. */
   Verifier verifier;

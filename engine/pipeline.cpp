@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch_text.h"
@@ -347,6 +348,7 @@ int convertFile(ConversionJob& job) {
   }
   if (code == kResultOk) {
     printText(BatchText::kFileDone, job.fileName);
+    job.lastDone = std::move(inputPath);
   } else if (step.statusLine || step.code == kResultOk) {
     printText(BatchText::kFileFailed, job.fileName);
   }

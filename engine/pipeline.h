@@ -2,8 +2,9 @@
    reads it whole, converts its pixels into buffers held by the job, writes
    the outputs into the current directory through temporary files, renames
    them into place when all are complete and prints "<file> is done" only
-   then. A file whose output names or C names an earlier file of the run took
-   is refused before anything is written. Every buffer, stream and image of
+   then, keeping the file's input path as the job's lastDone. A file whose
+   output names or C names an earlier file of the run took is refused
+   before anything is written. Every buffer, stream and image of
    the file is released before it returns, on every path. */
 #pragma once
 

@@ -5,12 +5,17 @@
 #include "run_arguments.h"
 #include "walk.h"
 
+#include <utility>
+
 int runBatch(BatchSession& session, int count, char** vector) {
+  session.lastDone.clear();
   ConversionJob job;
   const int result = readRunArguments(count, vector, session.runColour, job);
   if (result != 0) return result;
   job.recordColour = session.runColour;
-  return walkInput(job, vector, session.nestLimit);
+  const int walked = walkInput(job, vector, session.nestLimit);
+  session.lastDone = std::move(job.lastDone);
+  return walked;
 }
 
 int exitStatusOf(int result) {

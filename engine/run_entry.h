@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 /* The values that outlive one run, owned by the front end (the program's
    main for a batch run and for the dialog's runs) and handed to every run. */
@@ -17,6 +18,10 @@ struct BatchSession {
   /* Set by a "-8" (low 16 bits) or "-888_C" run from its colour argument;
      every record of this and later runs carries it, whatever their format. */
   uint32_t runColour = 0;
+  /* The input path of the latest run's last "<file> is done" (the path the
+     run opened: the root as given, joined with the walk's directories);
+     empty when that run finished no file. Cleared as each run starts. */
+  std::string lastDone;
 };
 
 /* Remembers the process's raw command line for the switch finder: argv

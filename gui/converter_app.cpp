@@ -69,9 +69,9 @@ BatchRunner inCLocale(BatchRunner runner) {
   return [runner = std::move(runner)](int count, char** vector) {
     const std::string userLocale = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    int result = runner(count, vector);
+    BatchOutcome outcome = runner(count, vector);
     std::setlocale(LC_ALL, userLocale.c_str());
-    return result;
+    return outcome;
   };
 }
 

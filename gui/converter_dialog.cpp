@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 
 DialogState dialogState;
 
@@ -465,14 +466,14 @@ void ConverterDialog::startConversion() {
   for (size_t i = 0; i < elements.size(); ++i) vector[i] = elements[i].data();
 
   if (!directoryBox_->text().isEmpty()) {
-    /* Listed before the run writes anything beside its inputs. */
-    LastRun run = recordRun({elements[2], elements[5][0] - '0', dialogSettings.nestLimit,
-                             {.format = format != nullptr ? format->code : -1, .dither = elements[7] != "0"},
-                             dialogState.compressionCode, dialogState.colourValue});
-    const int result = runner_(static_cast<int>(vector.size()), vector.data());
+    BatchOutcome outcome = runner_(static_cast<int>(vector.size()), vector.data());
     busyGuard.end();
-    lastRun_ = std::move(run);
+    lastRun_ = LastRun{{elements[5][0] - '0',
+                        {.format = format != nullptr ? format->code : -1, .dither = elements[7] != "0"},
+                        dialogState.compressionCode, dialogState.colourValue},
+                       std::move(outcome.lastDone)};
     if (previewAction_ != nullptr) previewAction_->setEnabled(true);
+    const int result = outcome.result;
     if (result == 0) {
       setStatus("Convertion is completed.");
       return;

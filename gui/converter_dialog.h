@@ -5,8 +5,9 @@
    synchronously (the dialog does not respond meanwhile); the status line then
    tells success from a failed run and its result. Once a run has been
    started, the context menu's Preview item opens a PreviewWindow of the
-   last image it converted (last_conversion.h). The runner and the folder
-   browser are parameters so that tests can replace them. */
+   last image it converted, the runner's lastDone (last_conversion.h). The
+   runner and the folder browser are parameters so that tests can replace
+   them. */
 #pragma once
 
 #include "directory_browser.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -39,8 +41,14 @@ struct DialogState {
 
 extern DialogState dialogState;
 
+/* What one run of the batch entry tells the dialog. */
+struct BatchOutcome {
+  int result = 0;       /* runBatch's result code */
+  std::string lastDone; /* the session's lastDone after the run: its last "<file> is done" */
+};
+
 /* The batch entry the dialog runs: runBatch with the program's BatchSession. */
-using BatchRunner = std::function<int(int count, char** vector)>;
+using BatchRunner = std::function<BatchOutcome(int count, char** vector)>;
 
 class ConverterDialog : public QDialog {
   Q_OBJECT

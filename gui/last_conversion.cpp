@@ -1,84 +1,15 @@
-/* The last run's inputs in the walk's order, and the preview of its last
-   converted image through the core and verify/. */
+/* The preview of the last run's last converted image through the core and
+   verify/. */
 #include "last_conversion.h"
 
 #include "format_table.h"
 #include "planes_view.h"
 
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-/* The extension the walk takes for each input kind, by core::InputKind. */
-constexpr const char* kExtensions[] = {".bmp", ".png", ".jpg"};
-
-/* Letter case folded by the C locale's single-byte rules (A-Z only), as the walk does. */
-unsigned char folded(char c) {
-  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-/* The walk's extension test: the name's first dot starts the extension,
-   compared over at most four characters, letter case ignored. */
-bool takesExtension(const std::string& name, const char* wanted) {
-  const size_t dot = name.find('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = name.substr(dot, 4);
-  return extension.size() == std::strlen(wanted) &&
-         std::equal(extension.begin(), extension.end(), wanted,
-                    [](char a, char b) { return folded(a) == folded(b); });
-}
-
-/* The walk's name order: letter case ignored, ties by bytes. */
-bool walksBefore(const std::string& a, const std::string& b) {
-  const auto byFolded = [](char x, char y) { return folded(x) < folded(y); };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byFolded)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byFolded)) return false;
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
-
-struct Entry {
-  std::string name;
-  bool directory;
-};
-
-/* Directories (not linked ones) and regular files, a link to one included;
-   a directory that cannot be read through lists nothing, as the walk then
-   handles none of its entries. */
-std::vector<Entry> listDirectory(const fs::path& directory) {
-  std::vector<Entry> entries;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code unreadable; /* an entry that cannot be examined is left out */
-    const fs::file_status own = it->symlink_status(unreadable);
-    const bool isDirectory = fs::is_directory(own);
-    if (isDirectory || fs::is_regular_file(own) || (fs::is_symlink(own) && fs::is_regular_file(it->status(unreadable))))
-      entries.push_back({it->path().filename().string(), isDirectory});
-  }
-  if (error) return {};
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return walksBefore(a.name, b.name); });
-  return entries;
-}
-
-void listInputs(const fs::path& directory, uint32_t depth, const RunChoices& choices, const char* extension,
-                std::vector<std::string>& inputs) {
-  for (const Entry& entry : listDirectory(directory)) {
-    const fs::path path = directory / entry.name;
-    if (!entry.directory) {
-      if (takesExtension(entry.name, extension)) inputs.push_back(path.string());
-    } else if (depth < choices.nestLimit) {
-      listInputs(path, depth + 1, choices, extension, inputs);
-    }
-  }
-}
 
 /* The first cause the core tells; a result code where it told none. */
 class FirstCause : public core::Reporter {
@@ -179,31 +110,12 @@ bool previewInput(const std::string& path, const RunChoices& choices, ImagePrevi
 
 }  // namespace
 
-LastRun recordRun(RunChoices choices) {
-  LastRun run{std::move(choices), {}};
-  if (run.choices.inputKind < 0 || run.choices.inputKind >= static_cast<int32_t>(std::size(kExtensions))) return run;
-  const char* extension = kExtensions[run.choices.inputKind];
-  const fs::path root = run.choices.inputRoot;
-  std::error_code error;
-  if (fs::is_directory(root, error)) {
-    listInputs(root, 0, run.choices, extension, run.inputs);
-  } else if (fs::exists(root, error) && takesExtension(root.filename().string(), extension)) {
-    run.inputs.push_back(run.choices.inputRoot);
-  }
-  return run;
-}
-
 bool previewLastImage(const LastRun& run, ImagePreview& preview, std::string& cause) {
-  if (run.inputs.empty()) {
-    cause = "the run found no input";
+  if (run.lastDone.empty()) {
+    cause = "the run converted no image";
     return false;
   }
-  std::string lastCause;
-  for (auto input = run.inputs.rbegin(); input != run.inputs.rend(); ++input) {
-    std::string inputCause;
-    if (previewInput(*input, run.choices, preview, inputCause)) return true;
-    if (lastCause.empty()) lastCause = *input + ": " + inputCause;
-  }
-  cause = lastCause;
+  if (previewInput(run.lastDone, run.choices, preview, cause)) return true;
+  cause = run.lastDone + ": " + cause;
   return false;
 }

@@ -139,6 +139,44 @@ TEST(Walk, FailingFileStopsOnlyItsDirectoryAndSetsTheResult) {
   EXPECT_TRUE(fileExists(work.file("z.bmp.c")));
 }
 
+/* The session keeps the input path of the run's last "is done": the last
+   file that converted, not a later one that failed; a single file as given;
+   a run that finishes none, even one refused at its arguments, clears it. */
+TEST(Walk, SessionKeepsTheLastFileDone) {
+  TempDir work;
+  makeDirectory(work.file("in"));
+  makeDirectory(work.file("in/m"));
+  writeGradientBmp(work.file("in/a.bmp"), 2, 2);
+  writeBytes(work.file("in/m/bad.bmp"), {'B', 'M', 1, 2, 3});
+  writeGradientBmp(work.file("in/m/next.bmp"), 2, 2);
+  writeGradientBmp(work.file("in/z.bmp"), 2, 2);
+  makeDirectory(work.file("last"));
+  writeGradientBmp(work.file("last/a.bmp"), 2, 2);
+  writeGradientBmp(work.file("last/B.bmp"), 2, 2);
+  writeBytes(work.file("last/c.bmp"), {});
+  makeDirectory(work.file("empty"));
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* lastDone;
+  };
+  const Case cases[] = {
+      {bmpRun("in"), 1, "in/z.bmp"},
+      {bmpRun("last"), 1, "last/B.bmp"},
+      {bmpRun("in/m/next.bmp"), 0, "in/m/next.bmp"},
+      {bmpRun("empty"), 0, ""},
+      {bmpRun("in/m/bad.bmp"), 1, ""},
+      {{"-565", "in"}, 1, ""},
+  };
+  BatchSession session;
+  for (const Case& c : cases) {
+    session.lastDone = "from an earlier run";
+    EXPECT_EQ(runInSession(session, work.path, c.args).status, c.status) << c.args[1];
+    EXPECT_EQ(session.lastDone, c.lastDone) << c.args[1];
+  }
+}
+
 TEST(Walk, FailingFileInTheRootSkipsTheRestOfTheRoot) {
   TempDir work;
   const std::string in = work.file("in");

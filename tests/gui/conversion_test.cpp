@@ -1,5 +1,5 @@
 /* A real conversion started from the dialog through the batch entry, the
-   preview of its last image, and the program's modes seen from outside: the
+   preview of the last file it finished, and the program's modes seen from outside: the
    dialog program started in its place, no display, batch mode without any
    window system and without loading Qt at all. */
 #include "converter_dialog.h"
@@ -43,6 +43,16 @@ ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& e
           program.readAllStandardError()};
 }
 
+/* The program's runner (dialog_main.cpp): one session, the dialog's nesting
+   choice. */
+BatchRunner sessionRunner(BatchSession& session) {
+  return [&session](int count, char** vector) {
+    session.nestLimit = dialogSettings.nestLimit;
+    const int result = runBatch(session, count, vector);
+    return BatchOutcome{result, session.lastDone};
+  };
+}
+
 QProcessEnvironment withoutDisplay() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
@@ -79,13 +89,8 @@ private slots:
     writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
 
     const std::string images = dir_->filePath("images");
-    /* The program's runner: one session, the dialog's nesting choice. */
     BatchSession session;
-    const BatchRunner runner = [&session](int count, char** vector) {
-      session.nestLimit = dialogSettings.nestLimit;
-      return runBatch(session, count, vector);
-    };
-    ConverterDialog dialog(runner, [&](QWidget*, const std::string&) { return images; });
+    ConverterDialog dialog(sessionRunner(session), [&](QWidget*, const std::string&) { return images; });
     dialog.initialise();
     dialog.show();
     auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));
@@ -107,71 +112,62 @@ private slots:
     QVERIFY(readWholeFile(kSettingsFileName).find("[DIR OUTFILE] = 2\r\n") != std::string::npos);
   }
 
-  /* The dialog lists a run's inputs in the walk's order: the batch run's own
-     "is done" lines over a tree whose names test its rules. */
-  void runInputsInTheBatchOrder() {
-    namespace fs = std::filesystem;
-    for (const char* name : {"b.bmp", "B.bmp", "_u.bmp", "9.bmp", "Zed.BMP", "a.bmpx", "a.b.bmp", "c.png",
-                             "in/x.bmp", "in/deep/y.bmp", "In2/w.bmp"}) {
-      fs::create_directories(fs::path(dir_->filePath("tree")) / fs::path(name).parent_path());
-      writeBytes(dir_->filePath("tree/") + name, makeTrueColourBmp(2, 2, 24, gradient));
-    }
-    fs::create_directory_symlink(dir_->filePath("tree/in"), dir_->filePath("tree/linked"));
-    fs::create_symlink(dir_->filePath("tree/b.bmp"), dir_->filePath("tree/l.bmp"));
-    fs::create_directories("out");
-    QProcess program;
-    program.setWorkingDirectory(QStringLiteral("out"));
-    program.start(QStringLiteral(PIXORANT_PROGRAM),
-                  {"-565", QString::fromStdString(dir_->filePath("tree")), "0", "0", "0", "0", "0", "0"});
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitCode(), 0);
-    QStringList done;
-    for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
-      if (line.endsWith(" is done")) done << QString::fromUtf8(line.chopped(8));
-
-    RunChoices choices;
-    choices.inputRoot = dir_->filePath("tree");
-    choices.nestLimit = 999;
-    QStringList listed;
-    for (const std::string& input : recordRun(choices).inputs)
-      listed << QString::fromStdString(fs::path(input).filename().string());
-    QCOMPARE(listed, done);
-    QCOMPARE(done.size(), 10);
+  /* After a real run from the dialog, the session's lastDone is the last
+     file the walk finished and Preview shows exactly that file: the deepest
+     level the nesting choice reaches, last in order; after a failed run the
+     last file before the failure, not one the walk never reached. Files
+     named "bad" hold no bitmap. */
+  void previewOfTheRunsLastFinishedFile_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("lastDone");
+    QTest::newRow("nested tree") << QStringList{"a.bmp", "zz/1/2/e.bmp", "zz/1/2/3/f.bmp"}
+                                 << "Convertion is completed." << "zz/1/2/e.bmp";
+    QTest::newRow("later file fails") << QStringList{"a.bmp", "b.bmp", "c-bad.bmp", "d.bmp"}
+                                      << "Conversion failed (result 1)." << "b.bmp";
+    QTest::newRow("no file done") << QStringList{"bad.bmp", "later.bmp"} << "Conversion failed (result 1)."
+                                  << "";
   }
 
-  /* After a real run from the dialog, Preview shows the last file the walk
-     converted: the deepest level the nesting choice reaches, last in order. */
-  void previewOfTheRunsLastImage() {
+  void previewOfTheRunsLastFinishedFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, status);
+    QFETCH(QString, lastDone);
     namespace fs = std::filesystem;
-    for (const char* name : {"images/a.bmp", "images/zz/1/2/e.bmp", "images/zz/1/2/3/f.bmp"}) {
-      fs::create_directories(fs::path(dir_->filePath(name)).parent_path());
-      writeBytes(dir_->filePath(name), makeTrueColourBmp(4, 3, 24, gradient));
+    const std::string images = dir_->filePath("images");
+    for (const QString& name : files) {
+      const fs::path path = fs::path(images) / name.toStdString();
+      fs::create_directories(path.parent_path());
+      if (name.contains("bad"))
+        writeWholeFile(path.string(), "not a bitmap");
+      else
+        writeBytes(path.string(), makeTrueColourBmp(4, 3, 24, gradient));
     }
     fs::create_directories(dir_->filePath("out"));
     fs::current_path(dir_->filePath("out"));
     writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
-    const std::string images = dir_->filePath("images");
     BatchSession session;
-    ConverterDialog dialog(
-        [&session](int count, char** vector) {
-          session.nestLimit = dialogSettings.nestLimit;
-          return runBatch(session, count, vector);
-        },
-        [&](QWidget*, const std::string&) { return images; });
+    session.lastDone = "from an earlier run";
+    ConverterDialog dialog(sessionRunner(session), [&](QWidget*, const std::string&) { return images; });
     dialog.initialise();
     auto* formats = qobject_cast<QComboBox*>(findControl(dialog, kIdFormatList));
     formats->setCurrentIndex(2);
     emit formats->activated(2);
     qobject_cast<QPushButton*>(findControl(dialog, kIdDirectorySet))->click();
     qobject_cast<QPushButton*>(findControl(dialog, kIdConvertStart))->click();
-    QVERIFY(fs::exists("e.bmp.c"));
-    QVERIFY(!fs::exists("f.bmp.c"));
+    QCOMPARE(qobject_cast<QLabel*>(findControl(dialog, kIdStatusLine))->text(), status);
+    const std::string expected = lastDone.isEmpty() ? "" : images + "/" + lastDone.toStdString();
+    QCOMPARE(session.lastDone, expected);
 
     dialog.findChild<QMenu*>()->actions()[1]->trigger();
     auto* window = dialog.findChild<PreviewWindow*>();
     QVERIFY(window != nullptr);
-    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("path"))->text(),
-             QString::fromStdString(dir_->filePath("images/zz/1/2/e.bmp")));
+    if (lastDone.isEmpty()) {
+      QCOMPARE(window->findChild<QLabel*>(QStringLiteral("message"))->text(),
+               QStringLiteral("No image of the last run can be shown: the run converted no image"));
+      return;
+    }
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("path"))->text(), QString::fromStdString(expected));
     QVERIFY(window->findChild<QLabel*>(QStringLiteral("metrics"))->text().startsWith("RGB565, 4 × 3 pixels, "));
   }
 

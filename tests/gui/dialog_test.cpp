@@ -66,6 +66,7 @@ class DialogTest : public QObject {
   std::vector<std::string> browserStarts_;
   std::string browserAnswer_;
   int runResult_ = 0;
+  std::string runLastDone_; /* the stand-in run's last finished input */
 
   template <typename T>
   T* item(int id) {
@@ -85,7 +86,7 @@ class DialogTest : public QObject {
                            QApplication::overrideCursor() != nullptr &&
                                QApplication::overrideCursor()->shape() == Qt::WaitCursor,
                            status()});
-          return runResult_;
+          return BatchOutcome{runResult_, runLastDone_};
         },
         [this](QWidget*, const std::string& initial) {
           browserStarts_.push_back(initial);
@@ -117,6 +118,7 @@ private slots:
     runs_.clear();
     browserStarts_.clear();
     runResult_ = 0;
+    runLastDone_.clear();
   }
 
   void cleanup() {
@@ -588,8 +590,8 @@ private slots:
     }
   }
 
-  /* The Preview item waits for a run; then it opens the window of the run's
-     last image, a new one for each request. Closing it leaves the dialog as
+  /* The Preview item waits for a run; then it opens the window of the file
+     the runner says the run finished last, a new one for each request. Closing it leaves the dialog as
      it was. */
   void previewAfterARun() {
     writeWholeFile(kSettingsFileName, kDefaultSettingsBytes);
@@ -607,6 +609,7 @@ private slots:
     QVERIFY(!preview->isEnabled());
 
     runResult_ = 1;
+    runLastDone_ = dir_->filePath("gone.bmp");
     chooseDirectory(dir_->path());
     QVERIFY(pressConvertStart().isEmpty());
     QCOMPARE(runs_.size(), size_t(1));
@@ -622,8 +625,11 @@ private slots:
     auto* window = dialog_->findChild<PreviewWindow*>();
     QVERIFY(window != nullptr && window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Preview"));
-    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("message"))->text(),
-             QStringLiteral("No image of the last run can be shown: the run found no input"));
+    /* The run's own last finished input, which no longer exists. */
+    const QString message = window->findChild<QLabel*>(QStringLiteral("message"))->text();
+    QVERIFY2(message.startsWith(QStringLiteral("No image of the last run can be shown: ") +
+                                QString::fromStdString(runLastDone_) + QStringLiteral(": ")),
+             qPrintable(message));
     preview->trigger();
     QTRY_COMPARE(dialog_->findChildren<PreviewWindow*>().size(), 1);
     QVERIFY(dialog_->findChild<PreviewWindow*>() != window);
@@ -695,13 +701,14 @@ private slots:
     const std::string before = std::setlocale(LC_ALL, nullptr);
     QVERIFY(std::setlocale(LC_ALL, "C.UTF-8") != nullptr);
     std::string during;
-    int result = inCLocale([&](int count, char**) {
+    const BatchOutcome outcome = inCLocale([&](int count, char**) {
       during = std::setlocale(LC_NUMERIC, nullptr);
-      return count;
+      return BatchOutcome{count, "last.bmp"};
     })(9, nullptr);
     std::string after = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, before.c_str());
-    QCOMPARE(result, 9);
+    QCOMPARE(outcome.result, 9);
+    QCOMPARE(outcome.lastDone, std::string("last.bmp"));
     QCOMPARE(during, std::string("C"));
     QCOMPARE(after, std::string("C.UTF-8"));
   }
@@ -741,7 +748,7 @@ private slots:
     int argc = 1;
     char name[] = "pixorant";
     char* argv[] = {name, nullptr};
-    int dialogExit = available ? 1 : runDialogMode(argc, argv, [](int, char**) { return 0; });
+    int dialogExit = available ? 1 : runDialogMode(argc, argv, [](int, char**) { return BatchOutcome{}; });
     for (int i = 0; i < 3; ++i) {
       if (had[i])
         qputenv(names[i], saved[i]);

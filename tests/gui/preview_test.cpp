@@ -1,8 +1,8 @@
-/* The preview of the last run's image: which inputs a run lists and in what
-   order, the last one that converts, every dialog format previewed through
-   the core, and the window with its pictures and error line for known
-   pixels (rendered to gui_preview_window.png in the build directory for
-   review). conversion_test.cpp checks the listing against the batch run. */
+/* The preview of the last run's image: exactly the file the run finished
+   last, a run without one, every dialog format previewed through the core,
+   and the window with its pictures and error line for known pixels
+   (rendered to gui_preview_window.png in the build directory for review).
+   conversion_test.cpp checks that file against a real batch run. */
 #include "format_table.h"
 #include "fixtures.h"
 #include "gui_test_support.h"
@@ -46,22 +46,14 @@ int32_t firstAcceptedCode(int32_t format) {
   return 0;
 }
 
-RunChoices choicesFor(const std::string& root, int32_t format, uint32_t nestLimit = 3) {
-  RunChoices choices;
-  choices.inputRoot = root;
-  choices.nestLimit = nestLimit;
-  choices.options.format = format;
-  choices.compressionCode = firstAcceptedCode(format);
-  choices.colour = format == kFormat8 ? 0xF81F : format == kFormat888C ? 0x2080C0 : 0;
-  return choices;
-}
-
-/* The input names relative to root. */
-QStringList relative(const std::vector<std::string>& inputs, const std::string& root) {
-  QStringList names;
-  for (const std::string& input : inputs)
-    names << QString::fromStdString(fs::path(input).lexically_relative(root).generic_string());
-  return names;
+/* A run in format that finished lastDone last (none when empty). */
+LastRun runOf(const std::string& lastDone, int32_t format) {
+  LastRun run;
+  run.choices.options.format = format;
+  run.choices.compressionCode = firstAcceptedCode(format);
+  run.choices.colour = format == kFormat8 ? 0xF81F : format == kFormat888C ? 0x2080C0 : 0;
+  run.lastDone = lastDone;
+  return run;
 }
 
 QImage pictureOf(const PreviewWindow& window, const char* name) {
@@ -94,51 +86,22 @@ private slots:
   void init() { dir_ = std::make_unique<TestDirectory>(); }
   void cleanup() { dir_.reset(); }
 
-  /* The walk's rules: name order ignoring case (ties by bytes), the first dot
-     starts a four-character extension, subdirectories down to the limit,
-     links to files taken, linked directories not descended. */
-  void runListsItsInputsInWalkOrder() {
-    for (const char* name : {"b.bmp", "B.bmp", "_u.bmp", "Zed.BMP", "a.bmpx", "a.b.bmp", "c.png", "noext",
-                             "in/x.bmp", "in/deep/y.bmp", "in/deep/deeper/z.bmp"})
-      makeBmp(std::string("tree/") + name, 1, 1, 24, knownColours);
-    fs::create_directory_symlink(dir_->filePath("tree/in"), dir_->filePath("tree/linked"));
-    fs::create_symlink(dir_->filePath("tree/b.bmp"), dir_->filePath("tree/l.bmp"));
-    const std::string root = dir_->filePath("tree");
-
-    QCOMPARE(relative(recordRun(choicesFor(root, kFormat565, 1)).inputs, root),
-             QStringList({"_u.bmp", "a.bmpx", "B.bmp", "b.bmp", "in/x.bmp", "l.bmp", "Zed.BMP"}));
-    QCOMPARE(relative(recordRun(choicesFor(root, kFormat565, 2)).inputs, root).mid(4, 2),
-             QStringList({"in/deep/y.bmp", "in/x.bmp"}));
-
-    RunChoices png = choicesFor(root, kFormat565);
-    png.inputKind = 1;
-    QCOMPARE(relative(recordRun(png).inputs, root), QStringList({"c.png"}));
-    png.inputKind = 3;
-    QVERIFY(recordRun(png).inputs.empty());
-    /* A file as the root stands for itself, when it is of the input kind. */
-    QCOMPARE(recordRun(choicesFor(dir_->filePath("tree/b.bmp"), kFormat565)).inputs,
-             std::vector<std::string>({dir_->filePath("tree/b.bmp")}));
-    QVERIFY(recordRun(choicesFor(dir_->filePath("tree/c.png"), kFormat565)).inputs.empty());
-  }
-
-  /* The last input that converts; a run without one says why. */
-  void lastImageIsTheLastThatConverts() {
-    makeBmp("run/a.bmp", 2, 2, 24, knownColours);
+  /* The file the run finished last, whatever else its directory holds; a
+     run that finished none, or whose file no longer converts, says why. */
+  void previewsTheRunsLastFinishedFile() {
+    const std::string first = makeBmp("run/a.bmp", 2, 2, 24, knownColours);
     makeBmp("run/b.bmp", 3, 1, 24, knownColours);
-    writeWholeFile(dir_->filePath("run/c.bmp"), "not a bitmap");
     ImagePreview preview;
     std::string cause;
-    QVERIFY2(previewLastImage(recordRun(choicesFor(dir_->filePath("run"), kFormat565)), preview, cause), cause.c_str());
-    QCOMPARE(preview.path, dir_->filePath("run/b.bmp"));
-    QCOMPARE(preview.display.width, 3);
+    QVERIFY2(previewLastImage(runOf(first, kFormat565), preview, cause), cause.c_str());
+    QCOMPARE(preview.path, first);
+    QCOMPARE(preview.display.width, 2);
 
-    fs::create_directory(dir_->filePath("empty"));
-    QVERIFY(!previewLastImage(recordRun(choicesFor(dir_->filePath("empty"), kFormat565)), preview, cause));
-    QCOMPARE(cause, std::string("the run found no input"));
-    fs::remove(dir_->filePath("run/a.bmp"));
-    fs::remove(dir_->filePath("run/b.bmp"));
-    QVERIFY(!previewLastImage(recordRun(choicesFor(dir_->filePath("run"), kFormat565)), preview, cause));
-    QVERIFY2(cause.starts_with(dir_->filePath("run/c.bmp") + ": "), cause.c_str());
+    QVERIFY(!previewLastImage(runOf("", kFormat565), preview, cause));
+    QCOMPARE(cause, std::string("the run converted no image"));
+    writeWholeFile(first, "not a bitmap");
+    QVERIFY(!previewLastImage(runOf(first, kFormat565), preview, cause));
+    QVERIFY2(cause.starts_with(first + ": ") && cause.size() > first.size() + 2, cause.c_str());
   }
 
   /* Every format the dialog offers goes through the core and the preview:
@@ -161,7 +124,7 @@ private slots:
       }
       ImagePreview preview;
       std::string cause;
-      QVERIFY2(previewLastImage(recordRun(choicesFor(directory, code)), preview, cause), row.name);
+      QVERIFY2(previewLastImage(runOf(directory + "/a.bmp", code), preview, cause), row.name);
       QCOMPARE(preview.display.width, 4);
       QCOMPARE(preview.display.height, 2);
       QCOMPARE(preview.source.pixels.size(), preview.display.pixels.size());
@@ -177,8 +140,7 @@ private slots:
   /* RGB565 of known colours: both pictures 4 x 4 scaled up 32 times pixel
      by pixel, the error line with the known figures. */
   void windowShowsKnownRgb565Error() {
-    makeBmp("icons/known.bmp", 4, 4, 24, knownColours);
-    PreviewWindow window(recordRun(choicesFor(dir_->filePath("icons"), kFormat565)));
+    PreviewWindow window(runOf(makeBmp("icons/known.bmp", 4, 4, 24, knownColours), kFormat565));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -203,23 +165,20 @@ private slots:
   /* A format that keeps every sample is identical; transparent pixels show
      the checkerboard. Large images are scaled down to fit. */
   void windowShowsIdenticalAndTransparent() {
-    makeBmp("alpha/a.bmp", 4, 4, 32, translucent);
-    PreviewWindow window(recordRun(choicesFor(dir_->filePath("alpha"), kFormat8888)));
+    PreviewWindow window(runOf(makeBmp("alpha/a.bmp", 4, 4, 32, translucent), kFormat8888));
     QCOMPARE(textOf(window, "metrics"),
              QStringLiteral("ARGB8888, 4 × 4 pixels, max channel error 0, PSNR ∞ (no difference)"));
     QCOMPARE(pictureOf(window, "display").pixelColor(0, 0), QColor(0xCC, 0xCC, 0xCC));
     QCOMPARE(pictureOf(window, "display").pixelColor(8, 0), QColor(Qt::white));
 
-    makeBmp("large/a.bmp", 1024, 256, 24, knownColours);
-    PreviewWindow large(recordRun(choicesFor(dir_->filePath("large"), kFormat565)));
+    PreviewWindow large(runOf(makeBmp("large/a.bmp", 1024, 256, 24, knownColours), kFormat565));
     QCOMPARE(pictureOf(large, "source").size(), QSize(512, 128));
     QCOMPARE(pictureOf(large, "display").size(), QSize(512, 128));
   }
 
   void windowSaysWhyWhenNothingShows() {
-    fs::create_directory(dir_->filePath("empty"));
-    PreviewWindow window(recordRun(choicesFor(dir_->filePath("empty"), kFormat565)));
-    QCOMPARE(textOf(window, "message"), QStringLiteral("No image of the last run can be shown: the run found no input"));
+    PreviewWindow window(runOf("", kFormat565));
+    QCOMPARE(textOf(window, "message"), QStringLiteral("No image of the last run can be shown: the run converted no image"));
     QVERIFY(window.findChild<QLabel*>(QStringLiteral("display")) == nullptr);
   }
 };

@@ -73,7 +73,7 @@ private slots:
     bytes.replace(bytes.find("invisible"), 9, "visible");
     bytes.replace(bytes.find("[DIR OUTFILE] = 0"), 17, "[DIR OUTFILE] = 14");
     writeWholeFile(kSettingsFileName, bytes);
-    ConverterDialog dialog([](int, char**) { return 0; },
+    ConverterDialog dialog([](int, char**) { return BatchOutcome{}; },
                            [](QWidget*, const std::string&) { return std::string("/home/user/images/icons"); });
     dialog.initialise();
     dialog.show();
