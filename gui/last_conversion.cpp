@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,49 +41,6 @@ ConvertedImage viewOf(const core::Planes& planes, const core::ConvertOptions& op
   return core::convertedView(planes, options.littleBitOrder, colour);
 }
 
-/* The true-colour image's pixels (24-bit: blue, green, red; 32-bit: blue,
-   green, red, alpha; rows bottom-up) as RGBA rows top-down. */
-bool sourceOf(const core::Image& image, RgbaImage& source, std::string& cause) {
-  const SourceBitmapInfo& info = image.info;
-  const int32_t pixelBytes = info.bitCount / 8;
-  if (info.bitCount != 24 && info.bitCount != 32) {
-    cause = "the source has " + std::to_string(info.bitCount) + " bits per pixel";
-    return false;
-  }
-  source = {info.width, info.height, std::vector<uint8_t>(size_t{4} * info.width * info.height)};
-  uint8_t* to = source.pixels.data();
-  for (int32_t y = 0; y < info.height; ++y) {
-    const int32_t row = info.bottomUp != 0 ? info.height - 1 - y : y;
-    const uint8_t* from = image.bytes.get() + info.pixelOffset + static_cast<size_t>(row) * info.stride;
-    for (int32_t x = 0; x < info.width; ++x, from += pixelBytes, to += 4) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-      to[3] = pixelBytes == 4 ? from[3] : 255;
-    }
-  }
-  return true;
-}
-
-/* The alpha-only formats narrow the 8-bit coverage of "-A8" (alpha or
-   luminance, the converter's rule); that coverage drawn as the preview
-   draws it is what they are measured against. */
-bool coverageDrawing(const std::string& path, const RunChoices& choices, RgbaImage& drawing, std::string& cause) {
-  core::ConvertOptions options = choices.options;
-  options.format = kFormatA8;
-  core::Image image;
-  core::Planes planes;
-  if (!convertInput(path, static_cast<core::InputKind>(choices.inputKind), options, image, planes, cause)) return false;
-  std::vector<uint8_t> coverage;
-  coverage.reserve(size_t{1} * planes.width * planes.height);
-  for (int32_t y = 0; y < planes.height; ++y) {
-    const uint8_t* row = planes.image.get() + static_cast<size_t>(y) * planes.geometry.rowBytes;
-    coverage.insert(coverage.end(), row, row + planes.width);
-  }
-  drawing = drawCoverage(coverage, planes.width, planes.height, PreviewOptions().colour);
-  return true;
-}
-
 bool previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview, std::string& cause) {
   const core::InputKind kind = static_cast<core::InputKind>(choices.inputKind);
   core::Image image;
@@ -92,11 +50,26 @@ bool previewInput(const std::string& path, const RunChoices& choices, ImagePrevi
   const CompressionCode* code = findCompressionCode(std::to_string(choices.compressionCode));
   options.flags = code != nullptr ? code->flags : 0;
   if (!makePreview(viewOf(planes, choices.options, choices.colour), options, preview.display, cause)) return false;
-  if (!sourceOf(image, preview.source, cause)) return false;
+  std::vector<uint8_t> pixels;
+  if (core::sourceRgba(image, pixels) != 0) {
+    cause = "the source has " + std::to_string(image.info.bitCount) + " bits per pixel";
+    return false;
+  }
+  preview.source = {image.info.width, image.info.height, std::move(pixels)};
 
+  /* The alpha-only formats narrow the source's 8-bit coverage (alpha or
+     luminance, the converter's rule); that coverage drawn as the preview
+     draws it is what they are measured against. */
   RgbaImage coverage;
   const bool alphaOnly = formatInfo(choices.options.format)->group == kGroupPacked;
-  if (alphaOnly && !coverageDrawing(path, choices, coverage, cause)) return false;
+  if (alphaOnly) {
+    std::vector<uint8_t> values;
+    if (core::sourceCoverage(image, values) != 0) {
+      cause = "the source's coverage cannot be read";
+      return false;
+    }
+    coverage = drawCoverage(values, planes.width, planes.height, options.colour);
+  }
   const std::optional<PreviewError> error = measureError(preview.display, alphaOnly ? coverage : preview.source);
   if (!error) {
     cause = "the preview and the source differ in size";
