@@ -3,9 +3,13 @@
 
 #include <fnmatch.h>
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
+
+#include "output_file.h"
 
 namespace cli {
 namespace {
@@ -53,14 +57,38 @@ bool parseLine(const std::string& line, Budget& budget, std::string& cause) {
   return true;
 }
 
+/* The whole of a regular file of at most kMaxBudgetBytes. */
+bool readBudgetText(const std::string& path, std::string& text, std::string& cause) {
+  FilePtr stream = openRegularFile(path.c_str(), cause);
+  if (!stream) {
+    cause = "cannot be read: " + cause;
+    return false;
+  }
+  char block[4096];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) {
+    if (text.size() + got > kMaxBudgetBytes) {
+      cause = "longer than " + std::to_string(kMaxBudgetBytes) + " bytes; a budget is a short text";
+      return false;
+    }
+    text.append(block, got);
+  }
+  if (std::ferror(stream.get())) {
+    cause = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readBudget(const std::string& path, Budget& budget, std::string& cause) {
-  std::ifstream in(path);
-  if (!in) {
-    cause = path + ": cannot be read";
+  std::string text;
+  if (!readBudgetText(path, text, cause)) {
+    cause = path + ": " + cause;
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!parseLine(line, budget, cause)) {

@@ -22,8 +22,13 @@ struct Budget {
   std::vector<Limit> limits;
 };
 
-/* false with cause naming the line for a file that cannot be read or a line
-   that is not a limit. */
+/* A budget is a short text; a longer file is refused unread. */
+constexpr size_t kMaxBudgetBytes = size_t{1} << 20;
+
+/* false with cause naming the path for anything but a regular file of at
+   most kMaxBudgetBytes (a directory, FIFO or device is refused without
+   blocking on it) or a read error, and naming the line for a line that is
+   not a limit. */
 bool readBudget(const std::string& path, Budget& budget, std::string& cause);
 
 /* Each converted record gets the tightest limit whose glob matches it and

@@ -26,6 +26,7 @@
 #include "png_writer.h"
 #include "progress_bar.h"
 #include "report_page.h"
+#include "run_paths.h"
 #include "vantrel.h"
 
 namespace cli {
@@ -124,6 +125,27 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
   return record;
 }
 
+/* convertAndWrite, with anything thrown failing this file alone: its
+   outputs are discarded as the stack unwinds and the run goes on. */
+FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, Verifier& verifier) {
+  const auto failed = [&file](std::string cause) {
+    FileRecord record;
+    record.input = &file;
+    record.failed = true;
+    record.cause = std::move(cause);
+    return record;
+  };
+  try {
+    return convertAndWrite(file, options, verifier);
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory");
+  } catch (const std::exception& error) {
+    return failed(std::string("internal error: ") + error.what());
+  } catch (...) {
+    return failed("internal error");
+  }
+}
+
 void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
   const InputFile& file = *record.input;
   if (record.failed) {
@@ -156,7 +178,7 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
   const auto work = [&] {
     Verifier verifier; /* keeps its buffers from one file to the next */
     for (size_t i = next++; i < files.size(); i = next++) {
-      FileRecord outcome = convertAndWrite(files[i], options, verifier);
+      FileRecord outcome = convertGuarded(files[i], options, verifier);
       std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
       outcomes[i].done = true;
@@ -261,8 +283,9 @@ int runConvertCommand(int argc, char** argv) {
   const ConvertOptions& options = parsed.options;
 
   const InputSet inputs = gatherInputs(options);
-  if (!inputs.usageError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, inputs.usageError.c_str());
+  const std::string pathError = checkRunPaths(options, inputs);
+  if (!pathError.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, pathError.c_str());
     return kUsageError;
   }
   Budget budget;

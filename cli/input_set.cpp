@@ -178,11 +178,6 @@ InputSet gatherInputs(const ConvertOptions& options) {
     const bool underBase = base && isWithin(place, *base) && place != *base;
     if (fs::is_directory(status)) {
       const fs::path root = underBase ? *base : place;
-      if (isWithin(output, place)) {
-        set.usageError = "the output directory " + options.outputDirectory + " lies inside the input directory " +
-                         input + "; choose one outside it";
-        return set;
-      }
       /* Listed by their places, so that the relative paths hold whatever
          the spelling of the input. */
       inputDirectories.push_back(place);

@@ -35,9 +35,6 @@ struct InputSet {
   /* In the order the inputs were given; a directory's files sorted by their
      relative path. */
   std::vector<InputFile> files;
-  /* A usage error found while listing (an input that does not exist, the
-     output directory inside an input directory); empty when none. */
-  std::string usageError;
 };
 
 InputSet gatherInputs(const ConvertOptions& options);

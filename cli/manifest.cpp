@@ -6,6 +6,7 @@
 
 #include "compression_choice.h"
 #include "format_table.h"
+#include "name_text.h"
 
 namespace cli {
 namespace {
@@ -20,16 +21,28 @@ ordered_json ratioValue(uint64_t plain, uint64_t written) {
   return written == 0 ? ordered_json(nullptr) : ordered_json(double(plain) / double(written));
 }
 
+/* A name (bytes) at key: its readable UTF-8 text, and when the name is not
+   UTF-8 its raw bytes in hex at key + "Hex"; null for an empty name when
+   nullable. */
+void putName(ordered_json& object, const std::string& key, const std::string& name, bool nullable = false) {
+  if (nullable && name.empty()) {
+    object[key] = nullptr;
+    return;
+  }
+  object[key] = readableName(name);
+  if (!isUtf8(name)) object[key + "Hex"] = hexBytes(name);
+}
+
 const char* resultName(const FileRecord& record) {
   return record.failed ? "failed" : record.skipped ? "skipped" : "converted";
 }
 
 ordered_json fileEntry(const FileRecord& record) {
   ordered_json entry;
-  entry["input"] = record.input->path;
-  entry["relative"] = record.input->relative;
+  putName(entry, "input", record.input->path);
+  putName(entry, "relative", record.input->relative);
   entry["result"] = resultName(record);
-  entry["cause"] = record.cause.empty() ? ordered_json(nullptr) : ordered_json(record.cause);
+  entry["cause"] = record.cause.empty() ? ordered_json(nullptr) : ordered_json(readableName(record.cause));
   if (record.failed || record.skipped) return entry;
   const ConvertedFile& converted = record.converted;
   entry["width"] = converted.width;
@@ -42,10 +55,14 @@ ordered_json fileEntry(const FileRecord& record) {
   entry["checksum"] = converted.checksum;
   ordered_json outputs = ordered_json::array();
   for (const OutputRecord& output : record.outputs) {
-    outputs.push_back({{"path", output.name}, {"bytes", output.bytes}, {"sha256", output.sha256}});
+    ordered_json item;
+    putName(item, "path", output.name);
+    item["bytes"] = output.bytes;
+    item["sha256"] = output.sha256;
+    outputs.push_back(std::move(item));
   }
   entry["outputs"] = std::move(outputs);
-  entry["preview"] = record.previewName.empty() ? ordered_json(nullptr) : ordered_json(record.previewName);
+  putName(entry, "preview", record.previewName, true);
   entry["maxError"] = record.maxError;
   entry["psnr"] = psnrValue(record.psnr);
   entry["budget"] = {{"limit", record.budgetLimit == 0 ? ordered_json(nullptr) : ordered_json(record.budgetLimit)},
@@ -64,9 +81,8 @@ std::string manifestText(const ConvertOptions& options, const std::vector<FileRe
   manifest["kind"] = options.kind == OutputKind::kC ? "c" : options.kind == OutputKind::kBin ? "bin" : "bmp";
   manifest["byteOrder"] = options.bigEndian ? "big" : "little";
   manifest["verified"] = options.verify;
-  manifest["outputDirectory"] = options.outputDirectory;
-  manifest["previewDirectory"] =
-      options.previewDirectory.empty() ? ordered_json(nullptr) : ordered_json(options.previewDirectory);
+  putName(manifest, "outputDirectory", options.outputDirectory);
+  putName(manifest, "previewDirectory", options.previewDirectory, true);
   manifest["totals"] = {
       {"converted", totals.converted},
       {"failed", totals.failed},

@@ -8,13 +8,15 @@
 
 #include "compression_choice.h"
 #include "format_table.h"
+#include "name_text.h"
 
 namespace cli {
 namespace {
 
-std::string escaped(const std::string& text) {
+/* HTML text of a name or cause: bytes that are not UTF-8 as "\xHH". */
+std::string escaped(const std::string& bytes) {
   std::string out;
-  for (const char c : text) {
+  for (const char c : readableName(bytes)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -170,16 +170,40 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-o", "out", "in"}, "--format is required"},
       {{"-f", "rgb565", "in"}, "--output is required"},
       {{"-f", "rgb565", "-o", "out"}, "INPUT is required"},
-      {{"-f", "rgb565", "-o", "in/out", "in"}, "lies inside the input directory"},
+      {{"-f", "rgb565", "-o", "in/out", "in"}, "-o in/out lies inside the input directory in"},
+      /* No place the run writes is an input or inside one, and no two share a place. */
+      {{"-f", "rgb565", "-o", "in", "in"}, "-o in is the input directory in"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "in", "in"}, "--preview in is the input directory in"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "in/prev", "in"}, "--preview in/prev lies inside the input directory in"},
+      {{"-f", "rgb565", "-o", "out", "--report", "in/a.bmp", "in"}, "--report in/a.bmp lies inside the input directory in"},
+      {{"-f", "rgb565", "-o", "out", "--report", "in/a.bmp", "in/a.bmp"}, "--report in/a.bmp is the input file in/a.bmp"},
+      {{"-f", "rgb565", "-o", "out", "--manifest", "./in/../in/a.bmp", "in/a.bmp"}, "is the input file in/a.bmp"},
+      {{"-f", "rgb565", "-o", "out", "--report", "x", "--manifest", "x", "in"}, "--report x and --manifest x are the same"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "out", "in"}, "-o out and --preview out are the same directory"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "out/p", "in"}, "--preview out/p lies inside -o out"},
+      {{"-f", "rgb565", "-o", "out/o", "--preview", "out", "in"}, "-o out/o lies inside --preview out"},
+      {{"-f", "rgb565", "-o", "out", "--manifest", "out/m.json", "in"}, "--manifest out/m.json lies inside -o out"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "p", "--report", "p/r.html", "in"}, "--report p/r.html lies inside --preview p"},
+      /* A budget is a regular file read whole, or refused without blocking. */
+      {{"-f", "rgb565", "-o", "out", "--budget", "fifo", "in"}, "--budget: fifo: cannot be read: not a regular file"},
+      {{"-f", "rgb565", "-o", "out", "--budget", "/dev/zero", "in"}, "/dev/zero: cannot be read: not a regular file"},
+      {{"-f", "rgb565", "-o", "out", "--budget", "in", "in"}, "--budget: in: cannot be read: is a directory"},
+      {{"-f", "rgb565", "-o", "out", "--budget", "huge", "in"}, "huge: longer than 1048576 bytes"},
   };
   for (const Case& c : cases) {
     TempDir work;
     fs::create_directory(work.file("in"));
-    writeBytes(work.file("in/a.bmp"), makeTrueColourBmp(4, 4, 24, gradient));
-    const ProgramResult run = convert(work.path, c.args);
+    const std::vector<uint8_t> input = makeTrueColourBmp(4, 4, 24, gradient);
+    writeBytes(work.file("in/a.bmp"), input);
+    ASSERT_EQ(::mkfifo(work.file("fifo").c_str(), 0600), 0);
+    writeBytes(work.file("huge"), std::vector<uint8_t>((size_t{1} << 20) + 1, '#'));
+    const ProgramResult run = convert(work.path, c.args, ProgramLimits{.timeoutSeconds = 20});
     EXPECT_EQ(run.exitStatus, 2) << c.named << "\n" << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(work.file("out")) || fs::exists(work.file("in/out"))) << c.named;
+    EXPECT_FALSE(fs::exists(work.file("out")) || fs::exists(work.file("in/out")) || fs::exists(work.file("x")) ||
+                 fs::exists(work.file("p")) || fs::exists(work.file("in/prev")))
+        << c.named;
+    EXPECT_EQ(readBytes(work.file("in/a.bmp")), input) << c.named;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -92,17 +93,29 @@ struct SchemaRow {
   std::string path;     /* "files[].outputs[].sha256" */
   std::string type;     /* "integer", "string or null", ... */
   bool convertedOnly;   /* present only for converted files */
+  bool optional = false; /* present only beside a name that is not UTF-8 */
 };
 
 std::vector<SchemaRow> documentedSchema() {
   std::ifstream in(std::string(std::getenv("PIXORANT_SOURCE_DIR")) + "/docs/manifest.md");
   std::vector<SchemaRow> rows;
-  const std::regex row(R"(^\| `([A-Za-z0-9_.\[\]]+)` \| ([a-z ]+) \| (always|converted) \|)");
+  const std::regex row(R"(^\| `([A-Za-z0-9_.\[\]]+)` \| ([a-z ]+) \| (always|converted|not UTF-8) \|)");
   std::smatch match;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_search(line, match, row)) rows.push_back({match[1], match[2], match[3] == "converted"});
+    if (std::regex_search(line, match, row)) {
+      rows.push_back({match[1], match[2], match[3] == "converted", match[3] == "not UTF-8"});
+    }
   }
   return rows;
+}
+
+std::string hexOf(const std::string& bytes) {
+  std::string hex;
+  for (const unsigned char c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 0xF];
+  }
+  return hex;
 }
 
 bool hasType(const json& value, const std::string& type) {
@@ -152,7 +165,7 @@ void checkAgainstSchema(const json& manifest, const std::vector<SchemaRow>& sche
       for (const auto& [value, converted] : at) {
         if (!converted && row.convertedOnly) continue;
         if (!value->contains(part)) {
-          ADD_FAILURE() << row.path << " is missing";
+          if (!row.optional) ADD_FAILURE() << row.path << " is missing";
           continue;
         }
         const json& child = (*value)[part];
@@ -204,6 +217,46 @@ TEST(ConvertManifest, FollowsItsDocumentedSchemaAndTheFiles) {
     EXPECT_GE(file["plainBytes"].get<uint64_t>(), file["writtenBytes"].get<uint64_t>()) << "auto keeps the smallest";
     EXPECT_GE(file["maxError"].get<int>(), 0);
   }
+}
+
+/* Names are bytes: a Latin-1 name and a directory that is not UTF-8 reach
+   the manifest readable and exactly (its hex), the report readable, and the
+   run ends normally. */
+TEST(ConvertManifest, NamesThatAreNotUtf8AreKeptExactly) {
+  TempDir work;
+  const std::string directory = "in/caf\xe9";
+  fs::create_directories(work.file(directory));
+  writeBytes(work.file(directory + "/latin\xe9.png"), makePng(16, 16, 6, 8, fading));
+  writeBytes(work.file("in/plain.bmp"), makeTrueColourBmp(8, 4, 24, stripes));
+  writeBytes(work.file("in/bad\xff.png"), {0x89, 'P', 'N', 'G'});
+  const ProgramResult run = convert(work.path, {"-f", "argb4444", "-o", "out", "--preview", "shown", "--manifest",
+                                                "m.json", "--report", "r.html", "in"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_NE(run.err.find("2 converted, 1 failed"), std::string::npos) << run.err;
+  const json manifest = json::parse(readText(work.file("m.json")));
+  checkAgainstSchema(manifest, documentedSchema());
+  const auto bytesOf = [](const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+  };
+  std::map<std::string, json> byInput;
+  for (const json& file : manifest["files"]) byInput[file.value("inputHex", "")] = file;
+  ASSERT_EQ(byInput.size(), 3u) << manifest.dump(2);
+  const json& latin = byInput.at(hexOf(directory + "/latin\xe9.png"));
+  EXPECT_EQ(bytesOf(latin["inputHex"]), directory + "/latin\xe9.png");
+  EXPECT_EQ(latin["relative"], "caf\\xe9/latin\\xe9.png");
+  EXPECT_EQ(bytesOf(latin["relativeHex"]), "caf\xe9/latin\xe9.png");
+  EXPECT_EQ(latin["result"], "converted");
+  for (const json& output : latin["outputs"]) {
+    EXPECT_TRUE(fs::exists(work.file("out/" + bytesOf(output["pathHex"])))) << output;
+  }
+  EXPECT_TRUE(fs::exists(work.file("shown/" + bytesOf(latin["previewHex"]))));
+  EXPECT_EQ(byInput.at(hexOf("in/bad\xff.png"))["result"], "failed");
+  EXPECT_FALSE(byInput.at("").contains("relativeHex")) << "a UTF-8 name has no hex companion";
+  const std::string page = readText(work.file("r.html"));
+  EXPECT_NE(page.find("caf\\xe9/latin\\xe9.png"), std::string::npos);
+  EXPECT_NE(page.find("bad\\xff.png"), std::string::npos);
 }
 
 /* One pixel table per kind of preview, through the whole command: the PNG
