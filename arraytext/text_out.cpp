@@ -57,7 +57,15 @@ TextOut::TextOut(FILE* stream, Mode mode, TextTee* tee)
       storage_(std::make_unique_for_overwrite<char[]>(kCapacity)),
       buffer_(storage_.get()) {}
 
-TextOut::~TextOut() { flush(); }
+/* A destructor cannot report: a tee that throws here (out of memory while
+   unwinding from another failure) must not end the process, and the caller
+   discards an output that was not flushed explicitly. */
+TextOut::~TextOut() {
+  try {
+    flush();
+  } catch (...) {
+  }
+}
 
 void TextOut::drain() {
   if (used_ == 0) return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "file_record.h"
 #include "input_set.h"
 #include "manifest.h"
+#include "memory_plan.h"
+#include "messages.h"
 #include "output_file.h"
 #include "output_writer.h"
 #include "png_writer.h"
@@ -33,6 +36,10 @@ namespace cli {
 namespace {
 
 constexpr char kProgram[] = "pixorant convert";
+
+/* Estimated bytes of a file past which its worker's verifier lets its
+   buffers go. */
+constexpr uint64_t kKeptVerifierBytes = uint64_t{64} << 20;
 
 /* Longest side of a report thumbnail; smaller images keep their size. */
 constexpr int32_t kThumbnailSide = 256;
@@ -127,7 +134,13 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
 
 /* convertAndWrite, with anything thrown failing this file alone: its
    outputs are discarded as the stack unwinds and the run goes on. */
-FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, Verifier& verifier) {
+FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, Verifier& verifier,
+                          uint64_t estimate) {
+  /* What the file was expected to need, for an allocation that failed. */
+  const std::string outOfMemory =
+      estimate == 0 ? "out of memory"
+                    : "out of memory: converting it takes about " + std::to_string((estimate + (1 << 20) - 1) >> 20) +
+                          " MiB; give the run more memory or convert the image alone";
   const auto failed = [&file](std::string cause) {
     FileRecord record;
     record.input = &file;
@@ -136,9 +149,12 @@ FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, 
     return record;
   };
   try {
-    return convertAndWrite(file, options, verifier);
+    FileRecord record = convertAndWrite(file, options, verifier);
+    const int result = record.converted.result;
+    if (record.failed && (result == kResultOutOfMemory || result == kMsgAllocationFailed)) record.cause = outOfMemory;
+    return record;
   } catch (const std::bad_alloc&) {
-    return failed("out of memory");
+    return failed(outOfMemory);
   } catch (const std::exception& error) {
     return failed(std::string("internal error: ") + error.what());
   } catch (...) {
@@ -175,10 +191,21 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
 
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(options.jobs, files.size()));
+  MemoryGate memory(options.memoryLimit != 0 ? options.memoryLimit : defaultMemoryLimit(threads));
   const auto work = [&] {
-    Verifier verifier; /* keeps its buffers from one file to the next */
+    /* The verifier keeps its buffers from one file to the next, but not
+       past a large one: memory the gate no longer counts. */
+    std::optional<Verifier> verifier;
     for (size_t i = next++; i < files.size(); i = next++) {
-      FileRecord outcome = convertGuarded(files[i], options, verifier);
+      const uint64_t estimate = files[i].refusal.empty() ? estimateMemory(files[i], options) : 0;
+      FileRecord outcome;
+      {
+        const MemoryGate::Ticket admitted = memory.admit(estimate);
+        if (!verifier) verifier.emplace();
+        outcome = convertGuarded(files[i], options, *verifier, estimate);
+        if (estimate > kKeptVerifierBytes) verifier.reset();
+      }
       std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
       outcomes[i].done = true;
@@ -187,7 +214,6 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
       changed.notify_one();
     }
   };
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(options.jobs, files.size()));
   std::vector<std::jthread> workers;
   for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
 

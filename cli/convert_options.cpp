@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -167,6 +169,25 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   return {};
 }
 
+/* "4096", "512M", "4G" (K, M, G, T: powers of 1024, either case, "B" or
+   "iB" after them allowed); over 0 and within 64 bits. */
+bool parseByteSize(std::string_view text, uint64_t& bytes) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (error != std::errc() || end == text.data() || bytes == 0) return false;
+  std::string unit(end, text.data() + text.size());
+  std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::toupper(c); });
+  constexpr std::string_view kUnits = "KMGT";
+  if (unit.empty() || unit == "B") return true;
+  const size_t power = kUnits.find(unit[0]);
+  if (power == std::string_view::npos || (unit.size() > 1 && unit.substr(1) != "B" && unit.substr(1) != "IB")) {
+    return false;
+  }
+  const int shift = 10 * static_cast<int>(power + 1);
+  if (bytes > (UINT64_MAX >> shift)) return false;
+  bytes <<= shift;
+  return true;
+}
+
 }  // namespace
 
 ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
@@ -224,6 +245,18 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", options.jobs, "Files converted at once (default: all cores)")
       ->check(CLI::Range(1u, 1024u).description(""))
       ->type_name("N");
+  app.add_option_function<std::string>(
+         "--memory-limit", [&options](const std::string& text) { parseByteSize(text, options.memoryLimit); },
+         "Memory the files converted at once may take together, e.g. 4G (default: half the physical memory)")
+      ->type_name("SIZE")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            uint64_t bytes = 0;
+            return parseByteSize(text, bytes) ? std::string()
+                                              : "'" + text + "' is not a size; valid: a byte count over 0, "
+                                                             "optionally followed by K, M, G or T (1024-based)";
+          },
+          "", ""));
   app.add_option("--symbol-prefix", options.symbolPrefix, "Prefix of the C names (default img_)")
       ->type_name("PREFIX")
       ->check(CLI::Validator(

@@ -34,6 +34,7 @@ struct ConvertOptions {
   std::string outputDirectory;
   std::optional<std::string> relativeTo;
   unsigned jobs = 1;
+  uint64_t memoryLimit = 0;             /* --memory-limit bytes; 0: the default (memory_plan.h) */
   std::string symbolPrefix = "img_";
   std::string section;                  /* empty: no section attribute */
   bool dryRun = false;

@@ -1,9 +1,14 @@
 /* Huge images. A file that declares far more pixels than it holds fails at
    once, within a 2 GiB address space and without touching much memory; a
-   real 8192 x 8192 picture converts correctly (peak memory is reported). */
+   real 8192 x 8192 picture converts correctly (peak memory is reported);
+   `pixorant convert` admits large images by their memory, and one that
+   finds no memory fails alone. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "bad_corpus.h"
@@ -101,6 +106,58 @@ TEST(HugeInputs, Real8192SquareConvertsCorrectly) {
   ASSERT_EQ(info.size(), 24u);
   EXPECT_EQ((info[12] << 8) | info[13], 8192);  /* width, most significant byte first */
   EXPECT_EQ((info[14] << 8) | info[15], 8192);
+}
+
+/* Four 4096 x 4096 images on four jobs in a 600 MB address space: admitted
+   by their estimated memory they wait for each other and all convert; let in
+   together (a limit far above the machine's) some find no memory, and each
+   of those fails alone with the cause and its size while the others
+   convert, no temporary file stays, the run ends with its summary. */
+TEST(HugeInputs, ConvertAdmitsLargeImagesByTheirMemory) {
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  TempDir work;
+  std::filesystem::create_directory(work.file("in"));
+  writeBigBmp(work.file("in/a.bmp"), 4096);
+  for (const char* name : {"b", "c", "d"}) {
+    ASSERT_EQ(::link(work.file("in/a.bmp").c_str(), work.file(std::string("in/") + name + ".bmp").c_str()), 0);
+  }
+  ProgramLimits limits;
+  limits.addressSpaceBytes = 600u << 20;
+  const auto leftovers = [&](const std::string& directory) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file(directory))) {
+      count += entry.path().filename().string().starts_with(".pixorant-") ? 1 : 0;
+    }
+    return count;
+  };
+  const std::vector<std::string> args = {"convert", "-f", "rgb565", "-k", "bin", "-j", "4", "-o"};
+
+  std::vector<std::string> gated = args;
+  gated.insert(gated.end(), {"gated", "in"});
+  ProgramResult run = runPixorant(work.path, gated, limits);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.err.find("4 converted, 0 failed"), std::string::npos) << run.err;
+
+  std::vector<std::string> together = args;
+  together.insert(together.end(), {"together", "--memory-limit", "100G", "in"});
+  run = runPixorant(work.path, together, limits);
+  SCOPED_TRACE(run.err);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  size_t failed = 0;
+  for (size_t at = run.err.find(".bmp: "); at != std::string::npos; at = run.err.find(".bmp: ", at + 1)) {
+    EXPECT_EQ(run.err.compare(at + 6, 40, "out of memory: converting it takes about"), 0);
+    ++failed;
+  }
+  EXPECT_GE(failed, 1u);
+  EXPECT_NE(run.err.find(std::to_string(4 - failed) + " converted, " + std::to_string(failed) + " failed"),
+            std::string::npos);
+  EXPECT_EQ(leftovers("together"), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(work.file("together"))) {
+    if (entry.path().extension() == ".bin" && entry.path().string().find(".info") == std::string::npos) {
+      EXPECT_EQ(entry.file_size(), uint64_t{4096} * 4096 * 2) << entry.path();
+    }
+  }
 }
 
 }  // namespace
