@@ -10,7 +10,10 @@
 # C outputs (and the same writes from $(nproc) processes at once). Prints the
 # times (medians of nine runs) and the ratios the targets are stated in, then
 # the start-up time of `pixorant convert` over an empty directory, and with
-# PROFILE=1 a perf profile of one -j1 run over the PNG photos.
+# PROFILE=1 a perf profile of one -j1 run over the PNG photos. Beside each
+# time the peak RSS of one such run (GNU time). BASELINE=PROGRAM times
+# another build's `pixorant` in the same runs (its -j1 and -jN, and the
+# ratio to it), for a change measured against the build before it.
 #   bench/convert_command_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT] [ICONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +24,9 @@ height=${4:-1080}
 icons=${5:-300}
 root=$PWD
 jobs=$(nproc)
+baseline=${BASELINE:-}
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh installs it)"; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time is missing (scripts/install-deps.sh installs it)"; exit 1; }
 [ -d /usr/share/openclipart/png ] || { echo "openclipart-png is missing (scripts/install-deps.sh installs it)"; exit 1; }
 cmake --build "$build" --target pixorant pixorant_make_samples convert_floor -j 2 >/dev/null
 program=$root/$build/gui/pixorant
@@ -72,6 +77,11 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
   "$program" convert -q -f rgb565 -o "$work/out" "$input"
   local bytes; bytes=$(du -sb "$work/out" | cut -f1)
   local files; files=$(find "$input" -maxdepth 1 -type f | wc -l)
+  local compared=()
+  if [ -n "$baseline" ]; then
+    compared=(-n "baseline -j1" "$baseline convert -q -j1 -f rgb565 -o $work/out $input"
+              -n "baseline -j$jobs" "$baseline convert -q -j$jobs -f rgb565 -o $work/out $input")
+  fi
   hyperfine --warmup 1 --runs 9 --export-json "$work/$name.json" \
     --prepare "rm -rf $work/out/* $work/batch/* $work/write/* $work/batch-in && cp -r $input $work/batch-in && mkdir -p $(printf "$work/write/p%s " $(seq 0 $((jobs - 1))))" \
     -n "convert -j1" "$program convert -q -j1 -f rgb565 -o $work/out $input" \
@@ -80,8 +90,15 @@ measure() {  # NAME INPUT_DIR BATCH_INPUT_KIND DECODE_FLOOR
     -n "batch" "cd $work/batch && $program -565 $work/batch-in 0 0 $kind 0 0 1 >/dev/null" \
     -n "decode floor" "$decode" \
     -n "write floor" "$floor write $work/write $(sizes "$work/out")" \
-    -n "write floor -j$jobs" "$(parallelWrites "$work/out")" >/dev/null
-  results+=("$work/$name.json" "$name" "$files" "$bytes")
+    -n "write floor -j$jobs" "$(parallelWrites "$work/out")" "${compared[@]}" >/dev/null
+  # Peak RSS in KiB of one run each.
+  local rss=()
+  local each
+  for each in "$program convert -q -j1" "$program convert -q -j$jobs" ${baseline:+"$baseline convert -q -j1"}; do
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    rss+=("$(/usr/bin/time -f %M $each -f rgb565 -o "$work/out" "$input" 2>&1 >/dev/null | tail -1)")
+  done
+  results+=("$work/$name.json" "$name" "$files" "$bytes" "${rss[*]}")
 }
 measure "PNG photos" "$work/png" 1 "$floor decode $work/png/*.png"
 measure "BMP photos" "$work/bmp" 0 "cat $work/bmp/*.bmp > /dev/null"
@@ -94,7 +111,8 @@ import json, sys
 jobs = int(sys.argv[1])
 start = json.load(open(sys.argv[2]))["results"][0]
 args = sys.argv[3:]
-for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4]):
+for path, name, files, size, rss in zip(*(args[k::5] for k in range(5))):
+    rss = [int(kib) for kib in rss.split()]
     t = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
     one, many, batch = t["convert -j1"], t[f"convert -j{jobs}"], t["batch"]
     unverified = t["convert -j1 --no-verify"]
@@ -107,6 +125,11 @@ for path, name, files, size in zip(args[0::4], args[1::4], args[2::4], args[3::4
           f"   -j1 / batch = {one / batch:.2f}")
     print(f"  verification: -j1 {one * 1000:.0f} ms, --no-verify {unverified * 1000:.0f} ms,"
           f" {(one - unverified) / one * 100:.1f} % of the run")
+    print(f"  peak RSS: -j1 {rss[0] / 1024:.1f} MiB, -j{jobs} {rss[1] / 1024:.1f} MiB")
+    if "baseline -j1" in t:
+        base1, baseN = t["baseline -j1"], t[f"baseline -j{jobs}"]
+        print(f"  baseline: -j1 {base1 * 1000:.0f} ms, -j{jobs} {baseN * 1000:.0f} ms, peak RSS -j1 {rss[2] / 1024:.1f} MiB;"
+              f" this / baseline: -j1 {one / base1:.3f}, -j{jobs} {many / baseN:.3f}")
 print(f"convert over an empty directory: {start['median'] * 1000:.1f} ms")
 PY
 

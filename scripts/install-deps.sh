@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev nettle-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   xvfb xauth chromium
-  xxd hyperfine file locales
+  xxd hyperfine time file locales
   clang libclang-rt-14-dev
   openclipart-png
 )
