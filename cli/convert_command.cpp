@@ -63,23 +63,21 @@ RgbaImage thumbnailOf(const RgbaImage& image) {
   return small;
 }
 
-/* The preview's PNG below the preview directory, and the report's
-   thumbnails; false with cause. */
+/* The preview's PNG in the preview tree, and the report's thumbnails;
+   false with cause. */
 bool keepPreview(const InputFile& file, const ConvertOptions& options, const FilePreview& preview,
-                 FileRecord& record, std::string& cause) {
+                 OutputTree& previews, FileRecord& record, std::string& cause) {
   record.maxError = preview.error.maxDifference;
   record.psnr = preview.error.psnr;
   if (!options.previewDirectory.empty()) {
     record.previewName = file.stem + ".png";
-    const std::filesystem::path target = std::filesystem::path(options.previewDirectory) / record.previewName;
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) {
-      cause = target.parent_path().string() + ": " + error.message();
-      return false;
-    }
-    if (!writePngFile(target.string(), preview.preview.pixels, preview.preview.width, preview.preview.height,
-                      cause)) {
+    std::vector<uint8_t> png;
+    if (!encodePng(preview.preview.pixels, preview.preview.width, preview.preview.height, png, cause)) return false;
+    OutputSet shown(previews);
+    FILE* stream = shown.open(record.previewName);
+    uint64_t bytes = 0;
+    if (stream == nullptr || (std::fwrite(png.data(), 1, png.size(), stream), !shown.commit(bytes))) {
+      cause = shown.cause();
       return false;
     }
   }
@@ -96,7 +94,8 @@ bool keepPreview(const InputFile& file, const ConvertOptions& options, const Fil
   return true;
 }
 
-FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, Verifier& verifier) {
+FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, OutputTree& outputTree,
+                           OutputTree& previews, Verifier& verifier) {
   FileRecord record;
   record.input = &file;
   if (!file.refusal.empty()) {
@@ -109,7 +108,7 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
   checks.verifier = options.verify ? &verifier : nullptr;
   checks.sizes = !options.manifestFile.empty() || !options.reportFile.empty();
   checks.preview = !options.previewDirectory.empty() || !options.reportFile.empty() || !options.manifestFile.empty();
-  OutputSet outputs(options.outputDirectory);
+  OutputSet outputs(outputTree);
   record.converted = convertFile(file, options, checks, outputs);
   if (record.converted.result != 0) {
     record.failed = true;
@@ -117,7 +116,8 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
   } else if (!outputs.commit(record.bytesWritten, &record.outputs, !options.manifestFile.empty())) {
     record.failed = true;
     record.cause = outputs.cause();
-  } else if (record.converted.preview && !keepPreview(file, options, *record.converted.preview, record, record.cause)) {
+  } else if (record.converted.preview &&
+             !keepPreview(file, options, *record.converted.preview, previews, record, record.cause)) {
     record.failed = true;
   }
   record.converted.preview.reset();
@@ -153,10 +153,13 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
 
+  OutputTree outputTree(options.outputDirectory);
+  OutputTree previews(options.previewDirectory);
+
   const auto work = [&] {
     Verifier verifier; /* keeps its buffers from one file to the next */
     for (size_t i = next++; i < files.size(); i = next++) {
-      FileRecord outcome = convertAndWrite(files[i], options, verifier);
+      FileRecord outcome = convertAndWrite(files[i], options, outputTree, previews, verifier);
       std::lock_guard lock(mutex);
       outcomes[i] = std::move(outcome);
       outcomes[i].done = true;
