@@ -36,6 +36,14 @@ constexpr Named<ProgressMode> kProgressModes[] = {
     {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
 constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
 
+/* A directory option names a directory: an empty value is refused, not
+   taken as the current directory or as none. */
+CLI::Validator namesADirectory() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string { return text.empty() ? "the directory name is empty" : std::string(); },
+      "", "");
+}
+
 template <typename Value, size_t N>
 std::string namesOf(const Named<Value> (&table)[N]) {
   std::string list;
@@ -193,6 +201,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       "", ""));
   app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
       ->required()
+      ->check(namesADirectory())
       ->type_name("DIR");
   app.add_option("INPUT", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
       ->required();
@@ -250,6 +259,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       "Do not decode every written array again and compare it with the converted image");
   app.add_option("--preview", options.previewDirectory,
                  "Write a PNG of what the display shows for every image below DIR (the input tree mirrored)")
+      ->check(namesADirectory())
       ->type_name("DIR");
   app.add_option("--report", options.reportFile,
                  "Write a self-contained HTML page: every image, its preview, sizes, error and budget")

@@ -377,8 +377,8 @@ bool OutputFile::close() {
    rename, but ext4 does not start writing the new file back at once as it
    does for a rename that replaces a file (auto_da_alloc), which made every
    rebuild over earlier outputs a seventh slower. Where names cannot be
-   swapped (NFS, for one) the old file gets a second name, a hard link, and a
-   plain rename replaces it. Neither way syncs the data to the disk. */
+   swapped (NFS, for one) a plain rename replaces the old file, which is then
+   not kept. Neither way syncs the data to the disk. */
 bool OutputFile::putInPlace() {
   const int directory = directory_.get();
   if (renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE) == 0) {
@@ -393,26 +393,15 @@ bool OutputFile::putInPlace() {
     placed_ = true;
     return true;
   }
-  int error = errno;
-  std::string aside;
-  if (error != ENOENT) {
-    const int linked = withFreshName(aside, [&](const std::string& fresh) {
-      return linkat(directory, name_.c_str(), directory, fresh.c_str(), 0);
-    });
-    if (linked != 0) aside.clear();
-    unkept_ = linked != 0 && errno != ENOENT;
+  const bool nothingThere = errno == ENOENT;
+  if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
+    cause_ = errnoText(errno);
+    return false;
   }
-  if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) == 0) {
-    temporary_.clear();
-    previous_ = aside;
-    placed_ = true;
-    return true;
-  }
-  error = errno;
-  if (!aside.empty()) unlinkat(directory, aside.c_str(), 0);
-  unkept_ = false;
-  cause_ = errnoText(error);
-  return false;
+  temporary_.clear();
+  placed_ = true;
+  unkept_ = !nothingThere;
+  return true;
 }
 
 /* Undoes putInPlace: the previous version back at the name, or the new file
@@ -433,7 +422,7 @@ bool OutputFile::putBack() {
     return true;
   }
   if (unkept_ && ours) {
-    cause_ = "the file system kept no copy of it";
+    cause_ = "the file system cannot swap names, so no copy of it was kept";
     return false;
   }
   if (ours && unlinkat(directory, name_.c_str(), 0) != 0) {

@@ -20,7 +20,10 @@
    temporary file goes. The signal cleanup waits for a commit under way, so an
    interrupted run leaves such a group whole or as it was. A SIGKILL leaves
    the temporaries of the files being written (and, in the microseconds of a
-   group's renames, the previous versions) behind.
+   group's renames, the previous versions) behind. Where the file system
+   cannot swap two names (RENAME_EXCHANGE; NFS, for one) a plain rename
+   replaces the previous version, which is then not kept: a later failure in
+   the group leaves that file new and says so in the cause.
 
    Temporaries left by a dead run are found by the next one:
    removeStaleTemporaries() removes a ".pixorant-<pid>-*" regular file only

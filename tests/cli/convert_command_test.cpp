@@ -171,6 +171,8 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "in"}, "--output is required"},
       {{"-f", "rgb565", "-o", "out"}, "INPUT is required"},
       {{"-f", "rgb565", "-o", "in/out", "in"}, "lies inside the input directory"},
+      {{"-f", "rgb565", "-o", "", "in"}, "--output: the directory name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "", "in"}, "--preview: the directory name is empty"},
   };
   for (const Case& c : cases) {
     TempDir work;
