@@ -390,7 +390,6 @@ bool OutputFile::putInPlace() {
       return false;
     }
     previous_ = std::exchange(temporary_, {});
-    placed_ = true;
     return true;
   }
   const bool nothingThere = errno == ENOENT;
@@ -399,7 +398,6 @@ bool OutputFile::putInPlace() {
     return false;
   }
   temporary_.clear();
-  placed_ = true;
   unkept_ = !nothingThere;
   return true;
 }
@@ -409,7 +407,6 @@ bool OutputFile::putInPlace() {
    A file another writer has put at the name since is left there. */
 bool OutputFile::putBack() {
   const int directory = directory_.get();
-  placed_ = false;
   struct stat named {};
   const bool ours = fstatat(directory, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                     named.st_dev == device_ && named.st_ino == inode_;
@@ -435,7 +432,6 @@ bool OutputFile::putBack() {
 void OutputFile::dropPrevious() {
   if (!previous_.empty()) unlinkat(directory_.get(), previous_.c_str(), 0);
   previous_.clear();
-  placed_ = false;
   unkept_ = false;
 }
 

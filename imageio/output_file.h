@@ -126,7 +126,6 @@ class OutputFile {
   std::string target_;    /* as the caller showed it */
   std::string temporary_; /* name in directory_; empty once renamed or removed */
   std::string previous_;  /* name in directory_ of the version a rename replaced, until dropped */
-  bool placed_ = false;   /* renamed into place, its group not yet settled */
   bool unkept_ = false;   /* placed over a previous version that could not be kept */
   uint64_t device_ = 0;   /* of the new file, to tell it from another one at the target */
   uint64_t inode_ = 0;

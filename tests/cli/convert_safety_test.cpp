@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
@@ -237,6 +238,26 @@ TEST(ConvertTemporaries, TheNextRunRemovesThoseOfAKilledRun) {
   EXPECT_EQ(next.exitStatus, 0) << next.err;
   EXPECT_EQ(temporariesBelow(work.file("out")), std::vector<std::string>());
   EXPECT_TRUE(outputsBelow(work.file("out")) == outputsBelow(work.file("whole")));
+}
+
+/* Each run cleans the directories it writes while the other writes there:
+   neither removes a temporary of the other, so both succeed. */
+TEST(ConvertTemporaries, TwoRunsAtOnceIntoOneTreeBothSucceed) {
+  TempDir work;
+  writeCorpus(work);
+  const std::vector<std::string> args = {"-f", "rgb565", "-j", "2", "-o", "out", "in"};
+  ASSERT_EQ(convert(work.path, {"-f", "rgb565", "-j", "2", "-o", "whole", "in"}).exitStatus, 0);
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(work.file("out"));
+    ProgramResult first;
+    std::thread other([&] { first = convert(work.path, args); });
+    const ProgramResult second = convert(work.path, args);
+    other.join();
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(second.exitStatus, 0) << second.err;
+    EXPECT_EQ(temporariesBelow(work.file("out")), std::vector<std::string>());
+    EXPECT_TRUE(outputsBelow(work.file("out")) == outputsBelow(work.file("whole")));
+  }
 }
 
 /* Temporaries named as the cleaner finds them in an output directory: only
