@@ -74,9 +74,8 @@ bool keepPreview(const InputFile& file, const ConvertOptions& options, const Fil
     std::vector<uint8_t> png;
     if (!encodePng(preview.preview.pixels, preview.preview.width, preview.preview.height, png, cause)) return false;
     OutputSet shown(previews);
-    FILE* stream = shown.open(record.previewName);
     uint64_t bytes = 0;
-    if (stream == nullptr || (std::fwrite(png.data(), 1, png.size(), stream), !shown.commit(bytes))) {
+    if (!shown.writeWhole(record.previewName, png) || !shown.commit(bytes)) {
       cause = shown.cause();
       return false;
     }

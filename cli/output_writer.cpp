@@ -47,6 +47,15 @@ FILE* OutputSet::open(const std::string& name) {
   return file->stream();
 }
 
+bool OutputSet::writeWhole(const std::string& name, std::span<const uint8_t> bytes) {
+  FILE* stream = open(name);
+  if (stream == nullptr) return false;
+  errno = 0;
+  if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return true;
+  cause_ = files_.back()->target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+  return false;
+}
+
 bool OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records, bool hash) {
   uint64_t bytes = 0;
   std::vector<OutputRecord> made;

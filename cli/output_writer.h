@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class OutputSet {
   /* The stream of the output at name (below the tree's root, "ui/logo.c"),
      or null with cause(). */
   FILE* open(const std::string& name);
+  /* open(name) with bytes as the whole content; false with cause(). */
+  bool writeWhole(const std::string& name, std::span<const uint8_t> bytes);
   /* Flushes, closes and renames every output into place; adds their sizes
      to bytesWritten and, when records is given, appends one per output in
      the order opened (with the SHA-256 of the bytes written when hash). */

@@ -363,7 +363,8 @@ TEST(ConvertInputs, InputsThatCannotBeReadFailNamingThePath) {
   const Case cases[] = {
       {"file", "a.bmp", "a.bmp", 0, "a.bmp: cannot be read: Permission denied"},
       {"file in a directory", "in", "in/a.bmp", 0, "in/a.bmp: cannot be read: Permission denied"},
-      {"directory that cannot be searched", "in", "in/sub", 0644, "in/sub: cannot search the directory: Permission denied"},
+      {"directory that cannot be searched", "in", "in/sub", 0644,
+       "in/sub: cannot search the directory: Permission denied"},
       {"directory that cannot be listed", "in", "in/sub", 0311, "in/sub: cannot list the directory: Permission denied"},
       {"input directory that cannot be searched", "in", "in", 0644,
        "in: cannot search the directory: Permission denied"},
