@@ -71,23 +71,20 @@ RgbaImage thumbnailOf(const RgbaImage& image) {
   return small;
 }
 
-/* The preview's PNG below the preview directory, and the report's
-   thumbnails; false with cause. */
+/* The preview's PNG in the preview tree, and the report's thumbnails;
+   false with cause. */
 bool keepPreview(const InputFile& file, const ConvertOptions& options, const FilePreview& preview,
-                 FileRecord& record, std::string& cause) {
+                 OutputTree& previews, FileRecord& record, std::string& cause) {
   record.maxError = preview.error.maxDifference;
   record.psnr = preview.error.psnr;
   if (!options.previewDirectory.empty()) {
     record.previewName = file.stem + ".png";
-    const std::filesystem::path target = std::filesystem::path(options.previewDirectory) / record.previewName;
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) {
-      cause = target.parent_path().string() + ": " + error.message();
-      return false;
-    }
-    if (!writePngFile(target.string(), preview.preview.pixels, preview.preview.width, preview.preview.height,
-                      cause)) {
+    std::vector<uint8_t> png;
+    if (!encodePng(preview.preview.pixels, preview.preview.width, preview.preview.height, png, cause)) return false;
+    OutputSet shown(previews);
+    uint64_t bytes = 0;
+    if (!shown.writeWhole(record.previewName, png) || !shown.commit(bytes)) {
+      cause = shown.cause();
       return false;
     }
   }
@@ -104,7 +101,8 @@ bool keepPreview(const InputFile& file, const ConvertOptions& options, const Fil
   return true;
 }
 
-FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, Verifier& verifier) {
+FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, OutputTree& outputTree,
+                           OutputTree& previews, Verifier& verifier) {
   FileRecord record;
   record.input = &file;
   if (!file.refusal.empty()) {
@@ -117,16 +115,19 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
   checks.verifier = options.verify ? &verifier : nullptr;
   checks.sizes = !options.manifestFile.empty() || !options.reportFile.empty();
   checks.preview = !options.previewDirectory.empty() || !options.reportFile.empty() || !options.manifestFile.empty();
-  OutputSet outputs(options.outputDirectory);
+  OutputSet outputs(outputTree);
   record.converted = convertFile(file, options, checks, outputs);
+  /* The preview goes first: a file whose preview cannot be written fails
+     before any of its outputs is in place. */
   if (record.converted.result != 0) {
     record.failed = true;
     record.cause = record.converted.cause;
+  } else if (record.converted.preview &&
+             !keepPreview(file, options, *record.converted.preview, previews, record, record.cause)) {
+    record.failed = true;
   } else if (!outputs.commit(record.bytesWritten, &record.outputs, !options.manifestFile.empty())) {
     record.failed = true;
     record.cause = outputs.cause();
-  } else if (record.converted.preview && !keepPreview(file, options, *record.converted.preview, record, record.cause)) {
-    record.failed = true;
   }
   record.converted.preview.reset();
   return record;
@@ -134,8 +135,8 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
 
 /* convertAndWrite, with anything thrown failing this file alone: its
    outputs are discarded as the stack unwinds and the run goes on. */
-FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, Verifier& verifier,
-                          uint64_t estimate) {
+FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, OutputTree& outputTree,
+                          OutputTree& previews, Verifier& verifier, uint64_t estimate) {
   /* What the file was expected to need, for an allocation that failed. */
   const std::string outOfMemory =
       estimate == 0 ? "out of memory"
@@ -149,7 +150,7 @@ FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, 
     return record;
   };
   try {
-    FileRecord record = convertAndWrite(file, options, verifier);
+    FileRecord record = convertAndWrite(file, options, outputTree, previews, verifier);
     const int result = record.converted.result;
     if (record.failed && (result == kResultOutOfMemory || result == kMsgAllocationFailed)) record.cause = outOfMemory;
     return record;
@@ -193,6 +194,9 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
 
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(options.jobs, files.size()));
   MemoryGate memory(options.memoryLimit != 0 ? options.memoryLimit : defaultMemoryLimit(threads));
+  OutputTree outputTree(options.outputDirectory);
+  OutputTree previews(options.previewDirectory);
+
   const auto work = [&] {
     /* The verifier keeps its buffers from one file to the next, but not
        past a large one: memory the gate no longer counts. */
@@ -203,7 +207,7 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
       {
         const MemoryGate::Ticket admitted = memory.admit(estimate);
         if (!verifier) verifier.emplace();
-        outcome = convertGuarded(files[i], options, *verifier, estimate);
+        outcome = convertGuarded(files[i], options, outputTree, previews, *verifier, estimate);
         if (estimate > kKeptVerifierBytes) verifier.reset();
       }
       std::lock_guard lock(mutex);

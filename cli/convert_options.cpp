@@ -38,6 +38,16 @@ constexpr Named<ProgressMode> kProgressModes[] = {
     {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
 constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
 
+/* A path option names a place: an empty value is refused, not taken as
+   the current directory or as none. */
+CLI::Validator namesAPath(const char* what) {
+  return CLI::Validator(
+      [what](std::string& text) -> std::string {
+        return text.empty() ? std::string("the ") + what + " name is empty" : std::string();
+      },
+      "", "");
+}
+
 template <typename Value, size_t N>
 std::string namesOf(const Named<Value> (&table)[N]) {
   std::string list;
@@ -214,6 +224,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       "", ""));
   app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
       ->required()
+      ->check(namesAPath("directory"))
       ->type_name("DIR");
   app.add_option("INPUT", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
       ->required();
@@ -241,6 +252,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
             "Colour of the one-colour formats' records; for a8, a4 and a1 the colour previews draw in (default 000000)");
   app.add_option("--relative-to", options.relativeTo,
                  "File inputs below DIR keep their path relative to DIR in the output tree and C names")
+      ->check(namesAPath("directory"))
       ->type_name("DIR");
   app.add_option("-j,--jobs", options.jobs, "Files converted at once (default: all cores)")
       ->check(CLI::Range(1u, 1024u).description(""))
@@ -283,15 +295,19 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       "Do not decode every written array again and compare it with the converted image");
   app.add_option("--preview", options.previewDirectory,
                  "Write a PNG of what the display shows for every image below DIR (the input tree mirrored)")
+      ->check(namesAPath("directory"))
       ->type_name("DIR");
   app.add_option("--report", options.reportFile,
                  "Write a self-contained HTML page: every image, its preview, sizes, error and budget")
+      ->check(namesAPath("file"))
       ->type_name("FILE.html");
   app.add_option("--manifest", options.manifestFile,
                  "Write a JSON manifest: every input, its outputs, sizes, checksums and result")
+      ->check(namesAPath("file"))
       ->type_name("FILE.json");
   app.add_option("--budget", options.budgetFile,
                  "Read size limits (total bytes, bytes per glob of input paths); exceeding one exits 3")
+      ->check(namesAPath("file"))
       ->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "Print failures only, no summary");
 

@@ -1,8 +1,13 @@
 /* Listing the inputs, naming their outputs and refusing shared names. */
 #include "input_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -73,29 +78,45 @@ InputFile refused(const fs::path& path, std::string cause, bool skipped = false)
   return file;
 }
 
+/* Empty when this process may access path for mode (R_OK, X_OK), else
+   why not. */
+std::string accessRefusal(const fs::path& path, int mode, const char* what) {
+  if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return {};
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
 /* Every image below directory, sorted by relative path. Hidden entries
    (names beginning with ".") are left out, and linked directories are not
-   entered, so a walk cannot loop. */
+   entered, so a walk cannot loop. A directory that cannot be listed or
+   searched, an entry that cannot be looked at and an image that cannot be
+   read are failures with their cause, so that nothing goes missing
+   silently. */
 void listDirectory(const fs::path& directory, const fs::path& root, const std::string& prefix,
                    std::vector<InputFile>& files) {
   std::vector<InputFile> found;
+  const auto fail = [&](const fs::path& path, std::string cause) {
+    InputFile failed = refused(path, std::move(cause));
+    failed.relative = path.lexically_relative(root).generic_string();
+    found.push_back(std::move(failed));
+  };
   std::vector<fs::path> pending = {directory};
   while (!pending.empty()) {
     const fs::path current = pending.back();
     pending.pop_back();
     std::error_code error;
     fs::directory_iterator entries(current, error);
-    if (error) {
-      InputFile failed = refused(current, "cannot list the directory: " + error.message());
-      failed.relative = current.lexically_relative(root).generic_string();
-      found.push_back(std::move(failed));
-      continue;
-    }
-    for (const fs::directory_entry& entry : entries) {
+    std::string refusal = error ? "cannot list the directory: " + error.message()
+                                : accessRefusal(current, X_OK, "cannot search the directory");
+    for (; refusal.empty() && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::directory_entry& entry = *entries;
       const fs::path& path = entry.path();
       if (path.filename().string().starts_with('.')) continue;
       std::error_code statusError;
       const fs::file_status own = entry.symlink_status(statusError);
+      if (statusError) {
+        fail(path, statusError.message());
+        continue;
+      }
       if (fs::is_directory(own)) {
         pending.push_back(path);
         continue;
@@ -103,14 +124,26 @@ void listDirectory(const fs::path& directory, const fs::path& root, const std::s
       ImageKind kind;
       if (!imageKindOf(path.filename(), kind)) continue;
       const fs::path relative = path.lexically_relative(root);
-      if (!fs::is_regular_file(entry.status(statusError))) {
+      const fs::file_status target = entry.status(statusError);
+      if (statusError && statusError != std::errc::no_such_file_or_directory) {
+        fail(path, statusError.message());
+        continue;
+      }
+      if (!fs::is_regular_file(target)) {
         InputFile skipped = refused(path, "not a regular file", true);
         skipped.relative = relative.generic_string();
         found.push_back(std::move(skipped));
         continue;
       }
+      const std::string unreadable = accessRefusal(path, R_OK, "cannot be read");
+      if (!unreadable.empty()) {
+        fail(path, unreadable);
+        continue;
+      }
       found.push_back(fileAt(path, relative, kind, prefix));
     }
+    if (refusal.empty() && error) refusal = "cannot list the directory: " + error.message();
+    if (!refusal.empty()) fail(current, refusal);
   }
   std::sort(found.begin(), found.end(),
             [](const InputFile& a, const InputFile& b) { return a.relative < b.relative; });
@@ -184,7 +217,9 @@ InputSet gatherInputs(const ConvertOptions& options) {
       const size_t first = set.files.size();
       listDirectory(place, root, options.symbolPrefix, set.files);
       for (size_t i = first; i < set.files.size(); ++i) {
-        set.files[i].path = (path / fs::path(set.files[i].path).lexically_relative(place)).lexically_normal().string();
+        /* The directory itself, when it is refused, by the name given. */
+        const fs::path below = fs::path(set.files[i].path).lexically_relative(place);
+        set.files[i].path = (below == "." ? path : path / below).lexically_normal().string();
         inputPlaces.insert(placeOf(set.files[i].path));
       }
       continue;
@@ -196,6 +231,11 @@ InputSet gatherInputs(const ConvertOptions& options) {
     }
     if (!fs::is_regular_file(status)) {
       set.files.push_back(refused(path, "not a regular file", true));
+      continue;
+    }
+    const std::string unreadable = accessRefusal(path, R_OK, "cannot be read");
+    if (!unreadable.empty()) {
+      set.files.push_back(refused(path, unreadable));
       continue;
     }
     const fs::path relative = underBase ? place.lexically_relative(*base) : path.filename();

@@ -1,31 +1,59 @@
-/* Output files of one input: directories, temporary files, renames. */
+/* Output trees and the output files of one input. */
 #include "output_writer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "sha256.h"
 
 namespace cli {
 
-FILE* OutputSet::open(const std::string& name) {
-  namespace fs = std::filesystem;
-  const fs::path target = fs::path(directory_) / name;
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  if (error) {
-    cause_ = target.parent_path().string() + ": " + error.message();
-    return nullptr;
+UniqueFd OutputTree::enter(const std::string& relative, std::string& cause) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!opened_) {
+      rootFd_ = openOutputRoot(root_, rootCause_);
+      opened_ = true;
+    }
   }
+  if (!rootFd_) {
+    cause = rootCause_;
+    return UniqueFd();
+  }
+  UniqueFd directory = enterDirectory(rootFd_, root_, relative, cause);
+  if (!directory) return directory;
+  bool first;
+  {
+    const std::lock_guard lock(mutex_);
+    first = cleaned_.insert(relative).second;
+  }
+  /* Outside the lock: the run's own temporaries there carry its process id
+     and are passed over, so other workers need not wait. */
+  if (first) removeStaleTemporaries(directory);
+  return directory;
+}
+
+FILE* OutputSet::open(const std::string& name) {
+  const std::filesystem::path relative(name);
   auto& file = files_.emplace_back(std::make_unique<OutputFile>());
   names_.push_back(name);
-  if (!file->open(target.string())) {
-    cause_ = target.string() + ": " + file->cause();
+  const UniqueFd directory = tree_.enter(relative.parent_path().string(), cause_);
+  if (!directory) return nullptr;
+  if (!file->open(directory, relative.filename().string(), (std::filesystem::path(tree_.root()) / name).string())) {
+    cause_ = file->target() + ": " + file->cause();
     return nullptr;
   }
   return file->stream();
+}
+
+bool OutputSet::writeWhole(const std::string& name, std::span<const uint8_t> bytes) {
+  FILE* stream = open(name);
+  if (stream == nullptr) return false;
+  errno = 0;
+  if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return true;
+  cause_ = files_.back()->target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+  return false;
 }
 
 bool OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records, bool hash) {
@@ -44,17 +72,17 @@ bool OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* record
     if (hash) {
       const WrittenBytes written(file);
       if (!written.ok()) {
-        cause_ = file.target() + ": cannot be read back";
+        cause_ = file.target() + ": cannot be read back: " + written.cause();
         return false;
       }
       record.sha256 = sha256Hex(written.bytes());
     }
   }
-  for (auto& file : files_) {
-    if (!file->commit()) {
-      cause_ = file->target() + ": " + file->cause();
-      return false;
-    }
+  std::vector<OutputFile*> order;
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file) order.push_back(file->get());
+  if (const OutputFile* failed = commitTogether(order)) {
+    cause_ = failed->target() + ": " + failed->cause();
+    return false;
   }
   bytesWritten += bytes;
   if (records != nullptr) records->insert(records->end(), made.begin(), made.end());

@@ -1,21 +1,62 @@
-/* The outputs of one input, put in place together below the output
-   directory: open() creates the directories an output needs and an
-   OutputFile for it (a temporary file in its directory) and hands out its
-   stream; commit() renames every one into place once all are written, so an
-   interrupted or failed file leaves no output that looks finished. What is
-   not committed is removed when the set goes. Failures are false with the
-   cause; nothing here prints. */
+/* The outputs of one input, put in place together below an output tree.
+
+   An OutputTree is one directory tree a run writes (-o, --preview), shared
+   by the run's workers: its root is the path as the user typed it (links in
+   it followed), created when missing and opened once, on first use; below
+   it every directory is created and entered without following a symbolic
+   link (a link planted at a directory's name refuses the outputs below it,
+   its target untouched), and the outputs are made relative to the open
+   directory. The run's first output into a directory removes the
+   temporaries that dead runs left there (removeStaleTemporaries: never one
+   of a run still alive); the set of directories so cleaned belongs to the
+   tree, so to the run.
+
+   An OutputSet holds the outputs of one input: open() creates an OutputFile
+   (a temporary file in its directory) and hands out its stream; commit()
+   renames them all into place once all are written, all or nothing
+   (commitTogether): when one rename fails, those already renamed get their
+   previous version back, or are removed when there was none, and the file
+   fails with the cause. They are renamed in the reverse order of open():
+   convertFile opens the array output first and its header or record after,
+   so the .h goes into place before its .c (a build that globs *.c never
+   sees a .c without its .h) and the .info.bin record before its .bin (a
+   loader that finds the data finds its record beside it). What is not
+   committed is removed when the set goes. Failures are false with the
+   cause, which names the output's path; nothing here prints. */
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "output_file.h"
 
 namespace cli {
+
+class OutputTree {
+ public:
+  explicit OutputTree(std::string root) : root_(std::move(root)) {}
+  OutputTree(const OutputTree&) = delete;
+  OutputTree& operator=(const OutputTree&) = delete;
+
+  /* The directory at relative below the root ("ui", "" the root itself),
+     created when missing; empty with cause. */
+  UniqueFd enter(const std::string& relative, std::string& cause);
+  const std::string& root() const { return root_; }
+
+ private:
+  const std::string root_;
+  std::mutex mutex_;
+  bool opened_ = false;
+  UniqueFd rootFd_;        /* set once, under the mutex */
+  std::string rootCause_;  /* why the root could not be opened */
+  std::set<std::string> cleaned_;
+};
 
 /* One output put in place. */
 struct OutputRecord {
@@ -26,19 +67,21 @@ struct OutputRecord {
 
 class OutputSet {
  public:
-  explicit OutputSet(std::string outputDirectory) : directory_(std::move(outputDirectory)) {}
+  explicit OutputSet(OutputTree& tree) : tree_(tree) {}
 
-  /* The stream of the output at name (below the output directory, "ui/logo.c"),
+  /* The stream of the output at name (below the tree's root, "ui/logo.c"),
      or null with cause(). */
   FILE* open(const std::string& name);
+  /* open(name) with bytes as the whole content; false with cause(). */
+  bool writeWhole(const std::string& name, std::span<const uint8_t> bytes);
   /* Flushes, closes and renames every output into place; adds their sizes
-     to bytesWritten and, when records is given, appends one per output (with
-     the SHA-256 of the bytes written when hash). */
+     to bytesWritten and, when records is given, appends one per output in
+     the order opened (with the SHA-256 of the bytes written when hash). */
   bool commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records = nullptr, bool hash = false);
   const std::string& cause() const { return cause_; }
 
  private:
-  std::string directory_;
+  OutputTree& tree_;
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::vector<std::string> names_;
   std::string cause_;

@@ -1,30 +1,54 @@
-/* Temporary file then rename; non-blocking opens of inputs. */
+/* Temporary file then rename, alone or as a group; output directories
+   without links; the cleaner of dead runs' temporaries; non-blocking opens of
+   inputs. */
 #include "output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
-/* Paths of the temporary files being written, for the signal handler, which
-   may only call async-signal-safe functions: a fixed table whose slots are
-   claimed with an atomic flag before the file is made and hold its path
-   once it exists. The signal may be handled on any thread: the handler
-   waits for the files other threads are making (their signals are blocked
-   meanwhile), so none is made unseen, and no file is made once it runs. */
+constexpr std::string_view kTemporaryPrefix = ".pixorant-";
+/* The random part of a temporary name: six of 62 characters. */
+constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLength = 6;
+/* Prefix, a process id of at most 10 digits, "-", the random part. */
+constexpr size_t kTemporaryNameSize = 48;
+static_assert(kTemporaryPrefix.size() + 10 + 1 + kRandomLength < kTemporaryNameSize);
+
+/* The temporary files being written, for the signal handler, which may only
+   call async-signal-safe functions: a fixed table whose slots are claimed
+   with an atomic state before the file is made and hold its directory and
+   name once it exists. The signal may be handled on any thread: the handler
+   waits for the slots other threads have busy (their signals are blocked
+   meanwhile) while they make a file or rename a group into place, so none
+   is made unseen and no group is left half renamed; no file is made once it
+   runs, and a slot it has taken is not renamed. */
 constexpr int kSlotCount = 256;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+enum SlotState : int { kFree, kBusy, kHolds, kCleaning };
 struct TemporarySlot {
-  std::atomic<int> state{0}; /* 0 free, 1 its file is being made, 2 holds the file's path */
-  char path[PATH_MAX]{};
+  std::atomic<int> state{kFree};
+  int directory = -1;
+  char name[kTemporaryNameSize]{};
 };
 /* Zero before the program starts: no page of the table is touched until a
    slot is used. */
@@ -33,38 +57,61 @@ constinit std::atomic<bool> cleanupStarted{false};
 
 int claimSlot() {
   for (int i = 0; i < kSlotCount; ++i) {
-    int expected = 0;
-    if (temporarySlots[i].state.compare_exchange_strong(expected, 1)) return i;
+    int expected = kFree;
+    if (temporarySlots[i].state.compare_exchange_strong(expected, kBusy)) return i;
   }
   return -1; /* more files open than slots: no cleanup on a signal for this one */
 }
 
 void releaseSlot(int slot) {
-  if (slot >= 0) temporarySlots[slot].state.store(0);
+  if (slot >= 0) temporarySlots[slot].state.store(kFree);
 }
 
-/* The slot of a file just made: its path, or free when the path is too long to hold. */
-int fillSlot(int slot, const std::string& path) {
-  if (slot < 0 || path.size() >= PATH_MAX) {
-    releaseSlot(slot);
-    return -1;
-  }
-  std::memcpy(temporarySlots[slot].path, path.c_str(), path.size() + 1);
-  temporarySlots[slot].state.store(2);
+/* The slot of a file just made, holding its directory and name. */
+int fillSlot(int slot, int directory, const std::string& name) {
+  if (slot < 0) return -1;
+  temporarySlots[slot].directory = directory;
+  std::memcpy(temporarySlots[slot].name, name.c_str(), name.size() + 1);
+  temporarySlots[slot].state.store(kHolds);
   return slot;
+}
+
+/* Takes a slot that holds a file for a rename; false when the handler has
+   it. A file without a slot is always taken. */
+bool holdSlot(int slot) {
+  int expected = kHolds;
+  return slot < 0 || temporarySlots[slot].state.compare_exchange_strong(expected, kBusy);
 }
 
 void removeTemporariesAndReraise(int signal) {
   cleanupStarted.store(true);
   for (TemporarySlot& slot : temporarySlots) {
-    while (slot.state.load() == 1) {
-      /* another thread is making this file and will name it at once */
-    }
-    if (slot.state.load() == 2) unlink(slot.path);
+    int expected;
+    do {
+      expected = kHolds; /* waits while another thread makes this file or renames its group */
+    } while (!slot.state.compare_exchange_weak(expected, kCleaning) && expected == kBusy);
+    if (expected == kHolds) unlinkat(slot.directory, slot.name, 0);
   }
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
+
+/* Cleanup signals blocked on this thread for the object's life. */
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : kCleanupSignals) sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  }
+  ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 /* New files get the mode fopen would give them: 0666 less the umask. */
 mode_t newFileMode() {
@@ -76,37 +123,183 @@ mode_t newFileMode() {
   return mode;
 }
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string errnoText(int error) { return std::strerror(error); }
 
-/* Moves the complete temporary file to target. Over an existing name the two
-   are swapped and the old file, now under the temporary name, removed: the
-   name never lacks a complete file, as with a plain rename, but ext4 does
-   not start writing the new file back at once as it does for a rename that
-   replaces a file (auto_da_alloc), which made every rebuild over earlier
-   outputs a seventh slower. Neither way syncs the data to the disk. */
-bool putInPlace(const std::string& temporary, const std::string& target) {
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    unlink(temporary.c_str());
-    return true;
+/* "out" + "ui" -> "out/ui" */
+std::string joinPath(const std::string& directory, const std::string& name) {
+  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+/* Calls make with fresh temporary names until it does not fail with EEXIST;
+   its result (a descriptor or 0, -1 with errno). */
+template <typename Make>
+int withFreshName(std::string& name, Make make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kRandomLength];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    name = std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-";
+    for (unsigned char byte : random) name += kNameCharacters[byte % kNameCharacters.size()];
+    const int result = make(name);
+    if (result >= 0 || errno != EEXIST) return result;
   }
-  return std::rename(temporary.c_str(), target.c_str()) == 0;
+  errno = EEXIST;
+  return -1;
+}
+
+/* The writer's process id in a temporary's name, false for any other name
+   (the names of earlier versions carry none). */
+bool temporaryOwner(std::string_view name, pid_t& owner) {
+  if (!name.starts_with(kTemporaryPrefix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), owner);
+  const size_t digits = static_cast<size_t>(end - name.data());
+  if (error != std::errc() || digits == 0 || owner <= 0) return false;
+  name.remove_prefix(digits);
+  return name.size() == 1 + kRandomLength && name[0] == '-' &&
+         name.find_first_not_of(kNameCharacters, 1) == std::string_view::npos;
+}
+
+/* Removes name from directory when it is a regular file nobody holds locked
+   and whose owner is gone. */
+bool removeIfStale(int directory, const char* name, pid_t owner) {
+  struct stat named {};
+  if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return false;
+  const UniqueFd file(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (!file || fstat(file.get(), &opened) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+    return false;
+  }
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  /* its writer is at work */
+  if (kill(owner, 0) == 0 || errno != ESRCH) return false;      /* its process lives */
+  /* Still the file that was locked, not one put at the name since. */
+  if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || opened.st_ino != named.st_ino ||
+      opened.st_dev != named.st_dev) {
+    return false;
+  }
+  return unlinkat(directory, name, 0) == 0;
 }
 
 }  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+UniqueFd UniqueFd::duplicate() const {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return UniqueFd();
+  }
+  return UniqueFd(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+}
+
+UniqueFd openOutputRoot(const std::string& path, std::string& cause) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) {
+    cause = path + ": " + error.message();
+    return UniqueFd();
+  }
+  UniqueFd directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) cause = path + ": " + errnoText(errno);
+  return directory;
+}
+
+UniqueFd enterDirectory(const UniqueFd& base, const std::string& shownBase, const std::string& relative,
+                        std::string& cause) {
+  UniqueFd current = base.duplicate();
+  if (!current) {
+    cause = shownBase + ": " + errnoText(errno);
+    return current;
+  }
+  std::string shown = shownBase;
+  size_t start = 0;
+  while (start < relative.size()) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string component = relative.substr(start, end - start);
+    start = end + 1;
+    shown = joinPath(shown, component);
+    if (component.empty() || component == "." || component == "..") {
+      cause = shown + ": not a name below " + shownBase;
+      return UniqueFd();
+    }
+    if (mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+      cause = shown + ": " + errnoText(errno);
+      return UniqueFd();
+    }
+    UniqueFd next(openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) {
+      const int error = errno;
+      struct stat status {};
+      const bool link = fstatat(current.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(status.st_mode);
+      cause = shown + ": " + (link ? "a symbolic link holds the directory's name; links below " + shownBase +
+                                         " are not followed"
+                                   : errnoText(error));
+      return UniqueFd();
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
+size_t removeStaleTemporaries(const UniqueFd& directory) {
+  const int listed = openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return 0;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listed), closedir);
+  if (!entries) {
+    ::close(listed);
+    return 0;
+  }
+  size_t removed = 0;
+  while (const dirent* entry = readdir(entries.get())) {
+    pid_t owner = 0;
+    if (temporaryOwner(entry->d_name, owner) && removeIfStale(directory.get(), entry->d_name, owner)) ++removed;
+  }
+  return removed;
+}
 
 bool OutputFile::open(const std::string& target) {
   discard();
   target_ = target;
   cause_.clear();
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name_.empty()) name_ = "."; /* "dir/": the directory holds the name */
+  directory_ = UniqueFd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory_) {
+    cause_ = errnoText(errno);
+    return false;
+  }
+  return create();
+}
+
+bool OutputFile::open(const UniqueFd& directory, const std::string& name, const std::string& shownTarget) {
+  discard();
+  target_ = shownTarget;
+  name_ = name;
+  cause_.clear();
+  directory_ = directory.duplicate();
+  if (!directory_) {
+    cause_ = errnoText(errno);
+    return false;
+  }
+  return create();
+}
+
+bool OutputFile::create() {
+  const int directory = directory_.get();
   struct stat status {};
-  const bool exists = lstat(target.c_str(), &status) == 0;
+  const bool exists = fstatat(directory, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
     cause_ = S_ISDIR(status.st_mode) ? "a directory holds the output's name"
                                      : "the output's name is held by a special file";
@@ -115,47 +308,53 @@ bool OutputFile::open(const std::string& target) {
   /* A file its user may not write is not replaced either, and a replaced
      file keeps its permissions. */
   const bool replacesFile = exists && S_ISREG(status.st_mode);
-  if (replacesFile && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (replacesFile && faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0) {
     cause_ = errnoText(errno);
     return false;
   }
-  std::string name = directoryOf(target) + "/.pixorant-XXXXXX";
-  /* This thread handles no cleanup signal until the new file is in the
-     table; once a cleanup has started no file is made. */
-  sigset_t cleanupSignals;
-  sigset_t previous;
-  sigemptyset(&cleanupSignals);
-  for (int signal : kCleanupSignals) sigaddset(&cleanupSignals, signal);
-  pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
-  const int slot = claimSlot();
+  std::string name;
   int fd = -1;
   int error = EINTR;
-  if (!cleanupStarted.load()) {
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    error = errno;
+  {
+    /* This thread handles no cleanup signal until the new file is in the
+       table; once a cleanup has started no file is made. */
+    const CleanupSignalsBlocked blocked;
+    const int slot = claimSlot();
+    if (!cleanupStarted.load()) {
+      fd = withFreshName(name, [directory](const std::string& fresh) {
+        return openat(directory, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      });
+      error = errno;
+    }
+    if (fd >= 0) {
+      slot_ = fillSlot(slot, directory, name);
+    } else {
+      releaseSlot(slot);
+    }
   }
-  if (fd >= 0) {
-    slot_ = fillSlot(slot, name);
-  } else {
-    releaseSlot(slot);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
     cause_ = errnoText(error);
     return false;
   }
   temporary_ = name;
+  /* Held until the file is closed for its rename: the cleaner of another
+     run passes over a locked temporary. */
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat made {};
   const mode_t mode = replacesFile ? (status.st_mode & 0777) : newFileMode();
-  if (fchmod(fd, mode) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
+  if (fstat(fd, &made) != 0 || fchmod(fd, mode) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
     cause_ = errnoText(errno);
-    if (!stream_) close(fd);
+    if (!stream_) ::close(fd);
     discard();
     return false;
   }
+  device_ = made.st_dev;
+  inode_ = made.st_ino;
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::close() {
   if (!stream_) {
     if (cause_.empty()) cause_ = "the output is not open";
     return false;
@@ -167,26 +366,120 @@ bool OutputFile::commit() {
   if (flushed && !closed) error = errno;
   if (!flushed || !closed) {
     cause_ = error != 0 ? errnoText(error) : "write failed";
-    discard();
     return false;
   }
-  if (!putInPlace(temporary_, target_)) {
+  return true;
+}
+
+/* Moves the complete temporary file to its name. Over an existing name the
+   two are swapped, the old file kept under the temporary name until the
+   group settles: the name never lacks a complete file, as with a plain
+   rename, but ext4 does not start writing the new file back at once as it
+   does for a rename that replaces a file (auto_da_alloc), which made every
+   rebuild over earlier outputs a seventh slower. Where names cannot be
+   swapped (NFS, for one) a plain rename replaces the old file, which is then
+   not kept. Neither way syncs the data to the disk. */
+bool OutputFile::putInPlace() {
+  const int directory = directory_.get();
+  if (renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE) == 0) {
+    struct stat replaced {};
+    if (fstatat(directory, temporary_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(replaced.st_mode)) {
+      /* A directory came to the name since open(): it goes back. */
+      renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE);
+      cause_ = "a directory holds the output's name";
+      return false;
+    }
+    previous_ = std::exchange(temporary_, {});
+    return true;
+  }
+  const bool nothingThere = errno == ENOENT;
+  if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
     cause_ = errnoText(errno);
-    discard();
     return false;
   }
   temporary_.clear();
-  releaseSlot(slot_);
-  slot_ = -1;
+  unkept_ = !nothingThere;
   return true;
+}
+
+/* Undoes putInPlace: the previous version back at the name, or the new file
+   removed when there was none; false with cause when neither can be done.
+   A file another writer has put at the name since is left there. */
+bool OutputFile::putBack() {
+  const int directory = directory_.get();
+  struct stat named {};
+  const bool ours = fstatat(directory, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_dev == device_ && named.st_ino == inode_;
+  if (!previous_.empty() && ours) {
+    if (renameat(directory, previous_.c_str(), directory, name_.c_str()) != 0) {
+      cause_ = errnoText(errno);
+      return false;
+    }
+    previous_.clear();
+    return true;
+  }
+  if (unkept_ && ours) {
+    cause_ = "the file system cannot swap names, so no copy of it was kept";
+    return false;
+  }
+  if (ours && unlinkat(directory, name_.c_str(), 0) != 0) {
+    cause_ = errnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::dropPrevious() {
+  if (!previous_.empty()) unlinkat(directory_.get(), previous_.c_str(), 0);
+  previous_.clear();
+  unkept_ = false;
+}
+
+bool OutputFile::commit() {
+  OutputFile* const self = this;
+  return commitTogether(std::span(&self, 1)) == nullptr;
 }
 
 void OutputFile::discard() {
   if (stream_) std::fclose(stream_.release());
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  dropPrevious();
+  if (!temporary_.empty()) unlinkat(directory_.get(), temporary_.c_str(), 0);
   temporary_.clear();
   releaseSlot(slot_);
   slot_ = -1;
+}
+
+OutputFile* commitTogether(std::span<OutputFile* const> files) {
+  OutputFile* failed = nullptr;
+  for (OutputFile* file : files) {
+    if (!file->close()) {
+      failed = file;
+      break;
+    }
+  }
+  /* The handler waits for the held slots while the group is renamed, so a
+     signal sees the group whole or as it was. */
+  const CleanupSignalsBlocked blocked;
+  if (failed == nullptr) {
+    size_t held = 0;
+    while (held < files.size() && holdSlot(files[held]->slot_)) ++held;
+    size_t placed = 0;
+    if (held < files.size()) {
+      failed = files[held];
+      failed->cause_ = "interrupted";
+    } else {
+      while (placed < files.size() && files[placed]->putInPlace()) ++placed;
+      if (placed < files.size()) failed = files[placed];
+    }
+    while (failed != nullptr && placed > 0) {
+      OutputFile& file = *files[--placed];
+      if (!file.putBack()) {
+        failed->cause_ += "; " + file.target_ + ": its previous version could not be put back: " + file.cause_;
+      }
+    }
+  }
+  for (OutputFile* file : files) file->discard();
+  return failed;
 }
 
 bool writeWholeFile(const std::string& target, const void* data, size_t size, std::string& cause) {
@@ -248,14 +541,21 @@ void installTemporaryFileCleanup() {
 WrittenBytes::WrittenBytes(OutputFile& output) {
   FILE* stream = output.stream();
   struct stat status {};
-  if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return;
+  errno = 0;
+  if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) {
+    cause_ = stream == nullptr ? "the output is not open" : errno != 0 ? errnoText(errno) : "write failed";
+    return;
+  }
   size_ = static_cast<size_t>(status.st_size);
   if (size_ == 0) {
     ok_ = true;
     return;
   }
   void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fileno(stream), 0);
-  if (map == MAP_FAILED) return;
+  if (map == MAP_FAILED) {
+    cause_ = "mapping " + std::to_string(size_) + " bytes: " + errnoText(errno);
+    return;
+  }
   data_ = static_cast<const uint8_t*>(map);
   ok_ = true;
 }

@@ -193,6 +193,12 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--budget", "/dev/zero", "in"}, "/dev/zero: cannot be read: not a regular file"},
       {{"-f", "rgb565", "-o", "out", "--budget", "in", "in"}, "--budget: in: cannot be read: is a directory"},
       {{"-f", "rgb565", "-o", "out", "--budget", "huge", "in"}, "huge: longer than 1048576 bytes"},
+      {{"-f", "rgb565", "-o", "", "in"}, "--output: the directory name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--preview", "", "in"}, "--preview: the directory name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--report", "", "in"}, "--report: the file name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--manifest", "", "in"}, "--manifest: the file name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--budget", "", "in"}, "--budget: the file name is empty"},
+      {{"-f", "rgb565", "-o", "out", "--relative-to", "", "in"}, "--relative-to: the directory name is empty"},
   };
   for (const Case& c : cases) {
     TempDir work;
