@@ -34,10 +34,11 @@
 # or a UTF-8 character that is neither a control nor a bidirectional
 # formatting character (U+061C, U+200E, U+200F, U+202A-U+202E,
 # U+2066-U+2069), and a "?" that begins a trigraph is not kept; every byte
-# of the others becomes %XX (dq"uote.png gives dq%22uote.c). An image whose
+# of the others becomes %XX (it's.png gives it%27s.c). An image whose
 # output file name would be longer than 255 bytes, or whose path holds a
-# ";", "[", "]" or a backslash (which CMake's lists and path commands do not
-# carry as they are), stops the configure step.
+# semicolon, a bracket, a double quote, a backslash or "${" (which CMake's
+# lists, path commands and directory checks do not carry as they are),
+# stops the configure step.
 #
 # Call it in the directory that creates <target>: CMake attaches build rules
 # only to targets of their own directory. Two images whose outputs would
@@ -85,18 +86,30 @@ function(_pixorant_include_safe_name name out_var)
   set(${out_var} "${safe}" PARENT_SCOPE)
 endfunction()
 
+# _pixorant_path_refusal(<path> <refusal_var>): why CMake cannot carry a
+# found path as it is, or nothing. A ";" splits the list of found files (the
+# parts do not exist), brackets join its elements, the path commands take a
+# backslash for a "/", and the check that a directory's files are still the
+# same (CONFIGURE_DEPENDS) quotes no '"', backslash or "${" in the file it
+# writes.
+function(_pixorant_path_refusal path refusal_var)
+  set(${refusal_var} "" PARENT_SCOPE)
+  if(NOT EXISTS "${path}" OR path MATCHES "[][\"\\]" OR path MATCHES "[$][{]")
+    string(CONCAT refusal "${path}: a path holding a semicolon, a bracket, a double quote, a backslash or "
+                          "\"\${\" cannot pass through CMake's lists, paths and directory checks: rename it")
+    set(${refusal_var} "${refusal}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # _pixorant_image_outputs(<root> <image> <suffixes> <outputs_var> <refusal_var>):
 # the output names of image below its root, relative to the output
 # directory, as the program gives them for the kind whose suffixes are given
 # (.c .h: the C kind), or in refusal_var why they cannot be predicted.
 function(_pixorant_image_outputs root image suffixes outputs_var refusal_var)
   set(${outputs_var} "" PARENT_SCOPE)
-  set(${refusal_var} "" PARENT_SCOPE)
-  # A ";" splits the list of found files (the parts do not exist), brackets
-  # join its elements, and the path commands take a backslash for a "/".
-  if(NOT EXISTS "${image}" OR image MATCHES "[][\\]")
-    set(${refusal_var} "${image}: a path holding \";\", \"[\", \"]\" or a backslash cannot pass through CMake's lists and paths; rename it"
-        PARENT_SCOPE)
+  _pixorant_path_refusal("${image}" refusal)
+  set(${refusal_var} "${refusal}" PARENT_SCOPE)
+  if(refusal)
     return()
   endif()
   file(RELATIVE_PATH relative "${root}" "${image}")
@@ -184,6 +197,11 @@ function(pixorant_add_images target)
       file(GLOB_RECURSE found LIST_DIRECTORIES false CONFIGURE_DEPENDS "${path}/*")
       set(images "")
       foreach(file IN LISTS found)
+        # Every file found is listed for CONFIGURE_DEPENDS, images or not.
+        _pixorant_path_refusal("${file}" refusal)
+        if(refusal)
+          message(FATAL_ERROR "pixorant_add_images: ${refusal}")
+        endif()
         string(TOLOWER "${file}" lower)
         if(lower MATCHES "\\.(bmp|png|jpg|jpeg)$")
           list(APPEND images "${file}")

@@ -37,15 +37,15 @@ struct NameCase {
   std::string input; /* below in/, ".bmp" added */
   std::string named; /* the output stem the name gives below out/; empty: none can be spelled */
   std::string cause; /* not empty: the file fails, its stderr line holds this */
-  bool cmakeCarries = true; /* false: pixorant_add_images refuses it (a backslash) */
+  bool cmakeCarries = true; /* false: pixorant_add_images refuses it (a backslash, a double quote) */
 };
 
 const std::string kLongC(217, 'm');     /* prefix "img_" and this: the longest C name */
 const std::string kTooLongC(218, 'n');
-const std::string kLongSpelled = std::string(190, 'o') + std::string(27, '"'); /* 271 bytes spelled */
+const std::string kLongSpelled = std::string(190, 'o') + std::string(27, '\''); /* 271 bytes spelled */
 
 const std::vector<NameCase> kNames = {
-    {"dq\"uote", "dq%22uote", ""},
+    {"dq\"uote", "dq%22uote", "", false},
     {"nl\nx", "nl%0Ax", ""},
     {"cr\rx", "cr%0Dx", ""},
     {"crlf\r\nz", "crlf%0D%0Az", ""},
@@ -89,10 +89,10 @@ const std::vector<NameCase> kNames = {
     {"x*/y", "x*/y", ""},
     {"d/*e", "d/*e", ""},
     {"n\nd/z", "n\nd/z", ""},
-    {"q\"d/w", "q\"d/w", ""},
+    {"q\"d/w", "q\"d/w", "", false},
     {"t?\?=d/v", "t?\?=d/v", ""},
     /* Two names that spell one output name: both refused. */
-    {"x\"y", "x%22y", "shares its output name \"x%22y\" with"},
+    {"x\"y", "x%22y", "shares its output name \"x%22y\" with", false},
     {"x%22y", "x%22y", "shares its output name \"x%22y\" with"},
     {kLongC, kLongC, ""},
     {kTooLongC, kTooLongC, "the C name img_" + kTooLongC + " is longer than 221 characters: use a shorter --symbol-prefix or path"},
