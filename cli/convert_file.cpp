@@ -105,8 +105,9 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
 std::string headerText(const InputFile& file, const ConvertOptions& options, const core::LayoutOptions& layout,
                        const core::LayoutFacts& facts) {
   const std::string guard = "PIXORANT_" + file.symbol + "_H";
-  std::string text = "/* " + core::commentSafeName(file.relative, true) + " converted by Pixorant (" + kFormatRows[options.format].name +
-                     "). */\n#ifndef " + guard + "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
+  std::string text = "/* " + core::commentSafeName(file.relative, layout.style.portableComments) +
+                     " converted by Pixorant (" + kFormatRows[options.format].name + "). */\n#ifndef " + guard +
+                     "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
   if (!options.section.empty()) {
     text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
   }

@@ -95,7 +95,8 @@ const std::vector<NameCase> kNames = {
     {"x\"y", "x%22y", "shares its output name \"x%22y\" with", false},
     {"x%22y", "x%22y", "shares its output name \"x%22y\" with"},
     {kLongC, kLongC, ""},
-    {kTooLongC, kTooLongC, "the C name img_" + kTooLongC + " is longer than 221 characters: use a shorter --symbol-prefix or path"},
+    {kTooLongC, kTooLongC,
+     "the C name img_" + kTooLongC + " is longer than 221 characters: use a shorter --symbol-prefix or path"},
     {kLongSpelled, "", "would have a file name of 273 bytes; at most 255 fit: use a shorter name"},
 };
 
@@ -123,7 +124,9 @@ void expectCompiles(const std::string& cwd, const std::string& compiler, std::ve
 
 std::string unhex(const std::string& digits) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  }
   return bytes;
 }
 
@@ -171,17 +174,18 @@ TEST(ConvertNames, EveryOutputCompilesOrItsInputFailsWithACause) {
 
   /* Names an include spells keep every byte as before; the others are
      spelled in the comments. */
-  EXPECT_TRUE(readText(work.file("out/sp ace.c"))
-                  .starts_with("#include \"sp ace.h\"\n/* This data created from sp ace.bmp file by Pixorant. */\n"));
-  EXPECT_TRUE(readText(work.file("out/sp ace.h")).starts_with("/* sp ace.bmp converted by Pixorant (rgb565_a8). */\n"));
-  EXPECT_TRUE(readText(work.file("out/dq%22uote.c"))
-                  .starts_with("#include \"dq%22uote.h\"\n/* This data created from dq\"uote.bmp file by Pixorant. */\n"));
-  EXPECT_TRUE(readText(work.file("out/x*/y.h")).starts_with("/* x*\\/y.bmp converted by Pixorant (rgb565_a8). */\n"));
-  EXPECT_TRUE(readText(work.file("out/d/*e.h")).starts_with("/* d/\\*e.bmp converted by Pixorant (rgb565_a8). */\n"));
-  EXPECT_TRUE(readText(work.file("out/rlo%E2%80%AEx.h"))
-                  .starts_with("/* rlo\\xE2\\x80\\xAEx.bmp converted by Pixorant (rgb565_a8). */\n"));
-  EXPECT_TRUE(readText(work.file("out/n\nd/z.c")).find("/* This data created from n\\x0Ad/z.bmp file by Pixorant. */\n") !=
-              std::string::npos);
+  const std::pair<std::string, std::string> starts[] = {
+      {"sp ace.c", "#include \"sp ace.h\"\n/* This data created from sp ace.bmp file by Pixorant. */\n"},
+      {"sp ace.h", "/* sp ace.bmp converted by Pixorant (rgb565_a8). */\n"},
+      {"dq%22uote.c", "#include \"dq%22uote.h\"\n/* This data created from dq\"uote.bmp file by Pixorant. */\n"},
+      {"x*/y.h", "/* x*\\/y.bmp converted by Pixorant (rgb565_a8). */\n"},
+      {"d/*e.h", "/* d/\\*e.bmp converted by Pixorant (rgb565_a8). */\n"},
+      {"rlo%E2%80%AEx.h", "/* rlo\\xE2\\x80\\xAEx.bmp converted by Pixorant (rgb565_a8). */\n"},
+      {"n\nd/z.c", "#include \"z.h\"\n/* This data created from n\\x0Ad/z.bmp file by Pixorant. */\n"},
+  };
+  for (const auto& [file, start] : starts) {
+    EXPECT_TRUE(readText(work.file("out/" + file)).starts_with(start)) << file;
+  }
 
   /* A dry run lists the same names. */
   const ProgramResult plan = convert(work.path, {"-f", "rgb565_a8", "--dry-run", "-o", "out", "in/dq\"uote.bmp"});
@@ -219,7 +223,8 @@ TEST(ConvertCauses, FailuresAreToldInWords) {
   const std::string prefix220(220, 'p');
   const std::string longStem(240, 'L');
   const Case cases[] = {
-      {{"-f", "a8", "--width", "10", "a.bmp"}, 1, "a.bmp: --width 10 is less than the image width 64: give at least 64"},
+      {{"-f", "a8", "--width", "10", "a.bmp"}, 1,
+       "a.bmp: --width 10 is less than the image width 64: give at least 64, or no --width"},
       {{"-f", "a4", "--width", "63", "a.bmp"}, 1, "--width 63 is less than the image width 64"},
       {{"-f", "a1", "--width", "64", "a.bmp"}, 0, ""},
       {{"-f", "rgb565", "--symbol-prefix", std::string(300, 'p'), "a.bmp"}, 2,

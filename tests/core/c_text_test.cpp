@@ -428,7 +428,8 @@ TEST(CText, PortableCommentsAndIncludeNames) {
       {"dq\"ap'", "dq\"ap'", "dq%22ap%27"},
       {"t\tb\r\x01\x7f", "t\tb\\x0D\\x01\\x7F", "t\tb%0D%01%7F"},
       {"\u0085\u061C\u200E\u200F\u202A\u202E\u2066\u2069\u2028",
-       "\\xC2\\x85\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u2028",
+       "\\xC2\\x85\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F"
+       "\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u2028",
        "%C2%85%D8%9C%E2%80%8E%E2%80%8F%E2%80%AA%E2%80%AE%E2%81%A6%E2%81%A9\u2028"},
       /* Stray continuation, overlong, surrogate, above U+10FFFF, cut short. */
       {"\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80",
