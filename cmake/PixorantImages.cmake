@@ -103,11 +103,11 @@ function(_pixorant_path_refusal path refusal_var)
   endif()
 endfunction()
 
-# _pixorant_image_outputs(<root> <image> <suffixes> <outputs_var> <refusal_var>):
+# _pixorant_image_outputs(<root> <image> <kind> <outputs_var> <refusal_var>):
 # the output names of image below its root, relative to the output
-# directory, as the program gives them for the kind whose suffixes are given
-# (.c .h: the C kind), or in refusal_var why they cannot be predicted.
-function(_pixorant_image_outputs root image suffixes outputs_var refusal_var)
+# directory, as the program gives them for the kind (c or bin), or in
+# refusal_var why they cannot be predicted.
+function(_pixorant_image_outputs root image kind outputs_var refusal_var)
   set(${outputs_var} "" PARENT_SCOPE)
   _pixorant_path_refusal("${image}" refusal)
   set(${refusal_var} "${refusal}" PARENT_SCOPE)
@@ -116,7 +116,9 @@ function(_pixorant_image_outputs root image suffixes outputs_var refusal_var)
   endif()
   file(RELATIVE_PATH relative "${root}" "${image}")
   string(REGEX REPLACE "\\.[^./]*$" "" stem "${relative}")
-  if(suffixes STREQUAL ".c;.h")
+  set(suffixes .bin .info.bin)
+  if(kind STREQUAL "c")
+    set(suffixes .c .h)
     # Split at the last "/" by its byte position: CMake's regular
     # expressions do not match bytes above 0x7F.
     string(FIND "${stem}" "/" slash REVERSE)
@@ -167,11 +169,7 @@ function(pixorant_add_images target)
   if(NOT DEFINED arg_KIND)
     set(arg_KIND c)
   endif()
-  if(arg_KIND STREQUAL "c")
-    set(suffixes .c .h)
-  elseif(arg_KIND STREQUAL "bin")
-    set(suffixes .bin .info.bin)
-  else()
+  if(NOT arg_KIND STREQUAL "c" AND NOT arg_KIND STREQUAL "bin")
     message(FATAL_ERROR "pixorant_add_images: KIND is c or bin, not \"${arg_KIND}\"")
   endif()
   if(NOT arg_OUTPUT_DIR)
@@ -218,7 +216,7 @@ function(pixorant_add_images target)
     endif()
 
     foreach(image IN LISTS images)
-      _pixorant_image_outputs("${root}" "${image}" "${suffixes}" names refusal)
+      _pixorant_image_outputs("${root}" "${image}" "${arg_KIND}" names refusal)
       if(refusal)
         message(FATAL_ERROR "pixorant_add_images: ${refusal}")
       endif()

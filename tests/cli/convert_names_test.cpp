@@ -42,6 +42,7 @@ struct NameCase {
 
 const std::string kLongC(217, 'm');     /* prefix "img_" and this: the longest C name */
 const std::string kTooLongC(218, 'n');
+const std::string kNameMax(251, 'w');   /* with ".bmp" the longest file name */
 const std::string kLongSpelled = std::string(190, 'o') + std::string(27, '\''); /* 271 bytes spelled */
 
 const std::vector<NameCase> kNames = {
@@ -98,6 +99,7 @@ const std::vector<NameCase> kNames = {
     {kTooLongC, kTooLongC,
      "the C name img_" + kTooLongC + " is longer than 221 characters: use a shorter --symbol-prefix or path"},
     {kLongSpelled, "", "would have a file name of 273 bytes; at most 255 fit: use a shorter name"},
+    {kNameMax, kNameMax, "the C name img_" + kNameMax + " is longer than 221 characters"},
 };
 
 /* Every regular file below directory, by its path relative to it. */

@@ -7,7 +7,7 @@ include("${MODULE}")
 file(GLOB_RECURSE found LIST_DIRECTORIES false "${DIR}/*")
 file(WRITE "${OUT}" "")
 foreach(image IN LISTS found)
-  _pixorant_image_outputs("${DIR}" "${image}" ".c;.h" names refusal)
+  _pixorant_image_outputs("${DIR}" "${image}" c names refusal)
   # Below DIR by its length: file(RELATIVE_PATH) takes a backslash for a "/".
   string(LENGTH "${DIR}/" root_length)
   string(SUBSTRING "${image}" ${root_length} -1 relative)
