@@ -172,8 +172,8 @@ std::string cIdentifier(std::string_view name);
    with none of these comes back as it is. The batch run keeps the first
    rule alone, as it always printed names. */
 std::string commentSafeName(std::string_view name, bool portable);
-/* name as a quoted include ("#include \"name\"") spells it on every C
-   and C++ compiler, warnings included: a character is kept when it is
+/* name as a quoted include ("#include \"name\"") spells it alike for C
+   and C++ compilers, and without a warning: a character is kept when it is
    printable ASCII other than a double quote, an apostrophe or a backslash
    (which the languages leave undefined or to the compiler), a tab, or a
    UTF-8 character that is neither a control nor a bidirectional formatting
