@@ -8,10 +8,18 @@
 
 #include "convert.h"
 #include "format_table.h"
+#include "result_text.h"
 #include "simple_rle.h"
 
 namespace cli {
 namespace {
+
+/* A result code's words; a number only for a code messages.h does not
+   define. */
+std::string wordsOf(int code) {
+  const char* words = resultText(code);
+  return words != nullptr ? words : "conversion failed (result " + std::to_string(code) + ")";
+}
 
 /* The first cause the core tells, as the user reads it. */
 class FirstCause : public core::Reporter {
@@ -22,14 +30,12 @@ class FirstCause : public core::Reporter {
   void notice(core::Notice notice, int value) override {
     if (text_.empty()) text_ = noticeText(notice, value);
   }
-  std::string text(int result) const {
-    return text_.empty() ? "conversion failed (result " + std::to_string(result) + ")" : text_;
-  }
+  std::string text(int result) const { return text_.empty() ? wordsOf(result) : text_; }
 
  private:
   static std::string noticeText(core::Notice notice, int value) {
     switch (notice) {
-      case core::Notice::kMessage: return messageText(value);
+      case core::Notice::kMessage: return wordsOf(value);
       case core::Notice::kCannotReadImage: return "not a BMP image this converter reads";
       case core::Notice::kNotSameBitCount: return "a palette format needs a BMP with a palette of its size";
       case core::Notice::kShortInfoHeader:
@@ -37,21 +43,6 @@ class FirstCause : public core::Reporter {
       case core::Notice::kColourDepth: return std::to_string(value) + " bits per pixel are not converted";
     }
     return "conversion failed";
-  }
-  static std::string messageText(int code) {
-    switch (code) {
-      case kMsgUnsupportedImageFormat: return "unsupported image format";
-      case kMsgCannotOpenInput: return "cannot open the file";
-      case kMsgAllocationFailed: return "out of memory";
-      case kMsgUnsupportedColorFormat: return "unsupported colour format";
-      case kMsgUnsupportedConvertFormat: return "the format cannot be made from this image";
-      case kMsgCannotReadStream: return "cannot read the file";
-      case kMsgCompressedImage: return "compressed BMP images are not read";
-      case kMsgFileSizeSmall: return "the BMP file is shorter than its pixels";
-      case kMsgYuvOddWidth: return "yuv422 needs an even width";
-      case kMsgWidthTooBig: return "the image is wider than the output width";
-      default: return "conversion failed (result " + std::to_string(code) + ")";
-    }
   }
   std::string text_;
 };
@@ -97,8 +88,9 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
   layout.imageName = file.symbol + "_image";
   layout.alphaName = file.symbol + "_alpha";
   layout.recordName = file.symbol + "_inf";
-  const std::string header = std::filesystem::path(file.stem).filename().string() + ".h";
+  const std::string header = std::filesystem::path(outputNames(file.stem, OutputKind::kC)[1]).filename().string();
   layout.style.includeLine = "#include \"" + header + "\"\n";
+  layout.style.portableComments = true;
   layout.style.imageType = "const uint8_t ";
   layout.style.alphaType = "const uint8_t ";
   layout.style.codedAlphaType = "const uint8_t ";
@@ -113,8 +105,9 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
 std::string headerText(const InputFile& file, const ConvertOptions& options, const core::LayoutOptions& layout,
                        const core::LayoutFacts& facts) {
   const std::string guard = "PIXORANT_" + file.symbol + "_H";
-  std::string text = "/* " + file.relative + " converted by Pixorant (" + kFormatRows[options.format].name +
-                     "). */\n#ifndef " + guard + "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
+  std::string text = "/* " + core::commentSafeName(file.relative, layout.style.portableComments) +
+                     " converted by Pixorant (" + kFormatRows[options.format].name + "). */\n#ifndef " + guard +
+                     "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
   if (!options.section.empty()) {
     text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
   }
@@ -192,14 +185,33 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
 
 }  // namespace
 
+size_t longestSymbol() {
+  /* The record name is the symbol and a fixed suffix. */
+  const core::LayoutOptions unnamed = layoutOptions(InputFile{}, ConvertOptions{});
+  return core::longestRecordName(unnamed) - unnamed.recordName.size();
+}
+
 ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
                           OutputSet& outputs) {
   ConvertedFile converted;
+  if (options.kind == OutputKind::kC && file.symbol.size() > longestSymbol()) {
+    converted.result = kResultRefused;
+    converted.cause = "the C name " + file.symbol + " is longer than " + std::to_string(longestSymbol()) +
+                      " characters: use a shorter --symbol-prefix or path";
+    return converted;
+  }
   FirstCause report;
   const core::ConvertOptions convert = convertOptions(options);
   core::Image image;
   core::Planes planes;
   converted.result = core::decodeFile(file.path.c_str(), coreKind(file.kind), convert, image, report);
+  if (converted.result == kMsgWidthTooBig) {
+    /* The core returns the code alone; the header's width is read by then. */
+    const std::string width = std::to_string(image.info.width);
+    report.cause(file.path.c_str(), ("--width " + std::to_string(options.width) + " is less than the image width " +
+                                     width + ": give at least " + width + ", or no --width")
+                                        .c_str());
+  }
   if (converted.result == 0) converted.result = core::convertImage(image, convert, planes, report);
   if (converted.result != 0) {
     converted.cause = report.text(converted.result);

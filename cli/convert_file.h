@@ -9,6 +9,7 @@
    a preview is made only when asked. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ struct FileChecks {
 };
 
 struct ConvertedFile {
-  int result = 0;      /* 0, or the core's result code (1 for a verification failure) */
+  int result = 0;      /* 0, or the core's result code (1 for a verification failure or a C name too long) */
   std::string cause;   /* when result != 0: what went wrong, for the user */
   /* When result is 0: */
   int codeRow = -1;        /* the row of kCompressionCodes written */
@@ -40,6 +41,11 @@ struct ConvertedFile {
   int32_t height = 0;
   std::optional<FilePreview> preview;
 };
+
+/* A file of kind c whose symbol is longer than this fails before it is
+   decoded: its record's declaration would not fit the core's line
+   (core::longestRecordName). */
+size_t longestSymbol();
 
 ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
                           OutputSet& outputs);

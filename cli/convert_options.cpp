@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "convert_file.h"
 #include "format_table.h"
 
 namespace cli {
@@ -172,6 +173,11 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
       if (each.group == kGroup16Bit) sixteen += (sixteen.empty() ? "" : ", ") + std::string(each.name);
     }
     return std::string("--kind bmp: format ") + row.name + " has no 16-bit preview; valid formats: " + sixteen;
+  }
+  if (options.kind == OutputKind::kC && options.symbolPrefix.size() >= longestSymbol()) {
+    return "--symbol-prefix: " + std::to_string(options.symbolPrefix.size()) +
+           " characters leave no room for a file's name in its C names, which take at most " +
+           std::to_string(longestSymbol()) + ": use a shorter prefix";
   }
   CodeChoice choice = chooseCodes(options.format, options.compression, options.countBytes);
   if (choice.rows.empty()) return "--compress: " + choice.refusal;

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
+
+#include "convert.h"
 
 namespace cli {
 namespace {
@@ -182,11 +185,18 @@ void refuseShared(std::vector<InputFile>& files, KeyOf keyOf, const char* what) 
 
 }  // namespace
 
+std::string outputStem(const std::string& stem, OutputKind kind) {
+  if (kind != OutputKind::kC) return stem;
+  const size_t name = stem.rfind('/') + 1; /* 0 without a directory */
+  return stem.substr(0, name) + core::includeSafeName(std::string_view(stem).substr(name));
+}
+
 std::vector<std::string> outputNames(const std::string& stem, OutputKind kind) {
+  const std::string named = outputStem(stem, kind);
   switch (kind) {
-    case OutputKind::kC: return {stem + ".c", stem + ".h"};
-    case OutputKind::kBin: return {stem + ".bin", stem + ".info.bin"};
-    case OutputKind::kBmp: return {stem + ".bmp"};
+    case OutputKind::kC: return {named + ".c", named + ".h"};
+    case OutputKind::kBin: return {named + ".bin", named + ".info.bin"};
+    case OutputKind::kBmp: return {named + ".bmp"};
   }
   return {};
 }
@@ -249,21 +259,31 @@ InputSet gatherInputs(const ConvertOptions& options) {
     return file.refusal.empty() && !seen.insert({placeOf(file.path).string(), file.relative}).second;
   });
 
+  /* Outputs are named to the user below -o as given. */
+  const fs::path given = options.outputDirectory;
   for (InputFile& file : set.files) {
     if (!file.refusal.empty()) continue;
     for (const std::string& name : outputNames(file.stem, options.kind)) {
+      const size_t nameBytes = fs::path(name).filename().string().size();
+      if (nameBytes > NAME_MAX) {
+        file.refusal = "its output " + (given / name).string() + " would have a file name of " +
+                       std::to_string(nameBytes) + " bytes; at most " + std::to_string(NAME_MAX) +
+                       " fit: use a shorter name";
+        break;
+      }
       const fs::path target = placeOf(output / name);
       if (inputPlaces.contains(target)) {
-        file.refusal = "its output " + (output / name).string() + " would replace an input";
+        file.refusal = "its output " + (given / name).string() + " would replace an input";
       }
       for (const fs::path& directory : inputDirectories) {
         if (isWithin(target, directory)) {
-          file.refusal = "its output " + (output / name).string() + " would be written into an input directory";
+          file.refusal = "its output " + (given / name).string() + " would be written into an input directory";
         }
       }
     }
   }
-  refuseShared(set.files, [](const InputFile& file) { return file.stem; }, "output name");
+  refuseShared(set.files, [&options](const InputFile& file) { return outputStem(file.stem, options.kind); },
+               "output name");
   if (options.kind == OutputKind::kC) {
     refuseShared(set.files, [](const InputFile& file) { return file.symbol; }, "C name");
   }

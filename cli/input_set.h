@@ -4,9 +4,10 @@
    Each file gets its path relative to its root (a directory input, the
    --relative-to directory, or the file's own directory), the output stem
    that path gives below the output directory, and its C name stem. Files
-   whose output stem or C name another file would share are refused, all of
-   them, each naming the others; so is a file one of whose outputs would be
-   an input. Nothing here prints or writes. */
+   whose output names (outputStem) or C name another file would share are
+   refused, all of them, each naming the others; so is a file one of whose
+   outputs would be an input or would have a file name longer than the
+   system takes (NAME_MAX). Nothing here prints or writes. */
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,14 @@ struct InputSet {
 
 InputSet gatherInputs(const ConvertOptions& options);
 
-/* The output paths of a file below the output directory for the kind:
-   stem.c and stem.h, stem.bin and stem.info.bin, or stem.bmp. */
+/* The stem a file's outputs of the kind are named by: for kind c the stem
+   with its last component as a quoted include spells it
+   (core::includeSafeName: "dq\"uote" gives "dq%22uote"), so that the .c can
+   include its .h; for the other kinds the stem itself. */
+std::string outputStem(const std::string& stem, OutputKind kind);
+
+/* The output paths of a file below the output directory for the kind, from
+   its outputStem: .c and .h, .bin and .info.bin, or .bmp. */
 std::vector<std::string> outputNames(const std::string& stem, OutputKind kind);
 
 }  // namespace cli

@@ -3,38 +3,16 @@
 
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace cli {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-/* Bytes of the well-formed UTF-8 sequence at the start of text (RFC 3629:
-   no overlong forms, no surrogates, nothing past U+10FFFF), or 0. */
 size_t sequenceLength(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
+  char32_t code = 0;
+  return bytes::utf8CharacterAt(text, 0, code);
 }
 
 }  // namespace

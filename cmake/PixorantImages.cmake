@@ -28,10 +28,126 @@
 # path. KIND bin writes <stem>.bin and <stem>.info.bin, which building
 # <target> brings up to date; nothing of them is compiled.
 #
+# The outputs are named as the program names them. For KIND c the last
+# component of the stem is spelled so that the .c can include its .h: a
+# character is kept when it is printable ASCII other than " ' and \, a tab,
+# or a UTF-8 character that is neither a control nor a bidirectional
+# formatting character (U+061C, U+200E, U+200F, U+202A-U+202E,
+# U+2066-U+2069), and a "?" that begins a trigraph is not kept; every byte
+# of the others becomes %XX (it's.png gives it%27s.c). A byte that begins no
+# UTF-8 character (a Latin-1 name) stays as it is. An image whose
+# output file name would be longer than 255 bytes, or whose path holds a
+# semicolon, a bracket, a double quote, a backslash or "${" (which CMake's
+# lists, path commands and directory checks do not carry as they are),
+# stops the configure step.
+#
 # Call it in the directory that creates <target>: CMake attaches build rules
 # only to targets of their own directory. Two images whose outputs would
 # share a name stop the configure step.
 include_guard(GLOBAL)
+
+# _pixorant_include_safe_name(<name> <out_var>): name as `pixorant convert`
+# spells it in a quoted include (includeSafeName in core/convert.h). Works on
+# the hex digits of the bytes, two per byte.
+function(_pixorant_include_safe_name name out_var)
+  string(HEX "${name}" hex)
+  string(LENGTH "${hex}" hex_length)
+  set(safe "")
+  set(at 0)
+  while(at LESS hex_length)
+    string(SUBSTRING "${hex}" ${at} -1 rest)
+    set(kept 0)
+    set(escaped 2)
+    if(rest MATCHES "^3f3f(3d|28|2f|29|27|3c|21|3e|2d)")
+      # a "?" that begins a trigraph
+    elseif(rest MATCHES "^(09|2[013-689a-f]|[34][0-9a-f]|5[0-9abd-f]|6[0-9a-f]|7[0-9a-e])")
+      set(kept 2)
+    elseif(rest MATCHES "^(c2[89][0-9a-f]|d89c|e2808[ef]|e280a[a-e]|e281a[6-9])")
+      # a C1 control or a bidirectional formatting character: every byte
+      string(LENGTH "${CMAKE_MATCH_0}" escaped)
+    elseif(rest MATCHES "^(c[2-9a-f]|d[0-9a-f])[89ab][0-9a-f]")
+      set(kept 4)
+    elseif(rest MATCHES "^(e0[ab]|e[1-9a-cef][89ab]|ed[89])[0-9a-f][89ab][0-9a-f]")
+      set(kept 6)
+    elseif(rest MATCHES "^(f0[9ab]|f[1-3][89ab]|f48)[0-9a-f][89ab][0-9a-f][89ab][0-9a-f]")
+      set(kept 8)
+    elseif(rest MATCHES "^[89a-f]")
+      # a byte that begins no UTF-8 character stays as it is
+      set(kept 2)
+    endif()
+    if(kept GREATER 0)
+      math(EXPR byte "${at} / 2")
+      math(EXPR bytes "${kept} / 2")
+      string(SUBSTRING "${name}" ${byte} ${bytes} character)
+      string(APPEND safe "${character}")
+      math(EXPR at "${at} + ${kept}")
+    else()
+      string(SUBSTRING "${rest}" 0 ${escaped} digits)
+      string(TOUPPER "${digits}" digits)
+      string(REGEX REPLACE "(..)" "%\\1" digits "${digits}")
+      string(APPEND safe "${digits}")
+      math(EXPR at "${at} + ${escaped}")
+    endif()
+  endwhile()
+  set(${out_var} "${safe}" PARENT_SCOPE)
+endfunction()
+
+# _pixorant_path_refusal(<path> <refusal_var>): why CMake cannot carry a
+# found path as it is, or nothing. A ";" splits the list of found files (the
+# parts do not exist), brackets join its elements, the path commands take a
+# backslash for a "/", and the check that a directory's files are still the
+# same (CONFIGURE_DEPENDS) quotes no '"', backslash or "${" in the file it
+# writes.
+function(_pixorant_path_refusal path refusal_var)
+  set(${refusal_var} "" PARENT_SCOPE)
+  if(NOT EXISTS "${path}" OR path MATCHES "[][\"\\]" OR path MATCHES "[$][{]")
+    string(CONCAT refusal "${path}: a path holding a semicolon, a bracket, a double quote, a backslash or "
+                          "\"\${\" cannot pass through CMake's lists, paths and directory checks: rename it")
+    set(${refusal_var} "${refusal}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# _pixorant_image_outputs(<root> <image> <kind> <outputs_var> <refusal_var>):
+# the output names of image below its root, relative to the output
+# directory, as the program gives them for the kind (c or bin), or in
+# refusal_var why they cannot be predicted.
+function(_pixorant_image_outputs root image kind outputs_var refusal_var)
+  set(${outputs_var} "" PARENT_SCOPE)
+  _pixorant_path_refusal("${image}" refusal)
+  set(${refusal_var} "${refusal}" PARENT_SCOPE)
+  if(refusal)
+    return()
+  endif()
+  file(RELATIVE_PATH relative "${root}" "${image}")
+  string(REGEX REPLACE "\\.[^./]*$" "" stem "${relative}")
+  set(suffixes .bin .info.bin)
+  if(kind STREQUAL "c")
+    set(suffixes .c .h)
+    # Split at the last "/" by its byte position: CMake's regular
+    # expressions do not match bytes above 0x7F.
+    string(FIND "${stem}" "/" slash REVERSE)
+    math(EXPR name_start "${slash} + 1")
+    string(SUBSTRING "${stem}" 0 ${name_start} directory)
+    string(SUBSTRING "${stem}" ${name_start} -1 name)
+    _pixorant_include_safe_name("${name}" name)
+    set(stem "${directory}${name}")
+  endif()
+  set(outputs "")
+  string(FIND "${stem}" "/" slash REVERSE)
+  string(LENGTH "${stem}" stem_length)
+  foreach(suffix IN LISTS suffixes)
+    string(LENGTH "${suffix}" length)
+    math(EXPR length "${stem_length} - ${slash} - 1 + ${length}")
+    if(length GREATER 255)
+      string(CONCAT refusal "${image}: its output ${stem}${suffix} would have a file name of ${length} bytes; "
+                            "at most 255 fit: use a shorter name")
+      set(${refusal_var} "${refusal}" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND outputs "${stem}${suffix}")
+  endforeach()
+  set(${outputs_var} "${outputs}" PARENT_SCOPE)
+endfunction()
 
 function(pixorant_add_images target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;COMPRESS;KIND;ENDIAN;OUTPUT_DIR" "IMAGES;OPTIONS")
@@ -57,11 +173,7 @@ function(pixorant_add_images target)
   if(NOT DEFINED arg_KIND)
     set(arg_KIND c)
   endif()
-  if(arg_KIND STREQUAL "c")
-    set(suffixes .c .h)
-  elseif(arg_KIND STREQUAL "bin")
-    set(suffixes .bin .info.bin)
-  else()
+  if(NOT arg_KIND STREQUAL "c" AND NOT arg_KIND STREQUAL "bin")
     message(FATAL_ERROR "pixorant_add_images: KIND is c or bin, not \"${arg_KIND}\"")
   endif()
   if(NOT arg_OUTPUT_DIR)
@@ -89,6 +201,11 @@ function(pixorant_add_images target)
       file(GLOB_RECURSE found LIST_DIRECTORIES false CONFIGURE_DEPENDS "${path}/*")
       set(images "")
       foreach(file IN LISTS found)
+        # Every file found is listed for CONFIGURE_DEPENDS, images or not.
+        _pixorant_path_refusal("${file}" refusal)
+        if(refusal)
+          message(FATAL_ERROR "pixorant_add_images: ${refusal}")
+        endif()
         string(TOLOWER "${file}" lower)
         if(lower MATCHES "\\.(bmp|png|jpg|jpeg)$")
           list(APPEND images "${file}")
@@ -103,11 +220,14 @@ function(pixorant_add_images target)
     endif()
 
     foreach(image IN LISTS images)
+      _pixorant_image_outputs("${root}" "${image}" "${arg_KIND}" names refusal)
+      if(refusal)
+        message(FATAL_ERROR "pixorant_add_images: ${refusal}")
+      endif()
       file(RELATIVE_PATH relative "${root}" "${image}")
-      string(REGEX REPLACE "\\.[^./]*$" "" stem "${relative}")
       set(outputs "")
-      foreach(suffix IN LISTS suffixes)
-        list(APPEND outputs "${output_dir}/${stem}${suffix}")
+      foreach(name IN LISTS names)
+        list(APPEND outputs "${output_dir}/${name}")
       endforeach()
       list(GET outputs 0 first)
       get_property(owner GLOBAL PROPERTY "pixorant_add_images:${first}")

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "utf8.h"
 #include "format_table.h"
 #include "run_records.h"
 #include "sample_order.h"
@@ -357,13 +358,49 @@ constexpr RecordLine kRecordLines[] = {
     {kRleAlpha, true, false, true},
 };
 
-/* name as it can stand inside a C comment without closing it: a "*"
-   directly before a "/" gets a backslash between them ("*\/"), and a "*"
-   that only line splices part from a "/" gets a blank after it. A splice is
-   a backslash or its trigraph "??/", optional blanks and a line break ("\n",
-   "\r\n" or "\r"), which a C99 compiler removes before it looks for the end
-   of a comment. Any other name comes back unchanged. */
-std::string commentSafeName(std::string_view name) {
+/* Bidirectional formatting characters (Unicode's Bidi_Control): editors
+   show the text around them reordered, and gcc warns about them. */
+constexpr bool isBidiControl(char32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+/* A character C text carries as it is: no control character but tab (C0,
+   DEL, C1) and no bidirectional formatting character. */
+constexpr bool isPlainCharacter(char32_t code) {
+  const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+  return (code == '\t' || !control) && !isBidiControl(code);
+}
+
+/* text with every character keep refuses written byte by byte in the form
+   ("\\x%02X" or "%%%02X"). A byte that begins no UTF-8 character (a name
+   in Latin-1, say) stays as it is: compilers take such bytes in comments
+   and include names, and the names that work keep their outputs. */
+template <typename Keep>
+std::string escapeCharacters(std::string_view text, Keep keep, const char* form) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const size_t length = bytes::utf8CharacterAt(text, at, code);
+    if (length == 0 || keep(code, at)) {
+      escaped.append(text, at, std::max<size_t>(length, 1));
+      at += std::max<size_t>(length, 1);
+      continue;
+    }
+    for (const size_t end = at + length; at < end; ++at) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, form, static_cast<unsigned char>(text[at]));
+      escaped += byte;
+    }
+  }
+  return escaped;
+}
+
+/* name with every "*" that would close a comment parted from its "/" (a
+   backslash between, or a blank when line splices stand between), and with
+   openers every "/" directly before a "*" too. */
+std::string partCommentMarks(std::string_view name, bool openers) {
   const auto spliceAt = [name](size_t at) -> size_t {
     const std::string_view rest = name.substr(at);
     size_t length = rest.starts_with("?\?/") ? 3 : rest.starts_with('\\') ? 1 : 0;
@@ -377,6 +414,7 @@ std::string commentSafeName(std::string_view name) {
   safe.reserve(name.size());
   for (size_t i = 0; i < name.size(); ++i) {
     safe += name[i];
+    if (openers && name[i] == '/' && i + 1 < name.size() && name[i + 1] == '*') safe += '\\';
     if (name[i] != '*') continue;
     size_t next = i + 1;
     while (const size_t splice = spliceAt(next)) next += splice;
@@ -387,10 +425,27 @@ std::string commentSafeName(std::string_view name) {
 
 }  // namespace
 
+std::string commentSafeName(std::string_view name, bool portable) {
+  if (!portable) return partCommentMarks(name, false);
+  /* No line break is left, so no line splice either. */
+  return partCommentMarks(
+      escapeCharacters(name, [](char32_t code, size_t) { return isPlainCharacter(code); }, "\\x%02X"), true);
+}
+
+std::string includeSafeName(std::string_view name) {
+  const auto keep = [name](char32_t code, size_t at) {
+    const std::string_view rest = name.substr(at);
+    const bool trigraph = rest.size() >= 3 && rest.starts_with("?\?") &&
+                          std::string_view("=(/)'<!>-").find(rest[2]) != std::string_view::npos;
+    return isPlainCharacter(code) && code != '"' && code != '\'' && code != '\\' && !trigraph;
+  };
+  return escapeCharacters(name, keep, "%%%02X");
+}
+
 void writeSourcePreamble(const Layout& job, TextOut& out) {
   out.text(job.options.style.includeLine);
   out.text("/* This data created from ");
-  out.text(commentSafeName(job.options.displayName));
+  out.text(commentSafeName(job.options.displayName, job.options.style.portableComments));
   out.text(" file by Pixorant. */\n");
   out.format("/* The size of this image is %d x %d */\n\n", job.planes.width, job.planes.height);
 }
@@ -550,6 +605,10 @@ std::string cIdentifier(std::string_view name) {
 
 std::string recordDeclaration(const LayoutOptions& layout) {
   return "extern " + layout.style.recordType + layout.recordName + " ;\r\n";
+}
+
+size_t longestRecordName(const LayoutOptions& layout) {
+  return kDeclarationCapacity - 1 - (recordDeclaration(layout).size() - layout.recordName.size());
 }
 
 int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,

@@ -19,9 +19,11 @@
    their buffers; the caller owns the Reporter and every sink. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_util.h"
@@ -126,6 +128,7 @@ struct CStyle {
   std::string codedAlphaType = "static const char ";
   std::string recordType = "const T_IMAGE_INF ";
   std::string arrayAttribute;   /* text after each array's name and "[]" */
+  bool portableComments = false; /* names in comments as commentSafeName's portable rule spells them */
 };
 
 struct LayoutOptions {
@@ -156,6 +159,32 @@ struct LayoutFacts {
 
 /* Bytes outside [A-Za-z0-9_] as "_". */
 std::string cIdentifier(std::string_view name);
+/* name as it can stand inside a C block comment. Always: a "*" directly
+   before a "/" gets a backslash between them ("*\/"), and a "*" that only
+   line splices (a backslash or its trigraph "??/", optional blanks and a line
+   break) part from a "/" gets a blank after it, so that the comment cannot
+   end early. With portable also what a compiler warns about or no UTF-8
+   reader takes: a "/" directly before a "*" gets a backslash ("/\*"); each
+   byte of a control character other than tab (C0, DEL, C1: line breaks
+   among them) or of a bidirectional formatting character (U+061C, U+200E,
+   U+200F, U+202A-U+202E, U+2066-U+2069), and each byte that is not part of
+   a UTF-8 character, becomes "\xNN" (two upper-case hex digits). A name
+   with none of these comes back as it is. The batch run keeps the first
+   rule alone, as it always printed names. */
+std::string commentSafeName(std::string_view name, bool portable);
+/* name as a quoted include ("#include \"name\"") spells it alike for C
+   and C++ compilers, and without a warning: a character is kept when it is
+   printable ASCII other than a double quote, an apostrophe or a backslash
+   (which the languages leave undefined or to the compiler), a tab, or a
+   UTF-8 character that is neither a control nor a bidirectional formatting
+   character; a "?" that begins a trigraph ("??" and one of =(/)'<!>-) is
+   not kept either. Every byte of the others becomes "%XX" (two upper-case
+   hex digits). A name of kept characters only comes back as it is. */
+std::string includeSafeName(std::string_view name);
+/* The longest recordName whose batch declaration (recordDeclaration) fits
+   its 255-byte line with this layout's record type; writeCSource returns
+   1041 or 1045 for a longer one. */
+size_t longestRecordName(const LayoutOptions& layout);
 /* The record's width, height, format and count bytes fit its fields. */
 int checkRecordFields(const Planes& planes, const LayoutOptions& layout, Reporter& report);
 /* Byte sum of the converted data as the record carries it. */

@@ -1,6 +1,5 @@
 /* An image's pixels into the planes of a format, and their checksum. */
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "alpha_plane.h"
@@ -108,9 +107,7 @@ int convertPacked(const Image& image, const ConvertOptions& options, Planes& pla
       {image.bytes.get() + image.info.pixelOffset, image.info.fileSize - image.info.pixelOffset},
       {planes.image.get(), static_cast<size_t>(size)});
   if (result != kResultOk) {
-    char cause[64];
-    std::snprintf(cause, sizeof cause, "the packed plane cannot be made (result %d)", result);
-    report.cause(image.name.c_str(), cause);
+    report.cause(image.name.c_str(), "the pixels cannot be packed into the plane (24- or 32-bit rows needed)");
     return result;
   }
   planes.convertedSize = planes.imageSize;

@@ -155,8 +155,11 @@ TEST(ConvertAllOrNothing, AFailedRenamePutsThePreviousVersionsBack) {
       {"previous header put back", "c", "a", {{"a.h", "old h"}, {"a.c", "old c"}}, {}, {"a.h", "a.h"}, refused,
        {{"a.h", "old h"}, {"a.c", "old c"}}},
       {"new header removed", "c", "a", {{"a.c", "old c"}}, {}, {"a.h"}, refused, {{"a.c", "old c"}}},
-      {"record name too long", "bin", longStem, {{longStem + ".bin", "old bin"}}, {}, {},
-       longStem + ".bmp: out/" + longStem + ".info.bin: File name too long", {{longStem + ".bin", "old bin"}}},
+      {"record name too long: refused before anything is renamed", "bin", longStem, {{longStem + ".bin", "old bin"}},
+       {}, {},
+       longStem + ".bmp: its output out/" + longStem +
+           ".info.bin would have a file name of 259 bytes; at most 255 fit: use a shorter name",
+       {{longStem + ".bin", "old bin"}}},
       {"names cannot be swapped", "c", "a", {{"a.h", "old h"}, {"a.c", "old c"}},
        {kFaultLibrary, "PIXORANT_FAULT_NO_EXCHANGE=1", kAsanPreload}, {"a.h"},
        refused + "; out/a.h: its previous version could not be put back: the file system cannot swap names, "

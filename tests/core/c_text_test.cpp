@@ -409,6 +409,46 @@ TEST_F(CSource, NameCannotCloseThePreambleComment) {
   }
 }
 
+/* The portable rule of pixorant convert: besides the closers, no opener,
+   no line break or other control character but tab, no bidirectional
+   formatting character and no byte outside UTF-8 is left in a comment; an
+   include name keeps only what every compiler reads alike. Names with none
+   of these are untouched by either rule. */
+TEST(CText, PortableCommentsAndIncludeNames) {
+  struct Case {
+    std::string name;
+    std::string comment;
+    std::string include;
+  };
+  const Case cases[] = {
+      {"ui/logo v2-1+caf\u00e9 100%", "ui/logo v2-1+caf\u00e9 100%", "ui/logo v2-1+caf\u00e9 100%"},
+      {"a/*b*/c", "a/\\*b*\\/c", "a/*b*/c"},
+      {"/*/", "/\\*\\/", "/*/"},
+      {"x*\\\n/", "x*\\\\x0A/", "x*%5C%0A/"},
+      {"dq\"ap'", "dq\"ap'", "dq%22ap%27"},
+      {"t\tb\r\x01\x7f", "t\tb\\x0D\\x01\\x7F", "t\tb%0D%01%7F"},
+      {"\u0085\u061C\u200E\u200F\u202A\u202E\u2066\u2069\u2028",
+       "\\xC2\\x85\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F"
+       "\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u2028",
+       "%C2%85%D8%9C%E2%80%8E%E2%80%8F%E2%80%AA%E2%80%AE%E2%81%A6%E2%81%A9\u2028"},
+      /* Bytes that begin no character (stray continuation, overlong,
+         surrogate, above U+10FFFF, cut short) stay as they are. */
+      {"\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80", "\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80",
+       "\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80"},
+      /* ... but a character after one is still seen. */
+      {"\xf0\xe2\x80\xae", "\xf0\\xE2\\x80\\xAE", "\xf0%E2%80%AE"},
+      {"\U0010FFFF\U0001F600", "\U0010FFFF\U0001F600", "\U0010FFFF\U0001F600"},
+      {"?\?=?\?(?\?/?\?)?\?'?\?<?\?!?\?>?\?-", "?\?=?\?(?\?/?\?)?\?'?\?<?\?!?\?>?\?-",
+       "%3F?=%3F?(%3F?/%3F?)%3F?%27%3F?<%3F?!%3F?>%3F?-"},
+      {"?\?\?=?\?x?", "?\?\?=?\?x?", "?%3F?=?\?x?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(core::commentSafeName(c.name, true), c.comment) << c.name;
+    EXPECT_EQ(core::includeSafeName(c.name), c.include) << c.name;
+  }
+  EXPECT_EQ(core::commentSafeName("a/*b\n\xe9", false), "a/*b\n\xe9");
+}
+
 /* Names that would end the comment early and smuggle code after it: the
    whole generated file still compiles as firmware compiles it. */
 TEST_F(CSource, HostileNamesStillCompile) {

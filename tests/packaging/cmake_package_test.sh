@@ -48,10 +48,11 @@ done
 
 # The images the rules project converts; readme.txt is no image.
 images=$work/images
-mkdir -p "$images/art/sub/deep" "$images/single" "$images/clash"
+mkdir -p "$images/art/sub/deep" "$images/single" "$images/clash" "$images/backslash" "$images/long"
 touch "$images/art/Logo.PNG" "$images/art/logo.v2.png" "$images/art/photo.jpg" \
       "$images/art/sub/deep/Icon.Jpeg" "$images/art/sub/x.BMP" "$images/art/readme.txt" \
-      "$images/single/one.bmp" "$images/clash/a.png" "$images/clash/a.bmp"
+      "$images/art/it's.png" "$images/single/one.bmp" "$images/clash/a.png" "$images/clash/a.bmp" \
+      "$images/backslash/a\\b.png" "$images/long/$(printf 'q%.0s' {1..90})$(printf "'%.0s" {1..60}).png"
 
 configure() { # build dir, case
   "$cmake" -S "$here/rules_project" -B "$1" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
@@ -62,8 +63,8 @@ configure "$rules" rules >/dev/null
 commands=$(ninja -C "$rules" -t commands app)
 conversions=$(sed -n "s|^cd [^&]* && \($program convert \)|\1|p" <<<"$commands")
 
-# One rule per image: five below art/, one.bmp once as C and once as binary.
-[ "$(wc -l <<<"$conversions")" -eq 7 ] || fail "expected 7 conversion rules, got:"$'\n'"$conversions"
+# One rule per image: six below art/, one.bmp once as C and once as binary.
+[ "$(wc -l <<<"$conversions")" -eq 8 ] || fail "expected 8 conversion rules, got:"$'\n'"$conversions"
 out=$rules/app_images
 rgb565="$program convert -f rgb565 -k c -c rle --endian big --count-bytes 2 --dither ordered --quiet"
 for expected in \
@@ -87,7 +88,8 @@ query() { # output, image
 }
 for pair in Logo.c:art/Logo.PNG Logo.h:art/Logo.PNG logo.v2.c:art/logo.v2.png logo.v2.h:art/logo.v2.png \
             photo.c:art/photo.jpg sub/deep/Icon.c:art/sub/deep/Icon.Jpeg sub/deep/Icon.h:art/sub/deep/Icon.Jpeg \
-            sub/x.c:art/sub/x.BMP one.c:single/one.bmp one.h:single/one.bmp; do
+            sub/x.c:art/sub/x.BMP one.c:single/one.bmp one.h:single/one.bmp \
+            "it%27s.c:art/it's.png" "it%27s.h:art/it's.png"; do
   query "app_images/${pair%%:*}" "$images/${pair#*:}"
 done
 query raw/one.bin "$images/single/one.bmp"
@@ -118,6 +120,8 @@ refuses clash "would both write $work/refused-clash/app_images/a.c"
 refuses kind 'KIND is c or bin, not "bmp"'
 refuses missing "$images/nowhere does not exist"
 refuses elsewhere "must be a target that compiles sources, created in this directory"
+refuses backslash "$images/backslash/a\\b.png: a path holding a semicolon, a bracket, a double quote, a backslash"
+refuses long "would have a file name of 272 bytes; at most 255 fit"
 
 "$here/firmware_check.sh" "$work/firmware" "$convert" "$program" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags"
