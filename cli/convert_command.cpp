@@ -248,11 +248,11 @@ RunTotals listPlan(const std::vector<InputFile>& files, const ConvertOptions& op
   for (const InputFile& file : files) {
     FileRecord outcome;
     outcome.input = &file;
-    outcome.failed = !file.refusal.empty() && !file.skipped;
+    outcome.cause = file.refusal.empty() ? namingRefusal(file, options) : file.refusal;
+    outcome.failed = !outcome.cause.empty() && !file.skipped;
     outcome.skipped = file.skipped;
-    outcome.cause = file.refusal;
     countOutcome(outcome, options.quiet, totals);
-    if (!file.refusal.empty()) continue;
+    if (!outcome.cause.empty()) continue;
     std::string line = file.path + " ->";
     for (const std::string& name : outputNames(file.stem, options.kind)) {
       line += " " + (std::filesystem::path(options.outputDirectory) / name).string();

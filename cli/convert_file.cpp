@@ -191,13 +191,18 @@ size_t longestSymbol() {
   return core::longestRecordName(unnamed) - unnamed.recordName.size();
 }
 
+std::string namingRefusal(const InputFile& file, const ConvertOptions& options) {
+  if (options.kind != OutputKind::kC || file.symbol.size() <= longestSymbol()) return {};
+  return "the C name " + file.symbol + " is longer than " + std::to_string(longestSymbol()) +
+         " characters: use a shorter --symbol-prefix or path";
+}
+
 ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
                           OutputSet& outputs) {
   ConvertedFile converted;
-  if (options.kind == OutputKind::kC && file.symbol.size() > longestSymbol()) {
+  converted.cause = namingRefusal(file, options);
+  if (!converted.cause.empty()) {
     converted.result = kResultRefused;
-    converted.cause = "the C name " + file.symbol + " is longer than " + std::to_string(longestSymbol()) +
-                      " characters: use a shorter --symbol-prefix or path";
     return converted;
   }
   FirstCause report;

@@ -47,6 +47,10 @@ struct ConvertedFile {
    (core::longestRecordName). */
 size_t longestSymbol();
 
+/* Why the file's C names cannot be written (longer than the record's
+   declaration line allows), or empty; convertFile checks it first. */
+std::string namingRefusal(const InputFile& file, const ConvertOptions& options);
+
 ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
                           OutputSet& outputs);
 
