@@ -26,7 +26,6 @@
 #include "png_writer.h"
 #include "progress_bar.h"
 #include "report_page.h"
-#include "vantrel.h"
 
 namespace cli {
 namespace {
@@ -272,12 +271,6 @@ int runConvertCommand(int argc, char** argv) {
       std::fprintf(stderr, "%s: --budget: %s\n", kProgram, cause.c_str());
       return kUsageError;
     }
-  }
-  /* The codec's one process-wide value: the byte order of the run's stream
-     counts, the same for every file, set before any worker starts. */
-  if (SetEndianness(options.bigEndian ? 0 : 1) != 0) {
-    std::fprintf(stderr, "%s: the codec refused the byte order\n", kProgram);
-    return 1;
   }
   RunTotals totals;
   std::vector<FileRecord> records;
