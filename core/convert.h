@@ -14,9 +14,9 @@
    function prints, touches the current directory or reads a process-wide
    value: the run-length counts of coded arrays take the layout's byteOrder,
    as every other unit does, so threads lay out at once. Causes the image
-   readers find below the core reach the
-   same Reporter (a CauseCapture for the duration of the call). Images and planes own
-   their buffers; the caller owns the Reporter and every sink. */
+   readers find below the core reach the same Reporter (a CauseCapture for
+   the duration of the call). Images and planes own their buffers; the
+   caller owns the Reporter and every sink. */
 #pragma once
 
 #include <cstdint>

@@ -316,7 +316,9 @@ VerifyResult Verifier::decodeStream(const Expected& expected, bool alpha, std::s
   uint8_t* out = listed_.reserve(static_cast<size_t>(wanted));
   const uint32_t got = written.empty() ? 0
                                        : variant.decode(written.data(), static_cast<uint32_t>(written.size()), out,
-                                                        static_cast<uint32_t>(wanted), expected.byteOrder);
+                                                        static_cast<uint32_t>(wanted),
+                                                        expected.byteOrder == 0 ? VANTREL_BIG_ENDIAN
+                                                                                : VANTREL_LITTLE_ENDIAN);
   if (got != 0) {
     decoded = {out, got};
     produced = got;
