@@ -1,7 +1,10 @@
 // Throughput of every Vantrel encoder and decoder on image-like data, beside
-// memcpy of the same bytes in the same run. Rates are in MB/s (10^6 bytes) of
-// raw image bytes; the summary after the runs gives each rate as a fraction of
-// memcpy's. Usage: vantrel_bench [Google Benchmark flags]
+// memcpy of the same bytes in the same run: Vantrel_Encode and Vantrel_Decode
+// for every sample size and count width, and next to them the fixed
+// functions (Encode_RLE16_L8, ...) of the ten variants that have one. Rates
+// are in MB/s (10^6 bytes) of raw image bytes; the summary after the runs
+// gives each rate as a fraction of memcpy's, and each fixed function's as a
+// fraction of the explicit one's. Usage: vantrel_bench [Google Benchmark flags]
 #include "vantrel.h"
 #include "vantrel_variants.h"
 
@@ -67,7 +70,7 @@ Bytes makePhoto(uint32_t sampleSize, std::mt19937& rng) {
 
 struct Workload {
   Bytes image;
-  Bytes stream;  // the image encoded, flag 0, one line per image row
+  Bytes stream;  // the image encoded, byte order 0, one line per image row
 };
 
 std::map<std::string, Workload> gWorkloads;  // by variant name and kind
@@ -99,20 +102,23 @@ void benchMemcpy(benchmark::State& state, const Bytes* image) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image->size()));
 }
 
-void benchEncode(benchmark::State& state, const Variant* v, const Workload* w) {
-  Bytes stream(w->image.size() / v->sampleBytes * (v->sampleBytes + v->countBytes));
+/* fixed: the variant's flag-reading function (the flag is 0), else Vantrel_Encode. */
+void benchEncode(benchmark::State& state, const Variant* v, const Workload* w, bool fixed) {
+  Bytes stream(w->image.size() / v->sampleBytes * v->recordBytes());
   for (auto _ : state) {
-    const uint32_t n = v->encode(w->image.data(), size32(w->image), kWidth, stream.data(), size32(stream));
+    const uint32_t n = fixed ? v->fixedEncode(w->image.data(), size32(w->image), kWidth, stream.data(), size32(stream))
+                             : v->encode(w->image.data(), size32(w->image), kWidth, stream.data(), size32(stream), 0);
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(w->image.size()));
 }
 
-void benchDecode(benchmark::State& state, const Variant* v, const Workload* w) {
+void benchDecode(benchmark::State& state, const Variant* v, const Workload* w, bool fixed) {
   Bytes image(w->image.size());
   for (auto _ : state) {
-    const uint32_t n = v->decode(w->stream.data(), size32(w->stream), image.data(), size32(image));
+    const uint32_t n = fixed ? v->fixedDecode(w->stream.data(), size32(w->stream), image.data(), size32(image))
+                             : v->decode(w->stream.data(), size32(w->stream), image.data(), size32(image), 0);
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
@@ -141,8 +147,8 @@ class RateKeeper : public benchmark::ConsoleReporter {
 
 void printSummary(const RateKeeper& rates) {
   std::printf("\nVantrel throughput, %ux%u samples per image, MB/s of raw image bytes\n", kWidth, kHeight);
-  std::printf("%-6s %-10s %9s %10s %8s %10s %8s %9s\n", "data", "variant", "memcpy", "encode", "/memcpy", "decode",
-              "/memcpy", "stream");
+  std::printf("%-6s %-10s %9s %10s %8s %10s %8s %9s %10s %10s\n", "data", "variant", "memcpy", "encode", "/memcpy",
+              "decode", "/memcpy", "stream", "fixed enc", "fixed dec");
   for (const Kind kind : kKinds) {
     for (const Variant& v : kVariants) {
       const std::string suffix = std::string("/") + v.name + "/" + kindName(kind);
@@ -151,9 +157,15 @@ void printSummary(const RateKeeper& rates) {
       const double decode = rates.rate("decode" + suffix);
       if (copy == 0.0 || encode == 0.0 || decode == 0.0) continue;  // filtered out
       const Workload& w = gWorkloads.at(v.name + std::string("/") + kindName(kind));
-      std::printf("%-6s %-10s %9.0f %10.0f %8.3f %10.0f %8.3f %8.1f%%\n", kindName(kind), v.name, copy, encode,
-                  encode / copy, decode, decode / copy, 100.0 * static_cast<double>(w.stream.size()) /
-                                                            static_cast<double>(w.image.size()));
+      std::printf("%-6s %-10s %9.0f %10.0f %8.3f %10.0f %8.3f %8.1f%%", kindName(kind), v.name, copy, encode,
+                  encode / copy, decode, decode / copy,
+                  100.0 * static_cast<double>(w.stream.size()) / static_cast<double>(w.image.size()));
+      const double fixedEncode = rates.rate("fixed-encode" + suffix);
+      const double fixedDecode = rates.rate("fixed-decode" + suffix);
+      if (fixedEncode != 0.0 && fixedDecode != 0.0) {
+        std::printf(" %10.3f %10.3f", fixedEncode / encode, fixedDecode / decode);
+      }
+      std::printf("\n");
     }
   }
 }
@@ -165,7 +177,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (SetEndianness(0) != 0) return 1;
 
-  constexpr double kMinSeconds = 0.2;  // CPU seconds; a whole run takes about 25 s on an idle machine
+  constexpr double kMinSeconds = 0.2;  // CPU seconds; a whole run takes about a minute on an idle machine
   for (const Kind kind : kKinds) {
     for (const uint32_t sampleSize : {1u, 2u, 3u, 4u}) {
       benchmark::RegisterBenchmark(("memcpy/" + imageKey(sampleSize, kind)).c_str(), benchMemcpy,
@@ -177,20 +189,25 @@ int main(int argc, char** argv) {
       const std::string suffix = std::string("/") + v.name + "/" + kindName(kind);
       Workload& w = gWorkloads[v.name + std::string("/") + kindName(kind)];
       w.image = imageFor(v.sampleBytes, kind);
-      w.stream.resize(w.image.size() / v.sampleBytes * (v.sampleBytes + v.countBytes));
-      w.stream.resize(v.encode(w.image.data(), size32(w.image), kWidth, w.stream.data(), size32(w.stream)));
+      w.stream.resize(w.image.size() / v.sampleBytes * v.recordBytes());
+      w.stream.resize(v.encode(w.image.data(), size32(w.image), kWidth, w.stream.data(), size32(w.stream), 0));
       Bytes back(w.image.size());
-      if (w.stream.empty() || v.decode(w.stream.data(), size32(w.stream), back.data(), size32(back)) != back.size() ||
+      if (w.stream.empty() ||
+          v.decode(w.stream.data(), size32(w.stream), back.data(), size32(back), 0) != back.size() ||
           back != w.image) {
         std::fprintf(stderr, "%s does not round-trip the %s image\n", v.name, kindName(kind));
         return 1;
       }
-      benchmark::RegisterBenchmark(("encode" + suffix).c_str(), benchEncode, &v, &w)
-          ->MinTime(kMinSeconds)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("decode" + suffix).c_str(), benchDecode, &v, &w)
-          ->MinTime(kMinSeconds)
-          ->Unit(benchmark::kMillisecond);
+      for (const bool fixed : {false, true}) {
+        if (fixed && v.fixedEncode == nullptr) continue;
+        const std::string prefix = fixed ? "fixed-" : "";
+        benchmark::RegisterBenchmark((prefix + "encode" + suffix).c_str(), benchEncode, &v, &w, fixed)
+            ->MinTime(kMinSeconds)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "decode" + suffix).c_str(), benchDecode, &v, &w, fixed)
+            ->MinTime(kMinSeconds)
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   }
 

@@ -30,7 +30,6 @@
 #include "progress_bar.h"
 #include "report_page.h"
 #include "run_paths.h"
-#include "vantrel.h"
 
 namespace cli {
 namespace {
@@ -325,12 +324,6 @@ int runConvertCommand(int argc, char** argv) {
       std::fprintf(stderr, "%s: --budget: %s\n", kProgram, cause.c_str());
       return kUsageError;
     }
-  }
-  /* The codec's one process-wide value: the byte order of the run's stream
-     counts, the same for every file, set before any worker starts. */
-  if (SetEndianness(options.bigEndian ? 0 : 1) != 0) {
-    std::fprintf(stderr, "%s: the codec refused the byte order\n", kProgram);
-    return 1;
   }
   RunTotals totals;
   std::vector<FileRecord> records;

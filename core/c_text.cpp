@@ -169,23 +169,24 @@ int alphaPlaneOf(const Layout& job, PlaneView& plane) {
   return kResultOk;
 }
 
-using Encoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
 using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
 
-/* Runs an encoder into a fresh buffer of factor × length bytes.
-   Returns 0 with the stream length, 1 (capacity over 32 bits, or the
-   encoder refused: fewer than two samples), or 518. */
-int encodePlane(Layout& job, Encoder encoder, uint32_t factor, const uint8_t* data,
+/* Runs Vantrel with S-byte samples and L-byte counts in the layout's byte
+   order into a fresh buffer of (S + L) × length bytes. Returns 0 with the
+   stream length, 1 (capacity over 32 bits, or the encoder refused: fewer
+   than two samples), or 518. */
+int encodePlane(Layout& job, uint32_t sampleBytes, uint32_t countBytes, const uint8_t* data,
                 uint32_t length, uint32_t lineWidth, ByteBuffer& encoded, uint32_t& streamLength) {
-  const int64_t capacity = bytes::checkedProduct(factor, length);
+  const int64_t capacity = bytes::checkedProduct(sampleBytes + countBytes, length);
   if (!bytes::fitsUint32(capacity)) return refuse(job, "the encoded plane would exceed 4 GiB");
   encoded.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
   if (encoded == nullptr) {
     job.report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
-  streamLength = encoder(data, length, lineWidth, encoded.get(),
-                         static_cast<uint32_t>(capacity));
+  streamLength = Vantrel_Encode(data, length, lineWidth, encoded.get(), static_cast<uint32_t>(capacity),
+                                sampleBytes, countBytes,
+                                job.options.byteOrder == 0 ? VANTREL_BIG_ENDIAN : VANTREL_LITTLE_ENDIAN);
   if (streamLength == 0) {
     return refuse(job, "the run-length encoder refused the plane (fewer than two samples)");
   }
@@ -209,33 +210,28 @@ struct CompressedRow {
   uint32_t flag;
   uint32_t formatMask;
   Coder coder;
-  Encoder encoder;
-  uint32_t capacityFactor;
+  uint32_t sampleBytes; /* kVantrel: S of the stream, whose L is countBytes */
   StreamPrinter printer;
   int32_t countBytes;
   bool rgbOfFour; /* RGB888+A8: 3 sample bytes + 1 count per record, no ratio */
 };
 
 constexpr CompressedRow kCompressedRows[] = {
-    {kAnyFlag, formats({kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}), Coder::kSimpleRle, nullptr, 0,
-     nullptr, kCountUnchanged, false},
-    {kSimpleRle, formats({kFormat888, kFormat8888, kFormat422}), Coder::kSimpleRle, nullptr, 0, nullptr,
+    {kAnyFlag, formats({kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}), Coder::kSimpleRle, 0, nullptr,
      kCountUnchanged, false},
-    {kCount8, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, Encode_RLE32_L8, 5,
-     printRunRecords32, 1, false},
-    {kCount8, formats({kFormat888A}), Coder::kVantrel, Encode_RLE32_L8, 5, printRunRecords24, 1, true},
-    {kCount8, kAnyFormat, Coder::kVantrel, Encode_RLE16_L8, 3, printRunRecords16, 1, false},
-    {kCount16, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, Encode_RLE32_L16, 6, printRunRecords32,
-     2, false},
-    {kCount16, kAnyFormat, Coder::kVantrel, Encode_RLE16_L16, 4, printRunRecords16, 2, false},
-    {kCount24, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, Encode_RLE32_L24, 7,
-     printRunRecords32, 3, false},
-    {kCount24, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 3, false},
-    {kCount32, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, Encode_RLE32_L32, 8, printRunRecords32,
-     4, false},
-    {kCount32, kAnyFormat, Coder::kNone, nullptr, 0, nullptr, 4, false},
-    {kFrle32Count8, formats({kFormat888}), Coder::kFlagged8, nullptr, 0, nullptr, kCountUnchanged, false},
-    {kFrle32Count16, formats({kFormat8888}), Coder::kFlagged16, nullptr, 0, nullptr, 2, false},
+    {kSimpleRle, formats({kFormat888, kFormat8888, kFormat422}), Coder::kSimpleRle, 0, nullptr, kCountUnchanged,
+     false},
+    {kCount8, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, 4, printRunRecords32, 1, false},
+    {kCount8, formats({kFormat888A}), Coder::kVantrel, 4, printRunRecords24, 1, true},
+    {kCount8, kAnyFormat, Coder::kVantrel, 2, printRunRecords16, 1, false},
+    {kCount16, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, 4, printRunRecords32, 2, false},
+    {kCount16, kAnyFormat, Coder::kVantrel, 2, printRunRecords16, 2, false},
+    {kCount24, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, 4, printRunRecords32, 3, false},
+    {kCount24, kAnyFormat, Coder::kNone, 0, nullptr, 3, false},
+    {kCount32, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, 4, printRunRecords32, 4, false},
+    {kCount32, kAnyFormat, Coder::kNone, 0, nullptr, 4, false},
+    {kFrle32Count8, formats({kFormat888}), Coder::kFlagged8, 0, nullptr, kCountUnchanged, false},
+    {kFrle32Count16, formats({kFormat8888}), Coder::kFlagged16, 0, nullptr, 2, false},
 };
 
 constexpr const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
@@ -292,7 +288,7 @@ int printCompressedImage(Layout& job, const CompressedRow& row, TextOut& out) {
     case Coder::kVantrel: {
       uint32_t streamLength = 0;
       ByteBuffer encoded;
-      int code = encodePlane(job, row.encoder, row.capacityFactor, pixels, size,
+      int code = encodePlane(job, row.sampleBytes, static_cast<uint32_t>(row.countBytes), pixels, size,
                              static_cast<uint32_t>(job.planes.width), encoded, streamLength);
       if (code != kResultOk) return code;
       row.printer(encoded.get(), streamLength, out, row.countBytes, job.options.byteOrder);
@@ -505,23 +501,17 @@ int writeCompressedAlpha(Layout& job, uint32_t flags, TextOut& out) {
   if (code != kResultOk) return code;
   out.text("\n/* This is alpha channel for above image */\n");
   printArrayHead(out, job.options.style.codedAlphaType, job.options.alphaName, job, " = {\n");
-  Encoder encoder = nullptr;
-  uint32_t factor = 0;
   if ((flags & kCount8) != 0) {
     job.facts.countBytes = 1;
-    encoder = Encode_RLE8_L8;
-    factor = 2;
   } else if ((flags & kCount24) != 0) {
     job.facts.countBytes = 3;
-    encoder = Encode_RLE8_L24;
-    factor = 4;
   } else {
     return refuse(job, "no run-length coder for this alpha compression");
   }
   uint32_t streamLength = 0;
   ByteBuffer encoded;
-  code = encodePlane(job, encoder, factor, plane.data, plane.size, plane.lineBytes, encoded,
-                     streamLength);
+  code = encodePlane(job, 1, static_cast<uint32_t>(job.facts.countBytes), plane.data, plane.size,
+                     plane.lineBytes, encoded, streamLength);
   if (code != kResultOk) return code;
   job.facts.alphaDataSize = static_cast<int32_t>(streamLength);
   printRunRecords8(encoded.get(), streamLength, out, job.facts.countBytes);

@@ -11,12 +11,12 @@
    Every function returns a result code of imageio/messages.h (0 success)
    and tells its caller what went wrong through the Reporter it is handed:
    notices the batch front end shows on stdout, and causes for stderr. No
-   function prints or touches the current directory, and the one
-   process-wide value read is Vantrel's byte-order flag, which orders the
-   run-length counts of coded arrays: the caller sets it (SetEndianness)
-   before laying out. Causes the image readers find below the core reach the
-   same Reporter (a CauseCapture for the duration of the call). Images and planes own
-   their buffers; the caller owns the Reporter and every sink. */
+   function prints, touches the current directory or reads a process-wide
+   value: the run-length counts of coded arrays take the layout's byteOrder,
+   as every other unit does, so threads lay out at once. Causes the image
+   readers find below the core reach the same Reporter (a CauseCapture for
+   the duration of the call). Images and planes own their buffers; the
+   caller owns the Reporter and every sink. */
 #pragma once
 
 #include <cstddef>

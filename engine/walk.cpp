@@ -16,7 +16,6 @@
 #include "paths.h"
 #include "pipeline.h"
 #include "simple_rle.h"
-#include "vantrel.h"
 
 namespace {
 
@@ -151,7 +150,6 @@ int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
 
 int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
   job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
-  if (SetEndianness(job.byteOrder) != 0) return kMsgCannotSetEndianness;
   job.srleState = {};
 
   const bool single = isPlainFile(job.inputRoot);

@@ -12,8 +12,8 @@
 
 /* The run's result: the depth-0 result when non-zero, else the first
    non-zero result of any subdirectory. A level's result is 516 when its
-   directory cannot be listed, 524 when the byte order cannot be set; element
-   8 of vector is the byte-order argument, set before each directory. In
+   directory cannot be listed; element 8 of vector is the byte-order argument,
+   read into the job before each directory. In
    single-file mode the job's searchPattern stays empty (nothing is listed). */
 int walkInput(ConversionJob& job, char** vector, uint32_t nestLimit);
 

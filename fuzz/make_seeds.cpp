@@ -2,13 +2,14 @@
    kind the target reads, built by the test fixtures and the codec itself.
      pixorant_fuzz_seeds DIRECTORY   ->  DIRECTORY/<target>/<input>  */
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
-#include "vantrel.h"
+#include "vantrel_variants.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -124,36 +125,22 @@ Bytes runSamples() {
 }
 
 void vantrelSeeds() {
-  using Encoder = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t);
-  struct Variant {
-    const char* name;
-    uint32_t sampleBytes;
-    uint32_t recordBytes;
-    Encoder encode;
-  };
-  const Variant variants[] = {
-      {"rle8_l8", 1, 2, Encode_RLE8_L8},     {"rle8_l24", 1, 4, Encode_RLE8_L24},
-      {"rle16_l8", 2, 3, Encode_RLE16_L8},   {"rle16_l16", 2, 4, Encode_RLE16_L16},
-      {"rle24_l8", 3, 4, Encode_RLE24_L8},   {"rle24_l24", 3, 6, Encode_RLE24_L24},
-      {"rle32_l8", 4, 5, Encode_RLE32_L8},   {"rle32_l16", 4, 6, Encode_RLE32_L16},
-      {"rle32_l24", 4, 7, Encode_RLE32_L24}, {"rle32_l32", 4, 8, Encode_RLE32_L32},
-  };
   const Bytes samples = runSamples();
   for (int32_t flag = 0; flag <= 1; ++flag) {
-    SetEndianness(flag);
-    for (const Variant& variant : variants) {
+    for (const VantrelVariant& variant : kVantrelVariants) {
       const uint32_t length = static_cast<uint32_t>(samples.size()) / variant.sampleBytes * variant.sampleBytes;
-      Bytes stream(length / variant.sampleBytes * variant.recordBytes);
+      Bytes stream(length / variant.sampleBytes * variant.recordBytes());
       const uint32_t written = variant.encode(samples.data(), length, 16, stream.data(),
-                                              static_cast<uint32_t>(stream.size()));
+                                              static_cast<uint32_t>(stream.size()), flag);
       Bytes decodeSeed(2 + written);
       decodeSeed[0] = static_cast<uint8_t>(length);
       decodeSeed[1] = static_cast<uint8_t>(length >> 8);
       std::copy_n(stream.begin(), written, decodeSeed.begin() + 2);
-      addStartingInput("vantrel_decode", std::string(variant.name) + (flag ? "_le" : "_be"), decodeSeed);
+      std::string name = variant.name;
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      addStartingInput("vantrel_decode", name + (flag ? "_le" : "_be"), decodeSeed);
     }
   }
-  SetEndianness(0);
   for (uint16_t lineWidth : {1, 16, 1000}) {
     for (uint8_t flag : {0, 1}) {
       for (uint8_t shortfall : {0, 3}) {

@@ -2,9 +2,12 @@
    Copyright (c) 2026 The Pixorant developers
 
    Vantrel run-length codec: one generic encoder and one generic decoder over
-   sample size S and count width L; the exported functions at the end only pick
-   S and L. Kept to C99 with <stdint.h>, <stddef.h> and <string.h> so that
-   firmware can compile it as it is. */
+   sample size S, count width L and byte order. Each (S, L) gets its own copy
+   with S and L as constants; Vantrel_Encode and Vantrel_Decode pick it from a
+   table, and the ten fixed functions at the end call theirs with the flag's
+   byte order. Kept to C99 with <stdint.h>, <stddef.h> and <string.h> so that
+   firmware can compile it as it is (with unused sections dropped at link
+   time, a fixed function brings only its own copy). */
 #include "vantrel.h"
 
 #include <stddef.h>
@@ -13,21 +16,22 @@
 
 #if defined(__GNUC__)
 #define VANTREL_SECTION(name) __attribute__((section(name)))
-/* Each wrapper gets its own copy with S and L as constants, so that sample
-   compares and count fields compile to plain loads and stores. */
+/* Inlined into each copy, so that sample compares and count fields compile
+   to plain loads and stores. */
 #define VANTREL_SPECIALISE static inline __attribute__((always_inline))
 #else
 #define VANTREL_SECTION(name)
 #define VANTREL_SPECIALISE static
 #endif
 
-/* 0: counts big-endian, 1: little-endian. Its own writable section; every
-   process that loads the library has a private copy that starts at 0. */
+/* 0: counts big-endian, 1: little-endian; read only by the fixed functions.
+   Its own writable section; every process that loads the library has a
+   private copy that starts at 0. */
 static int32_t endiannessFlag VANTREL_SECTION("MYDATA") = 0;
 
 int32_t SetEndianness(int32_t endianness)
 {
-    if (endianness != 0 && endianness != 1)
+    if (endianness != VANTREL_BIG_ENDIAN && endianness != VANTREL_LITTLE_ENDIAN)
         return -1;
     endiannessFlag = endianness;
     return 0;
@@ -45,11 +49,11 @@ VANTREL_SPECIALISE uint32_t loadSample(const uint8_t* sample, uint32_t sampleSiz
     return value;
 }
 
-/* The flag is read anew for every record. */
-VANTREL_SPECIALISE void writeCount(uint8_t* field, uint32_t count, uint32_t countSize)
+VANTREL_SPECIALISE void writeCount(uint8_t* field, uint32_t count, uint32_t countSize,
+                                   int32_t byteOrder)
 {
     uint32_t k;
-    if (endiannessFlag == 0) {
+    if (byteOrder == VANTREL_BIG_ENDIAN) {
         for (k = 0; k < countSize; ++k)
             field[k] = (uint8_t)(count >> (8 * (countSize - 1 - k)));
     } else {
@@ -58,11 +62,11 @@ VANTREL_SPECIALISE void writeCount(uint8_t* field, uint32_t count, uint32_t coun
     }
 }
 
-VANTREL_SPECIALISE uint32_t readCount(const uint8_t* field, uint32_t countSize)
+VANTREL_SPECIALISE uint32_t readCount(const uint8_t* field, uint32_t countSize, int32_t byteOrder)
 {
     uint32_t count = 0;
     uint32_t k;
-    if (endiannessFlag == 0) {
+    if (byteOrder == VANTREL_BIG_ENDIAN) {
         for (k = 0; k < countSize; ++k)
             count = (count << 8) | field[k];
     } else {
@@ -76,14 +80,14 @@ VANTREL_SPECIALISE uint32_t readCount(const uint8_t* field, uint32_t countSize)
    subtraction cannot wrap. */
 VANTREL_SPECIALISE int emitRecord(uint8_t* destination, uint32_t capacity, uint32_t* written,
                                   const uint8_t* sample, uint32_t count,
-                                  uint32_t sampleSize, uint32_t countSize)
+                                  uint32_t sampleSize, uint32_t countSize, int32_t byteOrder)
 {
     uint8_t* record;
     if (capacity - *written < sampleSize + countSize)
         return 0;
     record = destination + *written;
     memcpy(record, sample, sampleSize);
-    writeCount(record + sampleSize, count, countSize);
+    writeCount(record + sampleSize, count, countSize, byteOrder);
     *written += sampleSize + countSize;
     return 1;
 }
@@ -92,14 +96,15 @@ VANTREL_SPECIALISE int emitRecord(uint8_t* destination, uint32_t capacity, uint3
    reaches the largest count; the next sample always opens a new record. So
    every line starts a record, no record spans two lines, and neighbouring
    records carry the same sample only across a line start or after a largest
-   count. */
+   count. No pointer arithmetic before the arguments are checked: an offset
+   applied to a null pointer is undefined. */
 VANTREL_SPECIALISE uint32_t encodeRuns(const uint8_t* source, uint32_t sourceLength,
                                        uint32_t lineWidth, uint8_t* destination,
                                        uint32_t capacity, uint32_t sampleSize,
-                                       uint32_t countSize)
+                                       uint32_t countSize, int32_t byteOrder)
 {
     const uint32_t largestCount = 0xFFFFFFFFu >> (32 - 8 * countSize);
-    const uint8_t* const end = source + sourceLength;
+    const uint8_t* end;
     const uint8_t* lineStart;
     const uint8_t* lineEnd;
     uint32_t written = 0;
@@ -107,7 +112,7 @@ VANTREL_SPECIALISE uint32_t encodeRuns(const uint8_t* source, uint32_t sourceLen
     if (source == NULL || destination == NULL || lineWidth == 0 ||
         sourceLength % sampleSize != 0 || sourceLength / sampleSize < 2)
         return 0;
-
+    end = source + sourceLength;
     for (lineStart = source; lineStart != end; lineStart = lineEnd) {
         const uint32_t samplesLeft = (uint32_t)(end - lineStart) / sampleSize;
         const uint8_t* run = lineStart;
@@ -121,7 +126,8 @@ VANTREL_SPECIALISE uint32_t encodeRuns(const uint8_t* source, uint32_t sourceLen
             while (next != limit && loadSample(next, sampleSize) == value)
                 next += sampleSize;
             if (!emitRecord(destination, capacity, &written, run,
-                            (uint32_t)(next - run) / sampleSize, sampleSize, countSize))
+                            (uint32_t)(next - run) / sampleSize, sampleSize, countSize,
+                            byteOrder))
                 return 0;
             run = next;
         }
@@ -157,7 +163,8 @@ VANTREL_SPECIALISE void fillSamples(uint8_t* target, const uint8_t* sample, uint
    sample that fits, and the stream is refused. */
 VANTREL_SPECIALISE uint32_t decodeRuns(const uint8_t* source, uint32_t sourceLength,
                                        uint8_t* destination, uint32_t capacity,
-                                       uint32_t sampleSize, uint32_t countSize)
+                                       uint32_t sampleSize, uint32_t countSize,
+                                       int32_t byteOrder)
 {
     const uint32_t recordSize = sampleSize + countSize;
     const uint8_t* record;
@@ -169,7 +176,7 @@ VANTREL_SPECIALISE uint32_t decodeRuns(const uint8_t* source, uint32_t sourceLen
         return 0;
     end = source + sourceLength;
     for (record = source; record != end; record += recordSize) {
-        const uint32_t count = readCount(record + sampleSize, countSize);
+        const uint32_t count = readCount(record + sampleSize, countSize, byteOrder);
         /* Compared in samples, never as count * sampleSize, which could wrap. */
         const uint32_t room = (capacity - written) / sampleSize;
         const uint32_t fitting = count < room ? count : room;
@@ -183,20 +190,89 @@ VANTREL_SPECIALISE uint32_t decodeRuns(const uint8_t* source, uint32_t sourceLen
     return written;
 }
 
+/* The copy of one (S, L), named by their bits: encode16_8 codes 2-byte samples
+   with 1-byte counts. */
+#define VANTREL_CODERS(sampleBits, countBits)                                                    \
+    static uint32_t encode##sampleBits##_##countBits(const uint8_t* source,                     \
+                                                     uint32_t sourceLength, uint32_t lineWidth, \
+                                                     uint8_t* destination, uint32_t capacity,   \
+                                                     int32_t byteOrder)                         \
+    {                                                                                            \
+        return encodeRuns(source, sourceLength, lineWidth, destination, capacity,               \
+                          (sampleBits) / 8, (countBits) / 8, byteOrder);                        \
+    }                                                                                            \
+    static uint32_t decode##sampleBits##_##countBits(const uint8_t* source,                     \
+                                                     uint32_t sourceLength,                     \
+                                                     uint8_t* destination, uint32_t capacity,   \
+                                                     int32_t byteOrder)                         \
+    {                                                                                            \
+        return decodeRuns(source, sourceLength, destination, capacity, (sampleBits) / 8,        \
+                          (countBits) / 8, byteOrder);                                          \
+    }
+
+#define VANTREL_CODERS_OF_SAMPLE(sampleBits)                                                     \
+    VANTREL_CODERS(sampleBits, 8)                                                                \
+    VANTREL_CODERS(sampleBits, 16)                                                               \
+    VANTREL_CODERS(sampleBits, 24)                                                               \
+    VANTREL_CODERS(sampleBits, 32)
+
+VANTREL_CODERS_OF_SAMPLE(8)
+VANTREL_CODERS_OF_SAMPLE(16)
+VANTREL_CODERS_OF_SAMPLE(24)
+VANTREL_CODERS_OF_SAMPLE(32)
+
+typedef uint32_t (*Encoder)(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint32_t, int32_t);
+typedef uint32_t (*Decoder)(const uint8_t*, uint32_t, uint8_t*, uint32_t, int32_t);
+
+/* Indexed [S - 1][L - 1]. */
+#define VANTREL_ROW(coder, sampleBits)                                                           \
+    {coder##sampleBits##_8, coder##sampleBits##_16, coder##sampleBits##_24,                     \
+     coder##sampleBits##_32}
+static const Encoder encoders[4][4] = {VANTREL_ROW(encode, 8), VANTREL_ROW(encode, 16),
+                                       VANTREL_ROW(encode, 24), VANTREL_ROW(encode, 32)};
+static const Decoder decoders[4][4] = {VANTREL_ROW(decode, 8), VANTREL_ROW(decode, 16),
+                                       VANTREL_ROW(decode, 24), VANTREL_ROW(decode, 32)};
+
+static int shapeKnown(uint32_t sampleBytes, uint32_t countBytes, int32_t byteOrder)
+{
+    return sampleBytes >= 1 && sampleBytes <= 4 && countBytes >= 1 && countBytes <= 4 &&
+           (byteOrder == VANTREL_BIG_ENDIAN || byteOrder == VANTREL_LITTLE_ENDIAN);
+}
+
+uint32_t Vantrel_Encode(const uint8_t* source, uint32_t sourceLength, uint32_t lineWidth,
+                        uint8_t* destination, uint32_t capacity, uint32_t sampleBytes,
+                        uint32_t countBytes, int32_t byteOrder)
+{
+    if (!shapeKnown(sampleBytes, countBytes, byteOrder))
+        return 0;
+    return encoders[sampleBytes - 1][countBytes - 1](source, sourceLength, lineWidth, destination,
+                                                     capacity, byteOrder);
+}
+
+uint32_t Vantrel_Decode(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                        uint32_t capacity, uint32_t sampleBytes, uint32_t countBytes,
+                        int32_t byteOrder)
+{
+    if (!shapeKnown(sampleBytes, countBytes, byteOrder))
+        return 0;
+    return decoders[sampleBytes - 1][countBytes - 1](source, sourceLength, destination, capacity,
+                                                     byteOrder);
+}
+
 #define VANTREL_VARIANT(sampleBits, countBits)                                                  \
     uint32_t Encode_RLE##sampleBits##_L##countBits(const uint8_t* source,                     \
                                                    uint32_t sourceLength, uint32_t lineWidth, \
                                                    uint8_t* destination, uint32_t capacity)   \
     {                                                                                          \
-        return encodeRuns(source, sourceLength, lineWidth, destination, capacity,             \
-                          (sampleBits) / 8, (countBits) / 8);                                 \
+        return encode##sampleBits##_##countBits(source, sourceLength, lineWidth, destination, \
+                                                capacity, endiannessFlag);                     \
     }                                                                                          \
     uint32_t Decode_RLE##sampleBits##_L##countBits(const uint8_t* source,                     \
                                                    uint32_t sourceLength,                     \
                                                    uint8_t* destination, uint32_t capacity)   \
     {                                                                                          \
-        return decodeRuns(source, sourceLength, destination, capacity, (sampleBits) / 8,      \
-                          (countBits) / 8);                                                    \
+        return decode##sampleBits##_##countBits(source, sourceLength, destination, capacity,  \
+                                                endiannessFlag);                               \
     }
 
 VANTREL_VARIANT(8, 8)

@@ -10,7 +10,6 @@
 #include "output_plan.h"
 #include "plane_shape.h"
 #include "vantrel_variants.h"
-#include "vantrel.h"
 
 namespace {
 
@@ -315,10 +314,11 @@ VerifyResult Verifier::decodeStream(const Expected& expected, bool alpha, std::s
   const VantrelVariant& variant = *(alpha ? expected.plan.alpha : expected.plan.image).variant;
   if (written.size() > UINT32_MAX) return failure(name, name + " is larger than a Vantrel stream can be");
   uint8_t* out = listed_.reserve(static_cast<size_t>(wanted));
-  SetEndianness(expected.byteOrder);
   const uint32_t got = written.empty() ? 0
                                        : variant.decode(written.data(), static_cast<uint32_t>(written.size()), out,
-                                                        static_cast<uint32_t>(wanted));
+                                                        static_cast<uint32_t>(wanted),
+                                                        expected.byteOrder == 0 ? VANTREL_BIG_ENDIAN
+                                                                                : VANTREL_LITTLE_ENDIAN);
   if (got != 0) {
     decoded = {out, got};
     produced = got;

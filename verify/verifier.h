@@ -9,8 +9,8 @@
    one bit of each value it does not carry left out). The record's
    countBytes is checked against the arrays. A Verifier keeps its decode
    buffers from one check to the next (one Verifier per thread); a check
-   sets Vantrel's process-wide byte-order flag to the coding's byte order,
-   the value every encoder of the run uses. Nothing is printed: a check
+   decodes in the coding's byte order and touches no process-wide value, so
+   threads check at once. Nothing is printed: a check
    returns ok, or a failure whose cause names the array and, for a
    difference, the first differing byte of the converted plane. */
 #pragma once

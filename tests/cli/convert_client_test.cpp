@@ -16,6 +16,7 @@
 
 #include "client_support.h"
 #include "compression_choice.h"
+#include "fixtures.h"
 #include "format_table.h"
 
 namespace {
@@ -77,6 +78,7 @@ TEST(ConvertClient, EveryFormatCompilesAndDecodes) {
                               " --symbol-prefix " + name + "_ -o " + quoted(run + "/out/" + name);
         if (choice.countBytes != 0) command += " --count-bytes " + std::to_string(choice.countBytes);
         if (colour.text != nullptr) command += std::string(" --colour ") + colour.text;
+        for (const std::string& jobs : testJobsArgs()) command += " " + jobs;
         command += " " + quoted(input) + " > " + quoted(input + ".log") + " 2>&1";
         ASSERT_EQ(runShell(command), 0) << command << "\n" << readText(input + ".log");
         if (reference < 0) reference = variant;

@@ -32,8 +32,7 @@ uint32_t gradient(int x, int y) {
 uint32_t translucent(int x, int y) { return (x < 3 ? 0x40000000u : 0xFF000000u) | (gradient(x, y) & 0xFFFFFF); }
 
 ProgramResult convert(const std::string& cwd, std::vector<std::string> args, const ProgramLimits& limits = {}) {
-  args.insert(args.begin(), "convert");
-  return runPixorant(cwd, args, limits);
+  return runConvert(cwd, std::move(args), limits);
 }
 
 /* Every regular file below directory, by its path relative to it. */

@@ -32,8 +32,7 @@ uint32_t fading(int x, int y) {
 }
 
 ProgramResult convert(const std::string& cwd, std::vector<std::string> args, const ProgramLimits& limits = {}) {
-  args.insert(args.begin(), "convert");
-  return runPixorant(cwd, args, limits);
+  return runConvert(cwd, std::move(args), limits);
 }
 
 /* Decoded RGBA pixels of a PNG file; empty when it cannot be read. */

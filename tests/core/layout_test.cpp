@@ -270,7 +270,6 @@ TEST_F(BinaryOutput, RawFileHoldsExactlyTheListedBytes) {
     setName(listed, "r.bmp", "r");
     fillImage(listed, c.format);
     listed.layout.byteOrder = c.byteOrder;
-    SetEndianness(c.byteOrder);
     std::string text = capture([&](TextOut& out) { ASSERT_EQ(emitSource(listed, flags, out), 0); });
 
     OutputJob raw;

@@ -36,7 +36,9 @@ class ScratchDirectory : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
     std::filesystem::current_path(directory_);
-    SetEndianness(0);
+    /* Against the layouts' default byte order (0): what the core writes
+       must not depend on the codec's process-wide flag. */
+    SetEndianness(1);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);

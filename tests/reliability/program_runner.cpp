@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,18 @@ ProgramResult runProgram(const std::string& cwd, const std::string& program, con
 }
 
 const char* pixorantProgram() { return PIXORANT_PROGRAM; }
+
+ProgramResult runConvert(const std::string& cwd, std::vector<std::string> args, const ProgramLimits& limits) {
+  const bool choosesJobs = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "-j" || arg.starts_with("--jobs") || (arg.starts_with("-j") && arg.size() > 2);
+  });
+  if (!choosesJobs) {
+    const std::vector<std::string> jobs = testJobsArgs();
+    args.insert(args.begin(), jobs.begin(), jobs.end());
+  }
+  args.insert(args.begin(), "convert");
+  return runPixorant(cwd, args, limits);
+}
 
 std::string resultLine(int code) {
   static const char* const kTexts[] = {

@@ -47,6 +47,10 @@ ProgramResult runPixorant(const std::string& cwd, const std::vector<std::string>
 ProgramResult runProgram(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
                          const ProgramLimits& limits = {});
 
+/* `pixorant convert` with args, and testJobsArgs() (fixtures.h) before them
+   unless they choose the jobs themselves. */
+ProgramResult runConvert(const std::string& cwd, std::vector<std::string> args, const ProgramLimits& limits = {});
+
 /* The last line printed on stdout for a run's result: "Error: <text>" for
    512..529, "Error: <number>" otherwise. */
 std::string resultLine(int code);

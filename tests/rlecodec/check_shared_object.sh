@@ -5,7 +5,9 @@
 set -euo pipefail
 nm=$1 objdump=$2 library=$3
 
-expected="SetEndianness
+expected="Vantrel_Encode
+Vantrel_Decode
+SetEndianness
 Encode_RLE8_L8
 Encode_RLE8_L24
 Encode_RLE16_L8

@@ -1,7 +1,10 @@
 // Tests of the Vantrel codec through its C interface: stream layout, byte
-// order, line and largest-count cuts, refusals, capacity limits, round trips.
+// order, line and largest-count cuts, hostile calls, capacity limits, round
+// trips, and the fixed functions as the explicit ones in the flag's order.
 #include "vantrel.h"
 #include "vantrel_variants.h"
+
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +67,10 @@ uint32_t worstCase(const Variant& v, const Bytes& input) {
   return static_cast<uint32_t>(input.size() / v.sampleBytes * v.recordBytes());
 }
 
-Bytes encodeAll(const Variant& v, const Bytes& input, uint32_t lineWidth) {
+Bytes encodeAll(const Variant& v, const Bytes& input, uint32_t lineWidth, int32_t byteOrder) {
   Bytes out(worstCase(v, input));
   const uint32_t n = v.encode(input.data(), static_cast<uint32_t>(input.size()), lineWidth, out.data(),
-                              static_cast<uint32_t>(out.size()));
+                              static_cast<uint32_t>(out.size()), byteOrder);
   out.resize(n);
   return out;
 }
@@ -78,12 +81,12 @@ struct Record {
 };
 
 // Reads a stream the way the layout defines it, independently of the decoders.
-std::vector<Record> parseRecords(const Variant& v, const Bytes& stream, int32_t flag) {
+std::vector<Record> parseRecords(const Variant& v, const Bytes& stream, int32_t byteOrder) {
   std::vector<Record> records;
   for (size_t at = 0; at + v.recordBytes() <= stream.size(); at += v.recordBytes()) {
     Record r{Bytes(stream.begin() + at, stream.begin() + at + v.sampleBytes), 0};
     for (uint32_t k = 0; k < v.countBytes; ++k) {
-      const uint32_t byte = stream[at + v.sampleBytes + (flag == 0 ? k : v.countBytes - 1 - k)];
+      const uint32_t byte = stream[at + v.sampleBytes + (byteOrder == 0 ? k : v.countBytes - 1 - k)];
       r.count = (r.count << 8) | byte;
     }
     records.push_back(r);
@@ -91,9 +94,11 @@ std::vector<Record> parseRecords(const Variant& v, const Bytes& stream, int32_t 
   return records;
 }
 
+/* The flag starts against the default order of the cases: only the tests of
+   the fixed functions may depend on it. */
 class Vantrel : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(SetEndianness(0), 0); }
+  void SetUp() override { ASSERT_EQ(SetEndianness(1), 0); }
   void TearDown() override { SetEndianness(0); }
 };
 
@@ -103,7 +108,7 @@ class Vantrel : public ::testing::Test {
 struct StreamCase {
   const char* variant;
   uint32_t lineWidth;
-  int32_t flag;
+  int32_t byteOrder;
   Bytes input;
   Bytes stream;
 };
@@ -145,6 +150,14 @@ const std::vector<StreamCase>& streamCases() {
        {1, 2, 3, 0, 0, 1, 1, 2, 4, 0, 0, 2}},
       {"RLE32_L32", 100, 1, repeat({0xDE, 0xAD, 0xBE, 0xEF}, 3), {0xDE, 0xAD, 0xBE, 0xEF, 3, 0, 0, 0}},
       {"RLE32_L24", 2, 0, repeat({0, 0, 0, 0}, 3), {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1}},
+      // Shapes without a fixed function.
+      {"RLE8_L16", 1000, 0, concat({repeat({7}, 258), {9}}), {7, 0x01, 0x02, 9, 0x00, 0x01}},
+      {"RLE8_L16", 1000, 1, concat({repeat({7}, 258), {9}}), {7, 0x02, 0x01, 9, 0x01, 0x00}},
+      {"RLE16_L24", 3, 1, repeat({1, 2}, 4), {1, 2, 3, 0, 0, 1, 2, 1, 0, 0}},
+      {"RLE24_L16", 100, 0, {1, 2, 3, 1, 2, 3, 1, 2, 4}, {1, 2, 3, 0, 2, 1, 2, 4, 0, 1}},
+      {"RLE24_L32", 100, 0, repeat({5, 6, 7}, 2), {5, 6, 7, 0, 0, 0, 2}},
+      {"RLE16_L32", 100, 1, repeat({5, 6}, 2), {5, 6, 2, 0, 0, 0}},
+      {"RLE8_L32", 100, 0, {4, 4, 4}, {4, 0, 0, 0, 3}},
   };
   return cases;
 }
@@ -154,19 +167,19 @@ const std::vector<StreamCase>& streamCases() {
 TEST_F(Vantrel, EncodesExactStreamsAndDecodesThemBack) {
   for (const StreamCase& c : streamCases()) {
     const Variant& v = variantNamed(c.variant);
-    SCOPED_TRACE(std::string(c.variant) + " lineWidth " + std::to_string(c.lineWidth) + " flag " +
-                 std::to_string(c.flag) + " samples " + std::to_string(c.input.size() / v.sampleBytes));
-    ASSERT_EQ(SetEndianness(c.flag), 0);
+    SCOPED_TRACE(std::string(c.variant) + " lineWidth " + std::to_string(c.lineWidth) + " byte order " +
+                 std::to_string(c.byteOrder) + " samples " + std::to_string(c.input.size() / v.sampleBytes));
 
     GuardedBuffer stream(c.stream.size());
     ASSERT_EQ(v.encode(c.input.data(), static_cast<uint32_t>(c.input.size()), c.lineWidth, stream.data(),
-                       stream.cap()),
+                       stream.cap(), c.byteOrder),
               c.stream.size());
     EXPECT_EQ(stream.head(c.stream.size()), c.stream);
     EXPECT_TRUE(stream.untouchedFrom(c.stream.size()));
 
     GuardedBuffer samples(c.input.size());
-    ASSERT_EQ(v.decode(c.stream.data(), static_cast<uint32_t>(c.stream.size()), samples.data(), samples.cap()),
+    ASSERT_EQ(v.decode(c.stream.data(), static_cast<uint32_t>(c.stream.size()), samples.data(), samples.cap(),
+                       c.byteOrder),
               c.input.size());
     EXPECT_EQ(samples.head(c.input.size()), c.input);
     EXPECT_TRUE(samples.untouchedFrom(c.input.size()));
@@ -174,92 +187,218 @@ TEST_F(Vantrel, EncodesExactStreamsAndDecodesThemBack) {
 }
 
 // ---------------------------------------------------------------------------
-// Byte order switch
+// Byte order
 
-TEST_F(Vantrel, SetEndiannessAcceptsOnlyZeroAndOne) {
-  const Bytes input = concat({repeat({0x12, 0x34}, 3), repeat({0x56, 0x78}, 5)});
-  const Bytes bigEndian{0x12, 0x34, 0x00, 0x03, 0x56, 0x78, 0x00, 0x01, 0x56, 0x78, 0x00, 0x04};
-  const Bytes littleEndian{0x12, 0x34, 0x03, 0x00, 0x56, 0x78, 0x01, 0x00, 0x56, 0x78, 0x04, 0x00};
+TEST_F(Vantrel, DecodingInTheOtherOrderReadsOtherCounts) {
+  const Bytes stream{0xAB, 0xCD, 0x00, 0x03};
   const Variant& v = variantNamed("RLE16_L16");
-
-  for (const int32_t kept : {0, 1}) {
-    for (const int32_t refused : {2, -1, INT32_MIN, INT32_MAX}) {
-      SCOPED_TRACE("kept " + std::to_string(kept) + " refused " + std::to_string(refused));
-      ASSERT_EQ(SetEndianness(kept), 0);
-      EXPECT_EQ(SetEndianness(refused), -1);
-      EXPECT_EQ(encodeAll(v, input, 4), kept == 0 ? bigEndian : littleEndian);
-    }
-  }
+  Bytes out(4096);
+  ASSERT_EQ(v.decode(stream.data(), 4, out.data(), static_cast<uint32_t>(out.size()), 1), 768u * 2);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 768 * 2), repeat({0xAB, 0xCD}, 768));
+  EXPECT_EQ(v.decode(stream.data(), 4, out.data(), static_cast<uint32_t>(out.size()), 0), 3u * 2);
 }
 
-TEST_F(Vantrel, DecodingWithTheOtherFlagReadsOtherCounts) {
-  const Bytes stream{0xAB, 0xCD, 0x00, 0x03};
-  Bytes out(4096);
-  ASSERT_EQ(SetEndianness(1), 0);
-  ASSERT_EQ(Decode_RLE16_L16(stream.data(), 4, out.data(), static_cast<uint32_t>(out.size())), 768u * 2);
-  EXPECT_EQ(Bytes(out.begin(), out.begin() + 768 * 2), repeat({0xAB, 0xCD}, 768));
-  ASSERT_EQ(SetEndianness(0), 0);
-  EXPECT_EQ(Decode_RLE16_L16(stream.data(), 4, out.data(), static_cast<uint32_t>(out.size())), 3u * 2);
+// Each fixed function is the explicit one in the flag's byte order; a refused
+// SetEndianness keeps the flag.
+TEST_F(Vantrel, FixedFunctionsCodeInTheFlagsOrder) {
+  for (const Variant& v : kVariants) {
+    if (v.fixedEncode == nullptr) continue;
+    SCOPED_TRACE(v.name);
+    const Bytes input = concat({repeat(Bytes(v.sampleBytes, 0x12), 300), repeat(Bytes(v.sampleBytes, 0x34), 3)});
+    for (const int32_t kept : {0, 1}) {
+      ASSERT_EQ(SetEndianness(kept), 0);
+      for (const int32_t refused : {2, -1, INT32_MIN, INT32_MAX}) EXPECT_EQ(SetEndianness(refused), -1);
+      const Bytes stream = encodeAll(v, input, 1000, kept);
+      Bytes fixed(worstCase(v, input));
+      fixed.resize(v.fixedEncode(input.data(), static_cast<uint32_t>(input.size()), 1000, fixed.data(),
+                                 static_cast<uint32_t>(fixed.size())));
+      EXPECT_EQ(fixed, stream) << "flag " << kept;
+      if (v.countBytes > 1) EXPECT_NE(stream, encodeAll(v, input, 1000, 1 - kept));
+      Bytes decoded(input.size());
+      EXPECT_EQ(v.fixedDecode(stream.data(), static_cast<uint32_t>(stream.size()), decoded.data(),
+                              static_cast<uint32_t>(decoded.size())),
+                input.size());
+      EXPECT_EQ(decoded, input);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
-// Refusals
+// Hostile calls
 
-TEST_F(Vantrel, EncodersRefuseBadInputWithoutWriting) {
-  for (const Variant& v : kVariants) {
-    SCOPED_TRACE(v.name);
-    const Bytes input(8 * v.sampleBytes, 0x11);
-    const uint32_t whole = static_cast<uint32_t>(input.size());
-    struct Refusal {
-      const char* what;
-      const uint8_t* source;
-      uint32_t length;
-      uint32_t lineWidth;
-      bool nullDestination;
-    };
-    std::vector<Refusal> refusals = {
-        {"empty", input.data(), 0, 8, false},
-        {"one sample", input.data(), v.sampleBytes, 8, false},
-        {"one byte short of two samples", input.data(), 2 * v.sampleBytes - 1, 8, false},
-        {"lineWidth 0", input.data(), whole, 0, false},
-        {"null source", nullptr, whole, 8, false},
-        {"null destination", input.data(), whole, 8, true},
-    };
-    if (v.sampleBytes > 1) refusals.push_back({"partial sample", input.data(), 2 * v.sampleBytes + 1, 8, false});
-    for (const Refusal& r : refusals) {
-      SCOPED_TRACE(r.what);
-      GuardedBuffer out(worstCase(v, input));
-      EXPECT_EQ(v.encode(r.source, r.length, r.lineWidth, r.nullDestination ? nullptr : out.data(), out.cap()), 0u);
-      EXPECT_TRUE(out.untouchedFrom(0));
+// 4 GiB of address space, so that lengths near UINT32_MAX describe memory
+// that is there: zero pages, read-only, but for a first page of bytes 1..251
+// in turn, so that each sample there differs from the next and no count read
+// there is 0. Nothing is committed but that page.
+class HugeSource {
+ public:
+  static constexpr size_t kBytes = size_t{1} << 32;
+  static constexpr size_t kPatternBytes = 4096;
+
+  HugeSource() {
+    void* at = mmap(nullptr, kBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return;
+    if (mprotect(at, kPatternBytes, PROT_READ | PROT_WRITE) != 0) {
+      munmap(at, kBytes);
+      return;
     }
-    EXPECT_EQ(v.encode(input.data(), whole, 8, nullptr, 0), 0u);
+    data_ = static_cast<uint8_t*>(at);
+    for (size_t i = 0; i < kPatternBytes; ++i) data_[i] = static_cast<uint8_t>(i % 251 + 1);
+  }
+  ~HugeSource() {
+    if (data_ != nullptr) munmap(data_, kBytes);
+  }
+  HugeSource(const HugeSource&) = delete;
+  HugeSource& operator=(const HugeSource&) = delete;
+  const uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+};
+
+// Sizes in the variant's own terms.
+using Size = uint32_t (*)(const Variant&);
+uint32_t none(const Variant&) { return 0; }
+uint32_t oneByte(const Variant&) { return 1; }
+uint32_t oneSample(const Variant& v) { return v.sampleBytes; }
+uint32_t twoSamples(const Variant& v) { return 2 * v.sampleBytes; }
+uint32_t twoSamplesLessOne(const Variant& v) { return 2 * v.sampleBytes - 1; }
+uint32_t twoSamplesAndAByte(const Variant& v) { return 2 * v.sampleBytes + 1; }
+uint32_t oneRecordLessOne(const Variant& v) { return v.recordBytes() - 1; }
+uint32_t oneRecord(const Variant& v) { return v.recordBytes(); }
+uint32_t oneRecordAndAByte(const Variant& v) { return v.recordBytes() + 1; }
+uint32_t twoRecords(const Variant& v) { return 2 * v.recordBytes(); }
+uint32_t threeRecords(const Variant& v) { return 3 * v.recordBytes(); }
+uint32_t samplesNearMax(const Variant& v) { return UINT32_MAX / v.sampleBytes * v.sampleBytes; }
+uint32_t recordsNearMax(const Variant& v) { return UINT32_MAX / v.recordBytes() * v.recordBytes(); }
+uint32_t largest(const Variant&) { return UINT32_MAX; }
+
+enum class Call { kEncode, kDecode };
+// kBuffer: for an encoder 64 bytes of the pattern above, for a decoder four
+// records of one 0x22... sample each; kHuge: the 4 GiB above.
+enum class From { kNull, kBuffer, kHuge };
+
+struct HostileCall {
+  const char* what;
+  Call call;
+  From source;
+  Size length;
+  uint32_t lineWidth;  // encoders only
+  bool nullDestination;
+  Size capacity;
+  Size result;
+  bool writesNothing;  // refused before the first record or sample
+  uint32_t fromSampleBytes = 1;
+};
+
+constexpr uint32_t kWide = UINT32_MAX;
+
+const HostileCall kHostileCalls[] = {
+    {"null source", Call::kEncode, From::kNull, twoSamples, 8, false, twoRecords, none, true},
+    {"null source, length near UINT32_MAX", Call::kEncode, From::kNull, samplesNearMax, kWide, false, twoRecords,
+     none, true},
+    {"null destination", Call::kEncode, From::kBuffer, twoSamples, 8, true, twoRecords, none, true},
+    {"null destination, capacity 0", Call::kEncode, From::kBuffer, twoSamples, 8, true, none, none, true},
+    {"null source and destination, length 0", Call::kEncode, From::kNull, none, 8, true, none, none, true},
+    {"length 0", Call::kEncode, From::kBuffer, none, 8, false, twoRecords, none, true},
+    {"one sample", Call::kEncode, From::kBuffer, oneSample, 8, false, twoRecords, none, true},
+    {"one byte short of two samples", Call::kEncode, From::kBuffer, twoSamplesLessOne, 8, false, twoRecords, none,
+     true, 2},
+    {"two samples and a byte", Call::kEncode, From::kBuffer, twoSamplesAndAByte, 8, false, threeRecords, none, true,
+     2},
+    {"lineWidth 0", Call::kEncode, From::kBuffer, twoSamples, 0, false, twoRecords, none, true},
+    {"capacity 0", Call::kEncode, From::kBuffer, twoSamples, 8, false, none, none, true},
+    {"capacity 1", Call::kEncode, From::kBuffer, twoSamples, 8, false, oneByte, none, true},
+    {"capacity one byte short of a record", Call::kEncode, From::kBuffer, twoSamples, 8, false, oneRecordLessOne,
+     none, true},
+    {"capacity of one record for two", Call::kEncode, From::kBuffer, twoSamples, 8, false, oneRecord, none, false},
+    {"lineWidth UINT32_MAX", Call::kEncode, From::kBuffer, twoSamples, kWide, false, twoRecords, twoRecords, false},
+    {"length near UINT32_MAX, room for three records", Call::kEncode, From::kHuge, samplesNearMax, kWide, false,
+     threeRecords, none, false},
+    {"length near UINT32_MAX, lineWidth 1, capacity 1", Call::kEncode, From::kHuge, samplesNearMax, 1, false,
+     oneByte, none, true},
+    {"length UINT32_MAX", Call::kEncode, From::kHuge, largest, 1, false, threeRecords, none, false},
+
+    {"null source", Call::kDecode, From::kNull, twoRecords, 0, false, twoSamples, none, true},
+    {"null source, length near UINT32_MAX", Call::kDecode, From::kNull, recordsNearMax, 0, false, twoSamples, none,
+     true},
+    {"null destination", Call::kDecode, From::kBuffer, twoRecords, 0, true, twoSamples, none, true},
+    {"null destination, capacity 0", Call::kDecode, From::kBuffer, twoRecords, 0, true, none, none, true},
+    {"null source and destination, length 0", Call::kDecode, From::kNull, none, 0, true, none, none, true},
+    {"length 0", Call::kDecode, From::kBuffer, none, 0, false, twoSamples, none, true},
+    {"one byte short of a record", Call::kDecode, From::kBuffer, oneRecordLessOne, 0, false, twoSamples, none, true},
+    {"a record and a byte", Call::kDecode, From::kBuffer, oneRecordAndAByte, 0, false, twoSamples, none, true},
+    {"capacity 0", Call::kDecode, From::kBuffer, twoRecords, 0, false, none, none, true},
+    {"capacity 1", Call::kDecode, From::kBuffer, twoRecords, 0, false, oneByte, none, true, 2},
+    {"capacity one byte short of two samples", Call::kDecode, From::kBuffer, twoRecords, 0, false, twoSamplesLessOne,
+     none, false},
+    {"capacity of exactly two samples", Call::kDecode, From::kBuffer, twoRecords, 0, false, twoSamples, twoSamples,
+     false},
+    {"length near UINT32_MAX, room for two samples", Call::kDecode, From::kHuge, recordsNearMax, 0, false,
+     twoSamples, none, false},
+    {"length UINT32_MAX", Call::kDecode, From::kHuge, largest, 0, false, twoSamples, none, false},
+};
+
+// Every row for every variant and both byte orders, through the explicit
+// functions and the fixed ones: the result, nothing written past the
+// capacity, and nothing at all for a refusal.
+TEST_F(Vantrel, HostileCallsAreRefusedOrStopAtTheCapacity) {
+  const HugeSource huge;
+  ASSERT_NE(huge.data(), nullptr) << "cannot map 4 GiB of address space";
+  Bytes pattern(64);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i % 251 + 1);
+
+  for (const HostileCall& c : kHostileCalls) {
+    for (const Variant& v : kVariants) {
+      if (v.sampleBytes < c.fromSampleBytes) continue;
+      for (const int32_t byteOrder : {0, 1}) {
+        SCOPED_TRACE(std::string(c.call == Call::kEncode ? "encode" : "decode") + " " + c.what + ", " + v.name +
+                     ", byte order " + std::to_string(byteOrder));
+        Bytes count(v.countBytes, 0);
+        count[byteOrder == 0 ? v.countBytes - 1 : 0] = 1;
+        const Bytes stream = repeat(concat({Bytes(v.sampleBytes, 0x22), count}), 4);
+        const Bytes& buffer = c.call == Call::kEncode ? pattern : stream;
+        const uint8_t* source = c.source == From::kNull ? nullptr : c.source == From::kHuge ? huge.data() : buffer.data();
+        ASSERT_TRUE(c.source != From::kBuffer || c.length(v) <= buffer.size());
+
+        for (const bool fixed : {false, true}) {
+          if (fixed && v.fixedEncode == nullptr) continue;
+          SCOPED_TRACE(fixed ? "fixed function" : "explicit function");
+          ASSERT_EQ(SetEndianness(fixed ? byteOrder : 1 - byteOrder), 0);
+          GuardedBuffer out(c.capacity(v));
+          uint8_t* destination = c.nullDestination ? nullptr : out.data();
+          const uint32_t got =
+              c.call == Call::kEncode
+                  ? (fixed ? v.fixedEncode(source, c.length(v), c.lineWidth, destination, out.cap())
+                           : v.encode(source, c.length(v), c.lineWidth, destination, out.cap(), byteOrder))
+                  : (fixed ? v.fixedDecode(source, c.length(v), destination, out.cap())
+                           : v.decode(source, c.length(v), destination, out.cap(), byteOrder));
+          EXPECT_EQ(got, c.result(v));
+          EXPECT_TRUE(out.untouchedFrom(c.writesNothing ? 0 : out.capacity));
+        }
+      }
+    }
   }
 }
 
-TEST_F(Vantrel, DecodersRefuseBadStreamsWithoutWriting) {
-  for (const Variant& v : kVariants) {
-    SCOPED_TRACE(v.name);
-    const Bytes stream = repeat(concat({Bytes(v.sampleBytes, 0x22), Bytes(v.countBytes, 0x01)}), 2);
-    const uint32_t whole = static_cast<uint32_t>(stream.size());
-    struct Refusal {
-      const char* what;
-      const uint8_t* source;
-      uint32_t length;
-      bool nullDestination;
-    };
-    const Refusal refusals[] = {
-        {"empty", stream.data(), 0, false},
-        {"one byte short of a record", stream.data(), v.recordBytes() - 1, false},
-        {"one byte past a record", stream.data(), v.recordBytes() + 1, false},
-        {"null source", nullptr, whole, false},
-        {"null destination", stream.data(), whole, true},
-    };
-    for (const Refusal& r : refusals) {
-      SCOPED_TRACE(r.what);
-      GuardedBuffer out(1024);
-      EXPECT_EQ(v.decode(r.source, r.length, r.nullDestination ? nullptr : out.data(), out.cap()), 0u);
-      EXPECT_TRUE(out.untouchedFrom(0));
-    }
+// Shapes out of range: nothing read, nothing written.
+TEST_F(Vantrel, ExplicitFunctionsRefuseUnknownShapes) {
+  struct Shape {
+    uint32_t sampleBytes;
+    uint32_t countBytes;
+    int32_t byteOrder;
+  };
+  const Shape shapes[] = {{0, 1, 0}, {5, 1, 0}, {1, 0, 0}, {1, 5, 1}, {UINT32_MAX, 1, 0},
+                          {2, 2, 2}, {2, 2, -1}, {4, 4, INT32_MIN}};
+  const Bytes input = repeat({0x11}, 16);
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE("S " + std::to_string(s.sampleBytes) + " L " + std::to_string(s.countBytes) + " byte order " +
+                 std::to_string(s.byteOrder));
+    GuardedBuffer out(256);
+    EXPECT_EQ(Vantrel_Encode(input.data(), 16, 4, out.data(), out.cap(), s.sampleBytes, s.countBytes, s.byteOrder),
+              0u);
+    EXPECT_EQ(Vantrel_Decode(input.data(), 16, out.data(), out.cap(), s.sampleBytes, s.countBytes, s.byteOrder), 0u);
+    EXPECT_TRUE(out.untouchedFrom(0));
   }
 }
 
@@ -272,7 +411,7 @@ TEST_F(Vantrel, DecodersRefuseZeroCountKeepingEarlierSamples) {
     const Bytes zero = concat({Bytes(v.sampleBytes, 0x44), Bytes(v.countBytes, 0x00)});
     const Bytes stream = concat({good, zero, good});
     GuardedBuffer out(64);
-    EXPECT_EQ(v.decode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(), out.cap()), 0u);
+    EXPECT_EQ(v.decode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(), out.cap(), 0), 0u);
     EXPECT_EQ(out.head(2 * v.sampleBytes), Bytes(2 * v.sampleBytes, 0x33));
     EXPECT_TRUE(out.untouchedFrom(2 * v.sampleBytes));
   }
@@ -308,17 +447,17 @@ TEST_F(Vantrel, EncodersStopAtTheCapacity) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
     const Bytes input = runsOfFewColours(v, 3000, rng);
-    const Bytes stream = encodeAll(v, input, 700);
+    const Bytes stream = encodeAll(v, input, 700, 0);
     ASSERT_GT(stream.size(), 2u * v.recordBytes());
 
     GuardedBuffer exact(stream.size());
-    EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, exact.data(), exact.cap()),
+    EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, exact.data(), exact.cap(), 0),
               stream.size());
     EXPECT_EQ(exact.head(stream.size()), stream);
     EXPECT_TRUE(exact.untouchedFrom(stream.size()));
 
     GuardedBuffer shortBy1(stream.size() - 1);
-    EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, shortBy1.data(), shortBy1.cap()),
+    EXPECT_EQ(v.encode(input.data(), static_cast<uint32_t>(input.size()), 700, shortBy1.data(), shortBy1.cap(), 0),
               0u);
     const size_t fitted = stream.size() - v.recordBytes();
     EXPECT_EQ(shortBy1.head(fitted), Bytes(stream.begin(), stream.begin() + fitted));
@@ -331,23 +470,23 @@ TEST_F(Vantrel, DecodersStopAtTheCapacity) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
     const Bytes input = runsOfFewColours(v, 3000, rng);
-    const Bytes stream = encodeAll(v, input, 700);
+    const Bytes stream = encodeAll(v, input, 700, 1);
     const uint32_t streamLength = static_cast<uint32_t>(stream.size());
 
     GuardedBuffer exact(input.size());
-    EXPECT_EQ(v.decode(stream.data(), streamLength, exact.data(), exact.cap()), input.size());
+    EXPECT_EQ(v.decode(stream.data(), streamLength, exact.data(), exact.cap(), 1), input.size());
     EXPECT_EQ(exact.head(input.size()), input);
     EXPECT_TRUE(exact.untouchedFrom(input.size()));
 
     // Filled up to the last whole sample that fits.
     GuardedBuffer shortBy1(input.size() - 1);
-    EXPECT_EQ(v.decode(stream.data(), streamLength, shortBy1.data(), shortBy1.cap()), 0u);
+    EXPECT_EQ(v.decode(stream.data(), streamLength, shortBy1.data(), shortBy1.cap(), 1), 0u);
     const size_t fitted = input.size() - v.sampleBytes;
     EXPECT_EQ(shortBy1.head(fitted), Bytes(input.begin(), input.begin() + fitted));
     EXPECT_TRUE(shortBy1.untouchedFrom(fitted));
 
     GuardedBuffer none(0);
-    EXPECT_EQ(v.decode(stream.data(), streamLength, none.data(), 0), 0u);
+    EXPECT_EQ(v.decode(stream.data(), streamLength, none.data(), 0, 1), 0u);
     EXPECT_TRUE(none.untouchedFrom(0));
   }
 }
@@ -357,20 +496,21 @@ TEST_F(Vantrel, DecodersStopAtTheCapacity) {
 // byte total wraps 32 bits are still held to the capacity.
 TEST_F(Vantrel, DecodersHonourLargestCounts) {
   const Bytes largest24{0x5A, 0xFF, 0xFF, 0xFF};
+  const Variant& rle8L24 = variantNamed("RLE8_L24");
   GuardedBuffer full(16777215);
-  EXPECT_EQ(Decode_RLE8_L24(largest24.data(), 4, full.data(), full.cap()), 16777215u);
+  EXPECT_EQ(rle8L24.decode(largest24.data(), 4, full.data(), full.cap(), 0), 16777215u);
   EXPECT_TRUE(std::all_of(full.bytes.begin(), full.bytes.begin() + 16777215, [](uint8_t b) { return b == 0x5A; }));
   EXPECT_TRUE(full.untouchedFrom(16777215));
 
   GuardedBuffer oneShort(16777214);
-  EXPECT_EQ(Decode_RLE8_L24(largest24.data(), 4, oneShort.data(), oneShort.cap()), 0u);
+  EXPECT_EQ(rle8L24.decode(largest24.data(), 4, oneShort.data(), oneShort.cap(), 0), 0u);
   EXPECT_TRUE(
       std::all_of(oneShort.bytes.begin(), oneShort.bytes.begin() + 16777214, [](uint8_t b) { return b == 0x5A; }));
   EXPECT_TRUE(oneShort.untouchedFrom(16777214));
 
   struct Overflowing {
     const char* variant;
-    Bytes count;  // as stored with flag 0
+    Bytes count;  // big-endian
     uint32_t capacity;
   };
   const Overflowing cases[] = {
@@ -386,7 +526,7 @@ TEST_F(Vantrel, DecodersHonourLargestCounts) {
     const Bytes stream = concat({Bytes{1, 2, 3, 4}, c.count});
     const Bytes record(stream.begin() + (4 - v.sampleBytes), stream.end());
     GuardedBuffer out(c.capacity);
-    EXPECT_EQ(v.decode(record.data(), static_cast<uint32_t>(record.size()), out.data(), out.cap()), 0u);
+    EXPECT_EQ(v.decode(record.data(), static_cast<uint32_t>(record.size()), out.data(), out.cap(), 0), 0u);
     const size_t fitted = c.capacity / v.sampleBytes * v.sampleBytes;
     EXPECT_EQ(out.head(fitted), repeat(Bytes(record.begin(), record.begin() + v.sampleBytes), fitted / v.sampleBytes));
     EXPECT_TRUE(out.untouchedFrom(fitted));
@@ -427,19 +567,19 @@ TEST_F(Vantrel, EveryVariantRoundTripsRandomImagesInBothByteOrders) {
                    std::to_string(sampleCount) + " lineWidth " + std::to_string(lineWidth));
 
       Bytes streams[2];
-      for (const int32_t flag : {0, 1}) {
-        ASSERT_EQ(SetEndianness(flag), 0);
-        streams[flag] = encodeAll(v, input, lineWidth);
-        ASSERT_GT(streams[flag].size(), 0u);
-        ASSERT_EQ(streams[flag].size() % v.recordBytes(), 0u);
-        expectEncoderStructure(v, parseRecords(v, streams[flag], flag), lineWidth, sampleCount);
+      for (const int32_t byteOrder : {0, 1}) {
+        streams[byteOrder] = encodeAll(v, input, lineWidth, byteOrder);
+        ASSERT_GT(streams[byteOrder].size(), 0u);
+        ASSERT_EQ(streams[byteOrder].size() % v.recordBytes(), 0u);
+        expectEncoderStructure(v, parseRecords(v, streams[byteOrder], byteOrder), lineWidth, sampleCount);
 
         GuardedBuffer out(input.size());
-        ASSERT_EQ(v.decode(streams[flag].data(), static_cast<uint32_t>(streams[flag].size()), out.data(), out.cap()),
+        ASSERT_EQ(v.decode(streams[byteOrder].data(), static_cast<uint32_t>(streams[byteOrder].size()), out.data(),
+                           out.cap(), byteOrder),
                   input.size());
         EXPECT_EQ(out.head(input.size()), input);
       }
-      // The flag changes the order of count bytes and nothing else.
+      // The byte order changes the order of count bytes and nothing else.
       Bytes swapped = streams[0];
       for (size_t at = 0; at < swapped.size(); at += v.recordBytes())
         std::reverse(swapped.begin() + at + v.sampleBytes, swapped.begin() + at + v.recordBytes());

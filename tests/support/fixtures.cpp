@@ -336,3 +336,9 @@ uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset) {
   if (offset + 2 > bytes.size()) throw std::out_of_range("le16: offset past the end");
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
+
+std::vector<std::string> testJobsArgs() {
+  const char* jobs = std::getenv("PIXORANT_TEST_JOBS");
+  if (jobs == nullptr || *jobs == '\0') return {};
+  return {"--jobs", jobs};
+}

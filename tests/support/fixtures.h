@@ -58,6 +58,11 @@ struct TempDir {          // a fresh directory under /tmp, removed recursively o
   std::string file(const std::string& name) const;   // path + "/" + name
 };
 
+// "--jobs N" for a `pixorant convert` run when the environment holds
+// PIXORANT_TEST_JOBS=N (the ThreadSanitizer run sets 4, so that every
+// conversion runs on that many threads), else nothing.
+std::vector<std::string> testJobsArgs();
+
 // Little-endian field access for asserting on written files.
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t le16(const std::vector<uint8_t>& bytes, size_t offset);

@@ -115,8 +115,9 @@ Outputs write(const Conversion& conversion, uint32_t flags, int32_t byteOrder) {
   layout.alphaName = "alpha_a";
   layout.recordName = "img_inf_a";
   FailingReporter report;
-  /* The encoders read Vantrel's byte-order flag, which the run sets. */
-  SetEndianness(byteOrder);
+  /* Against the layout: neither the encoders nor the verifier may read
+     the codec's process-wide flag. */
+  SetEndianness(1 - byteOrder);
 
   Outputs outputs;
   core::LayoutFacts facts;
