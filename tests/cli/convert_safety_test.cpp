@@ -173,6 +173,10 @@ TEST(ConvertAllOrNothing, AFailedRenamePutsThePreviousVersionsBack) {
       std::printf("skipped as not root: %s\n", c.what);
       continue;
     }
+    if (!c.environment.empty() && builtWithThreadSanitizer()) {
+      std::printf("skipped under ThreadSanitizer (a preloaded fault): %s\n", c.what);
+      continue;
+    }
     TempDir work;
     openToNobody(work);
     writeBmp(work.file(c.stem + ".bmp"));
@@ -391,6 +395,7 @@ TEST(ConvertInputs, InputsThatCannotBeReadFailNamingThePath) {
 }
 
 TEST(ConvertManifest, AnOutputThatCannotBeMappedNamesTheCause) {
+  if (builtWithThreadSanitizer()) GTEST_SKIP() << "no preloaded faults under ThreadSanitizer";
   TempDir work;
   writeBmp(work.file("a.bmp"));
   ProgramLimits limits;

@@ -37,6 +37,10 @@ struct ProgramResult {
    space, so address-space limits cannot be used there. */
 bool builtWithAddressSanitizer();
 
+/* ThreadSanitizer's runtime maps its shadow with the mmap a preloaded
+   fault library replaces, and fails: such faults cannot be injected there. */
+bool builtWithThreadSanitizer();
+
 /* The built program's path. */
 const char* pixorantProgram();
 
