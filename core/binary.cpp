@@ -78,8 +78,8 @@ int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions&
   const uint64_t pixelOffset = image.info.pixelOffset;
   const uint64_t imageBytes = static_cast<uint64_t>(width) * 2 * static_cast<uint64_t>(height);
   if (width < 0 || height < 0 || rowBytes < width * 2 || planes.image == nullptr ||
-      image.bytes == nullptr || pixelOffset < kPatchedHeaderBytes ||
-      pixelOffset > image.info.fileSize || imageBytes + pixelOffset > UINT32_MAX ||
+      image.bmpHeader.size() != pixelOffset || pixelOffset < kPatchedHeaderBytes ||
+      imageBytes + pixelOffset > UINT32_MAX ||
       static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) >
           static_cast<uint64_t>(std::max<int32_t>(planes.imageSize, 0))) {
     report.cause(layout.displayName.c_str(), "the converted image does not fit a 16-bit bitmap");
@@ -89,7 +89,7 @@ int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions&
   const size_t rowOut = static_cast<size_t>(width * 2) + padding;
   bitmap.assign(pixelOffset + rowOut * static_cast<size_t>(height), 0xFF);
   uint8_t* header = bitmap.data();
-  std::memcpy(header, image.bytes.get(), pixelOffset);
+  std::memcpy(header, image.bmpHeader.data(), pixelOffset);
   bytes::put32(header + kBiSizeImage, static_cast<uint32_t>(imageBytes));
   bytes::put32(header + kBfSize, static_cast<uint32_t>(imageBytes + pixelOffset));
   bytes::put32(header + kBiWidth, static_cast<uint32_t>(width));

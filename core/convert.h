@@ -1,9 +1,11 @@
 /* The conversion core: an image file or buffer in, converted planes and
    their C text, raw bytes, information record or preview bitmap out.
 
-   decode*  BMP, PNG or JPEG into an Image: the bytes of a true-colour BMP in
-            memory, its header facts and the output row geometry of the
-            format asked for (palette formats also keep the indexed source).
+   decode*  BMP, PNG or JPEG into an Image: its pixels as a raster (a
+            decoder's rows, or a true-colour BMP's rows in place), the
+            header facts of the true-colour BMP it is or would be written as,
+            and the output row geometry of the format asked for (palette
+            formats also keep the indexed source).
    convertImage  an Image into the Planes of a format.
    write*   the planes laid out into the caller's sink: a TextOut (C text, or
             in binary mode the raw bytes the C arrays list) or a byte vector.
@@ -30,6 +32,7 @@
 #include "format_table.h"
 #include "messages.h"
 #include "png_reader.h"
+#include "raster.h"
 #include "raster_image.h"
 #include "simple_rle.h"
 #include "source_header.h"
@@ -67,7 +70,13 @@ struct ConvertOptions {
 
 struct Image {
   std::string name;             /* the file it was read from, for causes */
-  ByteBuffer bytes;             /* the whole true-colour BMP, info.fileSize bytes */
+  /* The pixels the converters read: a decoder's rows, or a true-colour BMP
+     file's rows viewed in place (the file's bytes in raster.storage). */
+  Raster raster;
+  /* The true-colour BMP the image is, or that a decoded one is written as:
+     its bytes up to the pixels (the preview bitmap starts with them) and its
+     header facts. */
+  std::vector<uint8_t> bmpHeader;
   SourceBitmapInfo info = {};
   RowGeometry geometry = {};    /* of the format the image was decoded for */
   RasterImagePtr indexed;       /* palette formats: the decoded indexed input */

@@ -86,10 +86,9 @@ int convertPalette(const Image& image, const FormatRow& format, Planes& planes, 
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
   writePaletteTable(*image.indexed, format, planes.image.get());
-  const uint8_t* pixels = image.bytes.get() + image.info.pixelOffset;
-  const WrittenResult result = convertPalettePixels(
-      image.info, format.code, pixels, image.bytes.get() + image.info.fileSize,
-      planes.image.get() + format.paletteTableBytes, *image.indexed);
+  const WrittenResult result = convertPalettePixels(image.raster, format.code,
+                                                    planes.image.get() + format.paletteTableBytes,
+                                                    image.indexed->palette);
   if (result.code != kResultOk) return refuseConversion(result.code, report);
   planes.convertedSize = result.written;
   return kResultOk;
@@ -102,10 +101,8 @@ int convertPacked(const Image& image, const ConvertOptions& options, Planes& pla
   const int code = allocateOutput(planes.image, static_cast<uint64_t>(size), report);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
-  const int result = packAlphaPlane(
-      image.info, planes.geometry, options.littleBitOrder,
-      {image.bytes.get() + image.info.pixelOffset, image.info.fileSize - image.info.pixelOffset},
-      {planes.image.get(), static_cast<size_t>(size)});
+  const int result = packAlphaPlane(image.raster, planes.geometry, options.littleBitOrder,
+                                    {planes.image.get(), static_cast<size_t>(size)});
   if (result != kResultOk) {
     report.cause(image.name.c_str(), "the pixels cannot be packed into the plane (24- or 32-bit rows needed)");
     return result;
@@ -134,10 +131,8 @@ int convertDirect(const Image& image, const ConvertOptions& options, const Forma
   }
   const DirectColourOptions direct = {options.premultiply, options.dither, options.background};
   int32_t alphaUsed = 0;
-  const WrittenResult result = convertDirectPixels(
-      image.info, geometry, direct, image.bytes.get() + image.info.pixelOffset,
-      image.bytes.get() + image.info.fileSize, planes.image.get(), size, planes.alpha.get(),
-      alphaUsed);
+  const WrittenResult result =
+      convertDirectPixels(image.raster, geometry, direct, planes.image.get(), size, planes.alpha.get(), alphaUsed);
   planes.alphaUsed = alphaUsed != 0;
   if (result.code != kResultOk) return refuseConversion(result.code, report);
   /* The converter writes every byte before `written`, row padding included;
@@ -168,7 +163,7 @@ int convertImage(const Image& image, const ConvertOptions& options, Planes& plan
                  Reporter& report) {
   CauseCapture capture(report);
   const FormatRow* format = formatInfo(options.format);
-  if (format == nullptr || image.bytes == nullptr) {
+  if (format == nullptr || (image.raster.storage == nullptr && image.raster.top == nullptr)) {
     report.cause(image.name.c_str(), "no image of a known format to convert");
     return kResultRefused;
   }

@@ -1,4 +1,5 @@
-/* Inputs into in-memory true-colour BMP images. */
+/* Inputs into images: decoded rasters, or true-colour BMP files viewed in place. */
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +10,14 @@
 #include "bitmap_file.h"
 #include "bmp_reader.h"
 #include "convert.h"
-#include "normalise.h"
+#include "jpeg_reader.h"
+#include "png_reader.h"
 #include "output_file.h"
 
 namespace core {
 namespace {
 
-/* An fmemopen stream over bytes the caller keeps alive (at least one). */
+/* A stream over bytes the caller keeps alive (at least one). */
 FilePtr openMemory(const uint8_t* data, size_t size) {
   return FilePtr(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
 }
@@ -93,38 +95,75 @@ int checkDepth(const Image& image, Reporter& report) {
   return kResultOk;
 }
 
-/* The header, the whole bytes and the depth of a true-colour BMP. */
+/* The header, the whole bytes and the depth of a true-colour BMP; its rows
+   are viewed where they lie in the file's bytes. */
 int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options,
                          Image& image, Reporter& report) {
   const int code = readTrueColourHeader(stream, name, options, image, report);
   if (code != kResultOk) return code;
   const uint32_t fileSize = image.info.fileSize;
-  if (allocateBuffer(image.bytes, fileSize) != kResultOk) {
+  ByteBuffer bytes;
+  if (allocateBuffer(bytes, fileSize) != kResultOk) {
     report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
   std::rewind(stream);
-  if (std::fread(image.bytes.get(), 1, fileSize, stream) != fileSize) {
+  if (std::fread(bytes.get(), 1, fileSize, stream) != fileSize) {
     report.cause(name, std::ferror(stream) ? std::strerror(errno) : "file ended early");
     report.notice(Notice::kMessage, kMsgCannotReadStream);
     return kMsgCannotReadStream;
   }
+  const SourceBitmapInfo& info = image.info;
+  const uint32_t pixelOffset = std::min(info.pixelOffset, fileSize);
+  image.bmpHeader.assign(bytes.get(), bytes.get() + pixelOffset);
+  image.raster = Raster{};
+  viewBottomUp(image.raster, bytes.get() + pixelOffset, fileSize - pixelOffset, info.width, info.height,
+               info.bitCount, info.stride);
+  image.raster.storage = std::move(bytes);
   return checkDepth(image, report);
 }
 
-/* The file bytes of the true-colour BMP the batch run would write beside a
-   PNG, JPEG or indexed BMP input (a PNG decoded under pngAccept, which may
-   take files the batch run refuses); the decoded record goes on return. */
-int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, PngAccept pngAccept,
-                         ByteBuffer& bytes, size_t& size, std::string& cause) {
-  DibImage dib;
+/* The header facts and geometry of a decoded raster as of the true-colour
+   BMP written from it (the batch run's copy), whose header is bmpHeader. */
+int describeDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report) {
+  image.name = name;
+  image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
+  const Raster& raster = image.raster;
+  SourceBitmapInfo& info = image.info;
+  presetSourceBitmapInfo(info);
+  const uint64_t stride = static_cast<uint64_t>(raster.stride < 0 ? -raster.stride : raster.stride);
+  info.pixelOffset = static_cast<uint32_t>(image.bmpHeader.size());
+  info.fileSize = static_cast<uint32_t>(info.pixelOffset + stride * static_cast<uint64_t>(raster.height));
+  info.width = raster.width;
+  info.height = raster.height;
+  info.stride = static_cast<int32_t>(stride);
+  info.bottomUp = 1;
+  info.bitCount = static_cast<int16_t>(raster.bitsPerPixel);
+  const int code = layOutRowGeometry(image.geometry, raster.width);
+  if (code == kResultRefused) report.cause(name, "the image's rows are too large");
+  if (code != kResultOk) return code;
+  info.valid = 1;
+  return checkDepth(image, report);
+}
+
+/* A PNG (decoded under pngAccept, which may take files the batch run
+   refuses), a JPEG or an indexed BMP decoded into the image's raster, with
+   the header of the true-colour BMP the batch run would write beside it. */
+int decodeTrueColour(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options, Image& image,
+                     Reporter& report) {
   int code = kResultRefused;
+  std::string cause;
   switch (kind) {
-    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name, pngAccept); break;
-    case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
-    case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
+    case InputKind::kPng: code = decodePngTrueColour(image.raster, stream, name, options.pngAccept); break;
+    case InputKind::kJpeg: code = decodeJpegTrueColour(image.raster, stream, name); break;
+    case InputKind::kBmp: code = decodeIndexedTrueColour(image.raster, image.bmpHeader, stream, name); break;
   }
-  return code == kResultOk ? encodeBmpFile(dib, bytes, size, cause) : code;
+  if (code == kResultOk && kind != InputKind::kBmp) code = bmpHeaderOf(image.raster, image.bmpHeader, cause);
+  if (code != kResultOk) {
+    if (!cause.empty()) report.cause(name, cause.c_str());
+    return code;
+  }
+  return describeDecoded(name, options, image, report);
 }
 
 int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
@@ -138,26 +177,7 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
   if (code != kResultOk) return code;
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
-
-  ByteBuffer bytes;
-  size_t size = 0;
-  std::string cause;
-  code = encodeTrueColourCopy(stream, name, kind, options.pngAccept, bytes, size, cause);
-  if (code != kResultOk) {
-    if (!cause.empty()) report.cause(name, cause.c_str());
-    return code;
-  }
-  const FilePtr memory = openMemory(bytes.get(), size);
-  if (!memory) {
-    report.notice(Notice::kMessage, kMsgAllocationFailed);
-    return kMsgAllocationFailed;
-  }
-  code = readTrueColourHeader(memory.get(), name, options, image, report);
-  if (code != kResultOk) return code;
-  /* The encoded file becomes the image's bytes as it is: its header says
-     the size it has. */
-  image.bytes = std::move(bytes);
-  return checkDepth(image, report);
+  return decodeTrueColour(stream, name, kind, options, image, report);
 }
 
 }  // namespace

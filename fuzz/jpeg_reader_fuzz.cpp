@@ -1,6 +1,7 @@
-/* The JPEG reader over arbitrary files. A decoded record must be a 24-bit
-   bottom-up image owning exactly biHeight x stride bytes, rows padded with
-   zeros; a refusal must leave no pixels. fuzzResult: readJpegImage's result. */
+/* The JPEG reader over arbitrary files. A decoded raster must be a 32-bit
+   top-down image with opaque alpha owning exactly height x stride bytes,
+   rows padded with zeros; a refusal must leave an empty raster.
+   fuzzResult: readJpegImage's result. */
 #include "fuzz_support.h"
 #include "jpeg_reader.h"
 
@@ -12,26 +13,26 @@ volatile uint32_t sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeScratchFile("input.jpg", data, size);
-  DibImage dib;
-  const int result = readJpegImage(dib, path.c_str());
+  Raster raster;
+  const int result = readJpegImage(raster, path.c_str());
   fuzzResult = result;
   FUZZ_CHECK(result == 0 || result == 1 || result == 1027 || result == 1040);
   if (result != 0) {
-    FUZZ_CHECK(dib.pixels == nullptr);
+    FUZZ_CHECK(raster.top == nullptr && raster.storage == nullptr);
     return 0;
   }
-  const BitmapInfoHeader& header = dib.header;
-  FUZZ_CHECK_EQ(header.biBitCount, 24);
-  FUZZ_CHECK(header.biWidth > 0 && header.biHeight > 0);
-  const uint64_t rowBytes = uint64_t(header.biWidth) * 3;
-  FUZZ_CHECK_EQ(uint64_t(dib.stride), (rowBytes + 3) / 4 * 4);
-  FUZZ_CHECK_EQ(header.biSizeImage, uint64_t(header.biHeight) * uint64_t(dib.stride));
-  FUZZ_CHECK(dib.pixels != nullptr);
+  FUZZ_CHECK_EQ(raster.bitsPerPixel, 32);
+  FUZZ_CHECK(raster.width > 0 && raster.height > 0);
+  const uint64_t rowBytes = uint64_t(raster.width) * 4;
+  FUZZ_CHECK_EQ(uint64_t(raster.stride), rowBytes);
+  FUZZ_CHECK_EQ(raster.size, uint64_t(raster.height) * uint64_t(raster.stride));
+  FUZZ_CHECK(raster.top == raster.storage.get() && raster.top != nullptr);
   uint32_t sum = 0;
-  for (uint32_t i = 0; i < header.biSizeImage; ++i) sum += dib.pixels[i];
-  for (int32_t row = 0; row < header.biHeight; ++row) {
-    for (uint64_t pad = rowBytes; pad < uint64_t(dib.stride); ++pad) {
-      FUZZ_CHECK_EQ(dib.pixels[uint64_t(row) * dib.stride + pad], 0);
+  for (int32_t row = 0; row < raster.height; ++row) {
+    for (int32_t x = 0; x < raster.width; ++x) {
+      const uint8_t* pixel = raster.row(row) + 4 * x;
+      sum += pixel[0] + pixel[1] + pixel[2];
+      FUZZ_CHECK_EQ(pixel[3], 255);
     }
   }
   sink = sum;

@@ -186,11 +186,6 @@ int loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
   return result;
 }
 
-int decodeIndexedTrueColour(DibImage& dib, FILE* stream, const char* name) {
-  int result = loadBmpStream(dib, stream, name);
-  if (result == kResultOk) result = expandWithoutTable(dib, name);
-  return result;
-}
 
 int loadBmpFile(DibImage& dib, const char* path) {
   std::string cause;
@@ -260,20 +255,21 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
 namespace {
 
 /* The file's headers up to the pixel offset (the gap to an aligned offset
-   stays zero) and the byte count of the rows that follow. */
-int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& pixelBytes,
-                 std::string& cause) {
-  const uint32_t bits = dib.header.biBitCount;
+   stays zero) for rows of `stride` bytes, and the byte count of the rows
+   that follow. */
+int bmpHeadersOf(const BitmapInfoHeader& info, uint32_t offsetAlign, int64_t stride, bool hasPixels,
+                 std::vector<uint8_t>& headers, uint64_t& pixelBytes, std::string& cause) {
+  const uint32_t bits = info.biBitCount;
   if (bits != 24 && bits != 32) {
     cause = "only 24- and 32-bit bitmaps are written, not " + std::to_string(bits);
     return kResultRefused;
   }
-  const uint64_t size = bmpRows(dib.header.biHeight) * static_cast<uint64_t>(dib.stride < 0 ? 0 : dib.stride);
-  if (dib.stride < 0 || size > dib.header.biSizeImage || (size > 0 && dib.pixels == nullptr)) {
+  const uint64_t size = bmpRows(info.biHeight) * static_cast<uint64_t>(stride < 0 ? 0 : stride);
+  if (stride < 0 || size > info.biSizeImage || (size > 0 && !hasPixels)) {
     cause = "pixel buffer shorter than rows x stride";
     return kResultRefused;
   }
-  const uint64_t offBits = bytes::roundUp<uint64_t>(kBmpHeaderBytes, dib.offsetAlign > 0 ? dib.offsetAlign : 1);
+  const uint64_t offBits = bytes::roundUp<uint64_t>(kBmpHeaderBytes, offsetAlign > 0 ? offsetAlign : 1);
   if (!bytes::fitsUint32(offBits + size)) {
     cause = "bitmap too large for its file header";
     return kResultRefused;
@@ -282,25 +278,71 @@ int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& p
   uint8_t* at = headers.data();
   bytes::put32(bytes::put16(at, kBmpSignature), static_cast<uint32_t>(offBits + size));
   bytes::put32(at + 10, static_cast<uint32_t>(offBits));
-  std::memcpy(at + kBmpFileHeaderBytes, &dib.header, sizeof dib.header);
+  std::memcpy(at + kBmpFileHeaderBytes, &info, sizeof info);
   pixelBytes = size;
+  return kResultOk;
+}
+
+int bmpHeadersOf(const DibImage& dib, std::vector<uint8_t>& headers, uint64_t& pixelBytes, std::string& cause) {
+  return bmpHeadersOf(dib.header, dib.offsetAlign, dib.stride, dib.pixels != nullptr, headers, pixelBytes, cause);
+}
+
+/* The bytes a row of the raster takes in its file: its stride. */
+uint64_t rowBytesOf(const Raster& raster) {
+  return static_cast<uint64_t>(raster.stride < 0 ? -raster.stride : raster.stride);
+}
+
+/* The information header a decoded raster's file carries: its size and
+   depth, nothing else. */
+BitmapInfoHeader infoHeaderOf(const Raster& raster) {
+  BitmapInfoHeader info{};
+  info.biSize = kBmpInfoBytes;
+  info.biWidth = raster.width;
+  info.biHeight = raster.height;
+  info.biPlanes = 1;
+  info.biBitCount = static_cast<uint16_t>(raster.bitsPerPixel);
+  info.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(raster.height) * rowBytesOf(raster));
+  return info;
+}
+
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, stream) == size;
+}
+
+/* The name of the copy beside inputPath, with suffix, into outputPath. */
+int copyName(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix) {
+  std::unique_ptr<char[]> input;
+  int result = duplicatePath(input, inputPath);
+  if (result != kResultOk) return fail(inputPath, result, "out of memory");
+  result = deriveOutputPath(outputPath, outputSize, input.get(), suffix);
+  if (result != kResultOk) return fail(inputPath, result, "the name of the converted bitmap is too long");
   return kResultOk;
 }
 
 }  // namespace
 
-int encodeBmpFile(const DibImage& dib, ByteBuffer& file, size_t& size, std::string& cause) {
-  std::vector<uint8_t> headers;
+int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause) {
   uint64_t pixelBytes = 0;
-  const int code = bmpHeadersOf(dib, headers, pixelBytes, cause);
-  if (code != kResultOk) return code;
-  size = headers.size() + static_cast<size_t>(pixelBytes);
-  if (allocateBuffer(file, size) != kResultOk) {
-    cause = "out of memory";
-    return kResultOutOfMemory;
+  return bmpHeadersOf(infoHeaderOf(raster), 1, static_cast<int64_t>(rowBytesOf(raster)), raster.top != nullptr,
+                      header, pixelBytes, cause);
+}
+
+int decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name) {
+  raster = Raster{};
+  DibImage dib;
+  int result = loadBmpStream(dib, stream, name);
+  if (result == kResultOk) result = expandWithoutTable(dib, name);
+  uint64_t pixelBytes = 0;
+  std::string cause;
+  if (result == kResultOk) result = bmpHeadersOf(dib, header, pixelBytes, cause);
+  if (result != kResultOk) {
+    if (!cause.empty()) reportCause(name, cause.c_str());
+    return result;
   }
-  std::memcpy(file.get(), headers.data(), headers.size());
-  if (pixelBytes != 0) std::memcpy(file.get() + headers.size(), dib.pixels.get(), static_cast<size_t>(pixelBytes));
+  const uint8_t* stored = dib.pixels.get();
+  raster.storage = std::move(dib.pixels);
+  viewBottomUp(raster, stored, static_cast<size_t>(pixelBytes), dib.header.biWidth,
+               static_cast<int32_t>(bmpRows(dib.header.biHeight)), dib.header.biBitCount, dib.stride);
   return kResultOk;
 }
 
@@ -313,8 +355,28 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   OutputFile file;
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
   errno = 0;
-  const bool written = std::fwrite(headers.data(), 1, headers.size(), file.stream()) == headers.size() &&
-                       (pixelBytes == 0 || std::fwrite(dib.pixels.get(), 1, pixelBytes, file.stream()) == pixelBytes);
+  if (!writeAll(file.stream(), headers.data(), headers.size()) ||
+      !writeAll(file.stream(), dib.pixels.get(), static_cast<size_t>(pixelBytes))) {
+    return fail(path, kResultFileError,
+                std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
+  }
+  if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
+  return kResultOk;
+}
+
+int saveRasterBmp(const Raster& raster, const char* path) {
+  std::vector<uint8_t> headers;
+  std::string cause;
+  const int code = bmpHeaderOf(raster, headers, cause);
+  if (code != kResultOk) return fail(path, code, cause);
+  OutputFile file;
+  if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
+  errno = 0;
+  bool written = writeAll(file.stream(), headers.data(), headers.size());
+  /* The file stores the bottom row first. */
+  for (int32_t y = raster.height - 1; written && y >= 0; --y) {
+    written = writeAll(file.stream(), raster.row(y), static_cast<size_t>(rowBytesOf(raster)));
+  }
   if (!written) {
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
@@ -325,17 +387,19 @@ int saveBmpFile(const DibImage& dib, const char* path) {
 
 int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
                         TrueColourDecoder decode) {
-  std::unique_ptr<char[]> input;
-  int result = duplicatePath(input, inputPath);
-  if (result != kResultOk) return fail(inputPath, result, "out of memory");
-  result = deriveOutputPath(outputPath, outputSize, input.get(), suffix);
-  if (result != kResultOk) return fail(inputPath, result, "the name of the converted bitmap is too long");
-  DibImage dib;
-  result = decode(dib, input.get());
-  if (result == kResultOk) result = saveBmpFile(dib, outputPath);
+  int result = copyName(inputPath, outputPath, outputSize, suffix);
+  if (result != kResultOk) return result;
+  Raster raster;
+  result = decode(raster, inputPath);
+  if (result == kResultOk) result = saveRasterBmp(raster, outputPath);
   return result;
 }
 
 int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize) {
-  return writeTrueColourCopy(inputPath, outputPath, outputSize, "_NP_", loadIndexedAsRgb24);
+  int result = copyName(inputPath, outputPath, outputSize, "_NP_");
+  if (result != kResultOk) return result;
+  DibImage dib;
+  result = loadIndexedAsRgb24(dib, inputPath);
+  if (result == kResultOk) result = saveBmpFile(dib, outputPath);
+  return result;
 }

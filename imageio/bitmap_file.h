@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "raster.h"
 #include "raster_image.h"
 
 /* Decoded images above this many bytes are refused before allocation. */
@@ -43,16 +44,24 @@ int loadBmpFile(DibImage& dib, const char* path);
 int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 int loadBmpStream(DibImage& dib, FILE* stream, const char* name);
-/* The bytes of the file saveBmpFile writes into a new buffer of size bytes:
-   only 24- and 32-bit records (1 with cause otherwise); 1040 when the buffer
-   cannot be had. */
-int encodeBmpFile(const DibImage& dib, ByteBuffer& file, size_t& size, std::string& cause);
-/* encodeBmpFile written whole through an OutputFile (a failed write leaves
-   the previous file, if any, untouched). */
+/* A 24- or 32-bit record written whole as a BMP file through an OutputFile
+   (a failed write leaves the previous file, if any, untouched); other depths
+   are refused (1). */
 int saveBmpFile(const DibImage& dib, const char* path);
+/* The file a 24- or 32-bit raster's BMP copy starts with, up to its pixels:
+   file header and a 40-byte information header giving only the size, depth
+   and biSizeImage (rows x stride); 1 with cause for another depth. */
+int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause);
+/* That header and the raster's rows, bottom row first, as one BMP file
+   written through an OutputFile. */
+int saveRasterBmp(const Raster& raster, const char* path);
+/* An indexed BMP (one with a colour table) from an open stream, expanded
+   to 24 bits into raster (a bottom-up view of rows it owns), with the
+   headers of the file its batch copy has; name appears in causes. */
+int decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name);
 
-/* Shared by the normalisers: decode inputPath into a true-colour record with
-   `decode`, derive the output name with `suffix` and save the record there. */
-using TrueColourDecoder = int (*)(DibImage& dib, const char* path);
+/* Shared by the normalisers: derive the copy's name from inputPath with
+   `suffix`, decode inputPath with `decode` and save the raster there. */
+using TrueColourDecoder = int (*)(Raster& raster, const char* path);
 int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
                         TrueColourDecoder decode);

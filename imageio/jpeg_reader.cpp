@@ -1,4 +1,5 @@
-/* JPEG input through libjpeg, written out as a 32-bit BMP with opaque alpha. */
+/* JPEG input through libjpeg into a 32-bit raster with opaque alpha; the
+   batch run's BMP copy of it. */
 #include "jpeg_reader.h"
 
 #include <cerrno>
@@ -75,7 +76,7 @@ int refuse(JpegDecode& decode, const std::string& cause) {
 }
 
 /* Holds no object with a destructor, so that a longjmp out of libjpeg skips none. */
-int decodeJpeg(JpegDecode& decode, uint32_t bits, DibImage& dib) {
+int decodeJpeg(JpegDecode& decode, Raster& raster) {
   j_decompress_ptr info = &decode.info;
   if (setjmp(decode.errors.jump)) {
     decode.cause = std::string("libjpeg: ") + decode.errors.message;
@@ -90,12 +91,12 @@ int decodeJpeg(JpegDecode& decode, uint32_t bits, DibImage& dib) {
   }
   const uint64_t width = info->image_width;
   const uint64_t height = info->image_height;
-  /* The limit holds for the 24-bit rows whichever depth is asked for. */
+  /* The limit holds for 24-bit rows, though 32-bit ones are decoded. */
   if (height * bytes::roundUp<uint64_t>(width * 3, 4) > kMaxDecodedImageBytes) {
     return refuse(decode, "declared size " + std::to_string(width) + " x " + std::to_string(height) +
                               " is too large");
   }
-  const uint64_t pixelBytes = bits / 8;
+  constexpr uint64_t pixelBytes = 4;
   const uint64_t stride = bytes::roundUp<uint64_t>(width * pixelBytes, 4);
   if (allocateBuffer(decode.pixels, height * stride) == kResultOk) {
     decode.rows.reset(new (std::nothrow) JSAMPROW[height > 0 ? height : 1]);
@@ -104,11 +105,10 @@ int decodeJpeg(JpegDecode& decode, uint32_t bits, DibImage& dib) {
     decode.cause = "out of memory";
     return kResultOutOfMemory;
   }
-  /* Scanline 0 is the top; BMP rows run bottom-up. */
-  for (uint64_t i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + (height - 1 - i) * stride;
+  for (uint64_t i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + i * stride;
 
-  /* libjpeg-turbo delivers the record's byte order itself, with alpha 255. */
-  info->out_color_space = bits == 32 ? JCS_EXT_BGRA : JCS_EXT_BGR;
+  /* libjpeg-turbo delivers the raster's byte order itself, with alpha 255. */
+  info->out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(info);
   if (info->output_width != width || info->output_height != height ||
       static_cast<uint64_t>(info->output_components) != pixelBytes) {
@@ -124,15 +124,8 @@ int decodeJpeg(JpegDecode& decode, uint32_t bits, DibImage& dib) {
   }
   jpeg_finish_decompress(info);
 
-  dib.header = BitmapInfoHeader{};
-  dib.header.biSize = 40;
-  dib.header.biWidth = static_cast<int32_t>(width);
-  dib.header.biHeight = static_cast<int32_t>(height);
-  dib.header.biPlanes = 1;
-  dib.header.biBitCount = static_cast<uint16_t>(bits);
-  dib.header.biSizeImage = static_cast<uint32_t>(height * stride);
-  dib.stride = static_cast<int32_t>(stride);
-  dib.pixels = std::move(decode.pixels);
+  ownRows(raster, std::move(decode.pixels), static_cast<int32_t>(width), static_cast<int32_t>(height), 32,
+          static_cast<int64_t>(stride));
   return kResultOk;
 }
 
@@ -156,20 +149,25 @@ int readWholeFile(JpegDecode& decode, FILE* stream) {
   return kResultOk;
 }
 
-/* A JPEG stream decoded into a record of 24 or 32 bits. */
-int readStream(DibImage& dib, FILE* stream, const char* name, uint32_t bits) {
+}  // namespace
+
+int decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name) {
+  raster = Raster{};
   JpegDecode decode;
   decode.info.err = jpeg_std_error(&decode.errors.manager);
   decode.errors.manager.error_exit = failDecode;
   decode.errors.manager.emit_message = emitMessage;
   decode.errors.manager.output_message = silence;
   int result = readWholeFile(decode, stream);
-  if (result == kResultOk) result = decodeJpeg(decode, bits, dib);
-  if (result != kResultOk) reportCause(name, decode.cause.c_str());
+  if (result == kResultOk) result = decodeJpeg(decode, raster);
+  if (result != kResultOk) {
+    reportCause(name, decode.cause.c_str());
+    raster = Raster{};
+  }
   return result;
 }
 
-int readFile(DibImage& dib, const char* path, uint32_t bits) {
+int readJpegImage(Raster& raster, const char* path) {
   std::string openCause;
   bool notRegular = false;
   FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
@@ -177,17 +175,9 @@ int readFile(DibImage& dib, const char* path, uint32_t bits) {
     reportCause(path, openCause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return readStream(dib, stream.get(), path, bits);
+  return decodeJpegTrueColour(raster, stream.get(), path);
 }
 
-int readJpegAsRgb32(DibImage& dib, const char* path) { return readFile(dib, path, 32); }
-
-}  // namespace
-
-int readJpegImage(DibImage& dib, const char* path) { return readFile(dib, path, 24); }
-
-int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name) { return readStream(dib, stream, name, 32); }
-
 int convertJpegToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
-  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readJpegAsRgb32);
+  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readJpegImage);
 }

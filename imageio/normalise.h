@@ -10,19 +10,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-
-#include "png_reader.h"
-#include "raster_image.h"
 
 int convertPngToBmp(const char* inputPath, char* outputPath, size_t outputSize);
 int convertJpegToBmp(const char* inputPath, char* outputPath, size_t outputSize);
 int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize);
 
-/* The same true-colour records decoded from an open stream into dib, for
-   callers that keep them in memory (encodeBmpFile gives the file's bytes).
-   dib is a fresh DibImage; name appears in causes. A PNG decodes under the
-   rule accept names (png_reader.h); convertPngToBmp keeps the batch rule. */
-int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name, PngAccept accept);
-int decodeJpegTrueColour(DibImage& dib, FILE* stream, const char* name);
-int decodeIndexedTrueColour(DibImage& dib, FILE* stream, const char* name);

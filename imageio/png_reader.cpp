@@ -1,4 +1,4 @@
-/* PNG input through libpng, written out as a true-colour BMP. */
+/* PNG input through libpng into a raster; the batch run's BMP copy of it. */
 #include "png_reader.h"
 
 #include <png.h>
@@ -84,7 +84,7 @@ void widenToTrueColour(png_structp png) {
 }
 
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
-int decodePng(PngDecode& decode, PngAccept accept, DibImage& dib) {
+int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
   if (setjmp(png_jmpbuf(decode.png))) return kResultRefused;
   png_set_read_fn(decode.png, &decode, readBytes);
   png_read_info(decode.png, decode.info);
@@ -115,40 +115,29 @@ int decodePng(PngDecode& decode, PngAccept accept, DibImage& dib) {
 
   const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
   if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
-  dib.stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
-  const uint64_t size = uint64_t{height} * static_cast<uint64_t>(dib.stride);
+  const int32_t stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
+  const uint64_t size = uint64_t{height} * static_cast<uint64_t>(stride);
   if (size > kMaxDecodedImageBytes) return refuseSize(decode, width, height);
 
-  dib.header = BitmapInfoHeader{};
-  dib.header.biSize = 40;
-  dib.header.biWidth = static_cast<int32_t>(width);
-  dib.header.biHeight = static_cast<int32_t>(height);
-  dib.header.biPlanes = 1;
-  dib.header.biBitCount = static_cast<uint16_t>(8 * png_get_channels(decode.png, decode.info));
-  dib.header.biSizeImage = static_cast<uint32_t>(size);
-
-  dib.pixels.reset();
   decode.rows.reset(new (std::nothrow) png_bytep[height > 0 ? height : 1]);
   if (!decode.rows || allocateBuffer(decode.pixels, size) != kResultOk) {
     decode.cause = "out of memory";
     return kResultOutOfMemory;
   }
-  /* PNG row 0 is the top; BMP rows run bottom-up. */
-  for (png_uint_32 i = 0; i < height; ++i) {
-    decode.rows[i] = decode.pixels.get() + uint64_t{height - 1 - i} * static_cast<uint64_t>(dib.stride);
-  }
+  for (png_uint_32 i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + uint64_t{i} * uint64_t(stride);
   png_read_image(decode.png, decode.rows.get());
   png_read_end(decode.png, decode.endInfo);
   for (png_uint_32 i = 0; i < height; ++i) {
-    std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(dib.stride) - rowBytes);
+    std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
   }
-  dib.pixels = std::move(decode.pixels);
+  ownRows(raster, std::move(decode.pixels), static_cast<int32_t>(width), static_cast<int32_t>(height),
+          8 * png_get_channels(decode.png, decode.info), stride);
   return kResultOk;
 }
 
 }  // namespace
 
-int readPngImage(DibImage& dib, const char* path) {
+int readPngImage(Raster& raster, const char* path) {
   std::string openCause;
   bool notRegular = false;
   FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
@@ -156,30 +145,26 @@ int readPngImage(DibImage& dib, const char* path) {
     reportCause(path, openCause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return decodePngTrueColour(dib, stream.get(), path, PngAccept::kBatchRule);
+  return decodePngTrueColour(raster, stream.get(), path, PngAccept::kBatchRule);
 }
 
-int decodePngTrueColour(DibImage& dib, FILE* stream, const char* name, PngAccept accept) {
-  const char* path = name;
+int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept) {
+  raster = Raster{};
   int result = kResultRefused;
-  {
-    PngDecode decode;
-    decode.stream = stream;
-    decode.fileLength = streamLength(stream);
-    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, recordError, ignoreWarning);
-    if (decode.png != nullptr) decode.info = png_create_info_struct(decode.png);
-    if (decode.info != nullptr) decode.endInfo = png_create_info_struct(decode.png);
-    if (decode.endInfo == nullptr) {
-      decode.cause = "libpng structures could not be created";
-    } else {
-      result = decodePng(decode, accept, dib);
-    }
-    if (result != kResultOk) reportCause(path, decode.cause.c_str());
+  PngDecode decode;
+  decode.stream = stream;
+  decode.fileLength = streamLength(stream);
+  decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, recordError, ignoreWarning);
+  if (decode.png != nullptr) decode.info = png_create_info_struct(decode.png);
+  if (decode.info != nullptr) decode.endInfo = png_create_info_struct(decode.png);
+  if (decode.endInfo == nullptr) {
+    decode.cause = "libpng structures could not be created";
+  } else {
+    result = decodePng(decode, accept, raster);
   }
   if (result != kResultOk) {
-    dib.header.biWidth = 0;
-    dib.header.biHeight = 0;
-    dib.pixels.reset();
+    reportCause(name, decode.cause.c_str());
+    raster = Raster{};
   }
   return result;
 }

@@ -1,5 +1,5 @@
-/* PNG decoding with libpng into a bottom-up DibImage, rows padded to 4 bytes
-   with zeros. Two rules say which files decode:
+/* PNG decoding with libpng into a Raster that owns its rows (top-down,
+   padded to 4 bytes with zeros). Two rules say which files decode:
      kBatchRule        8-bit RGB (24 bits) or RGBA (32 bits) without a PLTE
                        chunk; every other file is refused.
      kEveryColourType  every valid colour type and depth: grey, grey + alpha,
@@ -9,13 +9,17 @@
    Alpha is kept as stored (not premultiplied). Results: 0; 1027 cannot open;
    1 refused (outside the rule, larger than the file could hold or than the
    decoded-size limit, or a libpng error such as a corrupt or truncated file);
-   1040 out of memory. On failure biWidth and biHeight are 0 and pixels is
-   null; the cause goes to stderr. */
+   1040 out of memory. On failure the raster is empty; the cause goes to
+   stderr. */
 #pragma once
 
-#include "raster_image.h"
+#include <cstdio>
+
+#include "raster.h"
 
 enum class PngAccept { kBatchRule, kEveryColourType };
 
-/* Into a fresh DibImage, under the batch rule. */
-int readPngImage(DibImage& dib, const char* path);
+/* The file at path, under the batch rule. */
+int readPngImage(Raster& raster, const char* path);
+/* An open stream under the rule accept; name appears in causes. */
+int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept);

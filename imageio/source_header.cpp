@@ -16,8 +16,10 @@ constexpr std::array<uint32_t, 4> kRgb565Masks = {0xF800, 0x07E0, 0x001F, 0};
 
 constexpr SourceHeaderResult codeOnly(int code) { return {code, -1}; }
 
+}  // namespace
+
 /* pixelUnit, outputWidth, rowBytes and rowUnits of the run's format. */
-int layOutRows(RowGeometry& geometry, int32_t width) {
+int layOutRowGeometry(RowGeometry& geometry, int32_t width) {
   const int32_t unit = pixelUnitOf(geometry.format);
   if (unit == 0) return kMsgUnsupportedConvertFormat;
   if (geometry.strideAlign < 1) return kResultRefused;
@@ -52,8 +54,6 @@ int layOutRows(RowGeometry& geometry, int32_t width) {
   geometry.rowUnits = static_cast<int32_t>(rowUnits);
   return kResultOk;
 }
-
-}  // namespace
 
 void presetSourceBitmapInfo(SourceBitmapInfo& info) {
   info = SourceBitmapInfo{};
@@ -116,5 +116,5 @@ SourceHeaderResult parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, 
   info.width = header.width;
   info.height = static_cast<int32_t>(header.rows());
   info.stride = static_cast<int32_t>(stride);
-  return codeOnly(layOutRows(geometry, info.width));
+  return codeOnly(layOutRowGeometry(geometry, info.width));
 }

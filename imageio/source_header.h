@@ -45,6 +45,10 @@ struct SourceHeaderResult {
   int64_t shortInfoSize;  /* biSize when below 40 (code 514), else -1 */
 };
 
+/* The geometry of rows width pixels wide: 0, 520, 529, or 1 for a
+   strideAlign below 1 or a size that overflows int32. */
+int layOutRowGeometry(RowGeometry& geometry, int32_t width);
+
 /* An empty file returns 0 with valid 0; a file of 1 to 53 bytes gives 514. */
 SourceHeaderResult readSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);
 SourceHeaderResult parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, SourceBitmapInfo& info);

@@ -33,10 +33,10 @@ uint8_t luminanceOf(const uint8_t* pixel) {
   return static_cast<uint8_t>(std::clamp(luma, 0.0, 255.0));
 }
 
-bool alphaVaries(const SourceBitmapInfo& source, const uint8_t* pixels) {
-  const uint8_t first = pixels[kAlphaByte];
+bool alphaVaries(const Raster& source) {
+  const uint8_t first = source.row(0)[kAlphaByte];
   for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* row = pixels + int64_t{y} * source.stride;
+    const uint8_t* row = source.row(y);
     for (int32_t x = 0; x < source.width; ++x) {
       if (row[int64_t{x} * 4 + kAlphaByte] != first) return true;
     }
@@ -48,34 +48,32 @@ bool alphaVaries(const SourceBitmapInfo& source, const uint8_t* pixels) {
    luminance. */
 uint8_t valueOf(const uint8_t* pixel, bool alpha) { return alpha ? pixel[kAlphaByte] : luminanceOf(pixel); }
 
-/* The source's rows lie inside pixels and its bit count is one the rule reads. */
-bool sourceReadable(const SourceBitmapInfo& source, std::span<const uint8_t> pixels) {
-  const int64_t area = bytes::checkedProduct(source.height, source.stride);
-  return (source.bitCount == 24 || source.bitCount == 32) && source.width >= 1 && source.height >= 1 &&
-         int64_t{source.width} * (source.bitCount / 8) <= source.stride && area >= 0 &&
-         static_cast<uint64_t>(area) <= pixels.size();
+/* The source's rows lie in its span and its bit count is one the rule reads. */
+bool sourceReadable(const Raster& source) {
+  const int64_t rowRead = int64_t{source.width} * (source.bitsPerPixel / 8);
+  const int64_t step = source.stride < 0 ? -source.stride : source.stride;
+  return (source.bitsPerPixel == 24 || source.bitsPerPixel == 32) && source.width >= 1 && source.height >= 1 &&
+         rowRead <= step && source.holdsRows(rowRead, true);
 }
 
 }  // namespace
 
-int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
-                   std::span<const uint8_t> pixels, std::span<uint8_t> plane) {
+int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane) {
   const int32_t bits = packedBits(geometry.format);
-  const int32_t bytesPerPixel = source.bitCount / 8;
+  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
   /* Sizes come from the file: every row read and written must lie inside
      its row and its buffer before anything is touched. */
   const int64_t planeSize = bytes::checkedProduct(source.height, geometry.rowBytes);
   const int64_t packedRowBytes = (int64_t{source.width} * bits + 7) / 8;
-  if (bits == 0 || !sourceReadable(source, pixels) || packedRowBytes > geometry.rowBytes || planeSize < 0 ||
+  if (bits == 0 || !sourceReadable(source) || packedRowBytes > geometry.rowBytes || planeSize < 0 ||
       static_cast<uint64_t>(planeSize) > plane.size()) {
     return kResultRefused;
   }
 
-  const bool alpha = source.bitCount == 32 && alphaVaries(source, pixels.data());
+  const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
   std::fill_n(plane.begin(), planeSize, uint8_t{0});
   for (int32_t y = 0; y < source.height; ++y) {
-    /* The last stored row is the top of the picture. */
-    const uint8_t* pixel = pixels.data() + int64_t{source.height - 1 - y} * source.stride;
+    const uint8_t* pixel = source.row(y);
     uint8_t* row = plane.data() + int64_t{y} * geometry.rowBytes;
     for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
       const uint32_t value = valueOf(pixel, alpha) >> (8 - bits);
@@ -86,14 +84,14 @@ int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, 
   return kResultOk;
 }
 
-int alphaPlaneValues(const SourceBitmapInfo& source, std::span<const uint8_t> pixels, std::vector<uint8_t>& values) {
-  if (!sourceReadable(source, pixels)) return kResultRefused;
-  const int32_t bytesPerPixel = source.bitCount / 8;
-  const bool alpha = source.bitCount == 32 && alphaVaries(source, pixels.data());
+int alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values) {
+  if (!sourceReadable(source)) return kResultRefused;
+  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
+  const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
   values.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
   uint8_t* out = values.data();
   for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* pixel = pixels.data() + int64_t{source.height - 1 - y} * source.stride;
+    const uint8_t* pixel = source.row(y);
     for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, alpha);
   }
   return kResultOk;

@@ -1,6 +1,6 @@
 /* Packed alpha planes ("-A8", "-A4", "-A1"): one value per pixel of a 24- or
-   32-bit bottom-up BMP, narrowed to the format's 8, 4 or 1 bits and packed
-   into the caller's buffer, top row first. Results: 0, or 1 for a source of
+   32-bit raster, narrowed to the format's 8, 4 or 1 bits and packed into the
+   caller's buffer, top row first. Results: 0, or 1 for a source of
    another bit count, a format that is not a packed plane, an empty picture or
    a buffer shorter than the rows. Allocates and prints nothing. */
 #pragma once
@@ -9,20 +9,20 @@
 #include <span>
 #include <vector>
 
+#include "raster.h"
 #include "source_header.h"
 
 /* The value is the pixel's alpha when a 32-bit source's alpha varies, else its
    luminance (a uniform alpha carries no shape). The first pixel of a byte lies
    in its most significant bits, or with littleBitOrder in its least
-   significant ones. pixels starts at the first stored row and holds height x
-   stride bytes. Each output row takes geometry.rowBytes bytes and starts on a
+   significant ones. The raster's whole rows must lie in its stored span.
+   Each output row takes geometry.rowBytes bytes and starts on a
    byte; plane receives height x rowBytes bytes, all written, the bits after
    the picture's width 0. Nothing is written when the result is 1. */
-int packAlphaPlane(const SourceBitmapInfo& source, const RowGeometry& geometry, bool littleBitOrder,
-                   std::span<const uint8_t> pixels, std::span<uint8_t> plane);
+int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane);
 
-/* The 8-bit value each pixel of a 24- or 32-bit bottom-up BMP gives by the
-   rule above (before narrowing): width x height bytes, rows top-down, into
+/* The 8-bit value each pixel of a 24- or 32-bit raster gives by the rule
+   above (before narrowing): width x height bytes, rows top-down, into
    values. Results: 0, or 1 for a source of another bit count, an empty
-   picture or pixels shorter than its rows. */
-int alphaPlaneValues(const SourceBitmapInfo& source, std::span<const uint8_t> pixels, std::vector<uint8_t>& values);
+   picture or rows outside its stored span. */
+int alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values);

@@ -1,5 +1,5 @@
-/* Direct-colour conversion: one pass over the bottom-up rows, one table row
-   per output format. */
+/* Direct-colour conversion: one pass over the rows, one table row per
+   output format. */
 #include "direct_colour.h"
 
 #include <algorithm>
@@ -229,10 +229,10 @@ struct AlphaTracker {
 
 /* Everything one conversion needs after the checks have passed. */
 struct DirectJob {
-  const uint8_t* pixelData;
+  const uint8_t* top;
   int32_t width;
   int32_t height;
-  int32_t stride;
+  int64_t stride;
   int32_t rowUnits;
   bool premultiply;
   bool dither;
@@ -257,15 +257,11 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   const bool ditherOn = job.dither && format.dithered;
   const bool flattenOn = !format.alphaMeaningful && job.background >= 0;
   AlphaTracker tracker = trackerOut;
-  if (width > 0 && height > 0) {
-    tracker.start(readPixel(job.pixelData + static_cast<int64_t>(height - 1) * job.stride,
-                            PixelSize).alpha);
-  }
+  if (width > 0 && height > 0) tracker.start(readPixel(job.top, PixelSize).alpha);
   uint8_t* cursor = job.out;
   uint8_t* alphaCursor = job.alphaOut;
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* src =
-        width > 0 ? job.pixelData + static_cast<int64_t>(height - 1 - i) * job.stride : nullptr;
+    const uint8_t* src = width > 0 ? job.top + static_cast<int64_t>(i) * job.stride : nullptr;
     const uint8_t* offsets = kDitherMatrix4x4[i & 3];
     int32_t j = 0;
     while (j < width) {
@@ -324,11 +320,10 @@ constexpr auto kRowConverters = rowConvertersFor(std::make_index_sequence<kForma
 
 }  // namespace
 
-WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
-                                  const DirectColourOptions& options, const uint8_t* pixelData,
-                                  const uint8_t* dataEnd, uint8_t* out, size_t outSize,
+WrittenResult convertDirectPixels(const Raster& source, const RowGeometry& geometry,
+                                  const DirectColourOptions& options, uint8_t* out, size_t outSize,
                                   uint8_t* alphaOut, int32_t& alphaUsed) {
-  const int32_t pixelSize = sourcePixelSize(source.bitCount);
+  const int32_t pixelSize = sourcePixelSize(source.bitsPerPixel);
   if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
 
   const int32_t width = source.width;
@@ -352,15 +347,9 @@ WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeome
   const bool hasPixels = width > 0 && height > 0;
   if (format->alphaPlane && hasPixels && alphaOut == nullptr) return {kResultRefused, 0};
   if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) return {kMsgYuvOddWidth, 0};
-  /* The first row converted is the last one stored: it decides at once
-     whether the pixel data reaches far enough. */
-  const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
-                                                     static_cast<int64_t>(width) * pixelSize, false);
-  if (hasPixels && (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd))) {
-    return {kMsgFileSizeSmall, 0};
-  }
+  if (hasPixels && !source.holdsRows(static_cast<int64_t>(width) * pixelSize, false)) return {kMsgFileSizeSmall, 0};
 
-  DirectJob job = {pixelData, width, height, source.stride, geometry.rowUnits,
+  DirectJob job = {source.top, width, height, source.stride, geometry.rowUnits,
                    options.premultiply, options.dither, options.background, out, alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);

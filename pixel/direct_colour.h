@@ -1,7 +1,7 @@
-/* Direct-colour conversion: true-colour BMP pixels (8/24/32-bit, bottom-up)
-   into 16-bit, 32-bit-unit, YUV 4:2:2 and colour-plus-alpha formats, with
-   optional premultiplication and 4x4 ordered dither, rows flipped top-down and
-   padded to rowUnits. Writes straight into the caller's buffers (no
+/* Direct-colour conversion: a raster's pixels (8/24/32-bit) into 16-bit,
+   32-bit-unit, YUV 4:2:2 and colour-plus-alpha formats, with optional
+   premultiplication and 4x4 ordered dither, rows top-down and padded to
+   rowUnits. Writes straight into the caller's buffers (no
    allocation). Returns the bytes written to out, or code 519, 520, 527 or
    528, or 1 for a too-small out buffer; prints nothing.
 
@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "messages.h"
+#include "raster.h"
 #include "source_header.h"
 
 struct DirectColourOptions {
@@ -26,15 +27,13 @@ struct DirectColourOptions {
   int32_t background = -1;
 };
 
-/* pixelData: first pixel byte of the file image; dataEnd: its end (every
-   source byte read lies before it, else 527). out holds outSize bytes; the
-   rows need pixelUnit x rowUnits x height of them (1 otherwise).
-   alphaOut receives width x height bytes for codes 4, 5, 18 and 19 (1 when
-   it is null there). alphaUsed: 1 when the image carries meaningful alpha.
-   Negative width or height returns 1. */
-WrittenResult convertDirectPixels(const SourceBitmapInfo& source, const RowGeometry& geometry,
-                                  const DirectColourOptions& options, const uint8_t* pixelData,
-                                  const uint8_t* dataEnd, uint8_t* out, size_t outSize,
+/* Every source byte read lies in the raster's stored rows (else 527). out
+   holds outSize bytes; the rows need pixelUnit x rowUnits x height of them
+   (1 otherwise). alphaOut receives width x height bytes for codes 4, 5, 18
+   and 19 (1 when it is null there). alphaUsed: 1 when the image carries
+   meaningful alpha. Negative width or height returns 1. */
+WrittenResult convertDirectPixels(const Raster& source, const RowGeometry& geometry,
+                                  const DirectColourOptions& options, uint8_t* out, size_t outSize,
                                   uint8_t* alphaOut, int32_t& alphaUsed);
 
 /* Pixels as (R << 16) | (G << 8) | B; result (Y2 << 24) | (V << 16) | (Y1 << 8) | U. */

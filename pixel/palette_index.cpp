@@ -72,33 +72,30 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
   return result;
 }
 
-WrittenResult convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
-                                   const uint8_t* pixelData, const uint8_t* dataEnd, uint8_t* out,
-                                   const RasterImage& image) {
-  const int32_t pixelSize = sourcePixelSize(source.bitCount);
+WrittenResult convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette) {
+  const int32_t pixelSize = sourcePixelSize(source.bitsPerPixel);
   if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
-  const FormatRow* palette = formatInfo(format);
-  if (palette == nullptr || palette->group != kGroupPalette) return {kMsgUnsupportedConvertFormat, 0};
+  const FormatRow* row = formatInfo(format);
+  if (row == nullptr || row->group != kGroupPalette) return {kMsgUnsupportedConvertFormat, 0};
   const int32_t width = source.width;
   const int32_t height = source.height;
   if (width <= 0 || height <= 0) return {kResultOk, 0};
   if (bytes::checkedProduct(width, height) > INT32_MAX) return {kResultRefused, 0};
-  const int64_t span = pixel_support::storedRowsSpan(height, source.stride,
-                                                     static_cast<int64_t>(width) * pixelSize, true);
-  if (span < 0 || span > pixel_support::bytesBetween(pixelData, dataEnd) || out == nullptr) {
+  if (!source.holdsRows(static_cast<int64_t>(width) * pixelSize, true) || out == nullptr) {
     return {kMsgFileSizeSmall, 0};
   }
 
-  NearestEntryMemo memo(image.palette, palette->paletteEntries);
-  const int32_t perByte = 8 / palette->indexBits;
+  NearestEntryMemo memo(palette, row->paletteEntries);
+  const int32_t indexBits = row->indexBits;
+  const int32_t perByte = 8 / indexBits;
   uint8_t* cursor = out;
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* src = pixelData + static_cast<int64_t>(height - 1 - i) * source.stride;
+    const uint8_t* src = source.row(i);
     uint32_t packed = 0;
     int32_t pending = 0;
     for (int32_t j = 0; j < width; ++j, src += pixelSize) {
       const uint32_t rgb = (uint32_t{src[2]} << 16) | (uint32_t{src[1]} << 8) | src[0];
-      packed = (packed << palette->indexBits) | static_cast<uint32_t>(memo.lookup(rgb));
+      packed = (packed << indexBits) | static_cast<uint32_t>(memo.lookup(rgb));
       if (++pending == perByte) {
         *cursor++ = static_cast<uint8_t>(packed);
         packed = 0;
@@ -106,7 +103,7 @@ WrittenResult convertPalettePixels(const SourceBitmapInfo& source, int32_t forma
       }
     }
     /* a partly filled byte is completed with zero bits on the right */
-    if (pending != 0) *cursor++ = static_cast<uint8_t>(packed << (8 - pending * palette->indexBits));
+    if (pending != 0) *cursor++ = static_cast<uint8_t>(packed << (8 - pending * indexBits));
   }
   return {kResultOk, static_cast<int32_t>(cursor - out)};
 }

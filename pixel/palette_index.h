@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "messages.h"
+#include "raster.h"
 #include "raster_image.h"
-#include "source_header.h"
 
 /* Index 0 .. count - 1 of the nearest entry, 0 when count <= 0. The alpha
    term counts only when bitCount is not 24. */
@@ -20,8 +20,6 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
                                 int32_t count);
 
 /* Codes 6 and 12 search 256 entries, 7 searches 16, 8 searches 2 of
-   image.palette. Pixels match by red, green and blue only: the output table
+   palette. Pixels match by red, green and blue only: the output table
    carries no per-entry alpha, so a 32-bit pixel's alpha byte is skipped. */
-WrittenResult convertPalettePixels(const SourceBitmapInfo& source, int32_t format,
-                                   const uint8_t* pixelData, const uint8_t* dataEnd, uint8_t* out,
-                                   const RasterImage& image);
+WrittenResult convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette);

@@ -28,8 +28,13 @@ uint32_t colourAt(int x, int y) {
          uint32_t(x * y * 7);
 }
 
+/* The image as the true-colour BMP file it is or is written as: its header,
+   then its rows bottom row first. */
 std::vector<uint8_t> imageBytes(const core::Image& image) {
-  return {image.bytes.get(), image.bytes.get() + image.info.fileSize};
+  std::vector<uint8_t> file = image.bmpHeader;
+  const Raster& raster = image.raster;
+  for (int32_t y = raster.height - 1; y >= 0; --y) file.insert(file.end(), raster.row(y), raster.row(y) + image.info.stride);
+  return file;
 }
 
 TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {

@@ -124,7 +124,7 @@ TEST_F(BinaryOutput, ConvertedBitmapRowsBottomUpWithPadding) {
     }
     setImage(job, kFormat565, 3, 2, rowUnits, rowUnits * 2, pixels);
     const Bytes source = sourceBmp(3, 2);
-    copyInto(job.image.bytes, source);
+    job.image.bmpHeader.assign(source.begin(), source.begin() + 54);
     job.image.info.fileSize = static_cast<uint32_t>(source.size());
     job.image.info.pixelOffset = 54;
     ASSERT_NE(openOutput(job.output, "a_converted.bmp"), nullptr);
@@ -157,7 +157,7 @@ TEST_F(BinaryOutput, ConvertedBitmapWritesFullWidthAndHeight) {
   Bytes source = sourceBmp(2, 1);
   source[20] = 0x12; /* stray upper bytes of biWidth */
   source[25] = 0x34;
-  copyInto(job.image.bytes, source);
+  job.image.bmpHeader.assign(source.begin(), source.begin() + 54);
   job.image.info.fileSize = static_cast<uint32_t>(source.size());
   job.image.info.pixelOffset = 54;
   ASSERT_NE(openOutput(job.output, "w.bmp"), nullptr);
@@ -173,7 +173,7 @@ TEST_F(BinaryOutput, ConvertedBitmapRefusesOtherFormats) {
   setName(job, "a.bmp", "a");
   setImage(job, kFormat8888, 1, 1, 1, 4, Bytes(4, 0));
   const Bytes source = sourceBmp(1, 1);
-  copyInto(job.image.bytes, source);
+  job.image.bmpHeader.assign(source.begin(), source.begin() + 54);
   job.image.info.fileSize = static_cast<uint32_t>(source.size());
   job.image.info.pixelOffset = 54;
   ASSERT_NE(openOutput(job.output, "x.bmp"), nullptr);
@@ -396,7 +396,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
   setName(job, "a.bmp", "a");
   setImage(job, kFormat565, 64, 64, 64, 128, Bytes(64 * 128, 0x42));
   const Bytes source = sourceBmp(64, 64);
-  copyInto(job.image.bytes, source);
+  job.image.bmpHeader.assign(source.begin(), source.begin() + 54);
   job.image.info.fileSize = static_cast<uint32_t>(source.size());
   job.image.info.pixelOffset = 54;
   job.facts.compressionRatio = 5.0f;

@@ -60,26 +60,24 @@ class JpegReader : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(JpegReader, ColourRecordMatchesLibjpeg) {
+TEST_F(JpegReader, RasterMatchesLibjpeg) {
   const auto jpeg = makeJpeg(5, 3, 3, pattern);
-  DibImage dib;
-  ASSERT_EQ(readJpegImage(dib, put("a.jpg", jpeg).c_str()), 0);
-  EXPECT_EQ(dib.header.biSize, 40u);
-  EXPECT_EQ(dib.header.biWidth, 5);
-  EXPECT_EQ(dib.header.biHeight, 3);
-  EXPECT_EQ(dib.header.biBitCount, 24);
-  EXPECT_EQ(dib.stride, 16);
-  EXPECT_EQ(dib.header.biSizeImage, 48u);
+  Raster raster;
+  ASSERT_EQ(readJpegImage(raster, put("a.jpg", jpeg).c_str()), 0);
+  EXPECT_EQ(raster.width, 5);
+  EXPECT_EQ(raster.height, 3);
+  EXPECT_EQ(raster.bitsPerPixel, 32);
+  EXPECT_EQ(raster.stride, 20);
   const auto reference = referenceRgb(jpeg);
   for (int y = 0; y < 3; ++y) {
-    const uint8_t* stored = dib.pixels.get() + (2 - y) * 16;
+    const uint8_t* stored = raster.row(y);
     for (int x = 0; x < 5; ++x) {
       const uint8_t* rgb = reference.data() + (y * 5 + x) * 3;
-      EXPECT_EQ(stored[3 * x], rgb[2]);
-      EXPECT_EQ(stored[3 * x + 1], rgb[1]);
-      EXPECT_EQ(stored[3 * x + 2], rgb[0]);
+      EXPECT_EQ(stored[4 * x], rgb[2]);
+      EXPECT_EQ(stored[4 * x + 1], rgb[1]);
+      EXPECT_EQ(stored[4 * x + 2], rgb[0]);
+      EXPECT_EQ(stored[4 * x + 3], 255);
     }
-    EXPECT_EQ(stored[15], 0);
   }
 }
 
@@ -110,10 +108,11 @@ TEST_F(JpegReader, WrittenBitmapIs32BitOpaque) {
 TEST_F(JpegReader, MissingEndMarkerAloneStillDecodes) {
   const auto jpeg = makeJpeg(21, 13, 3, pattern);
   ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
-  DibImage whole, cut;
+  Raster whole, cut;
   ASSERT_EQ(readJpegImage(whole, put("whole.jpg", jpeg).c_str()), 0);
   ASSERT_EQ(readJpegImage(cut, put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)).c_str()), 0);
-  EXPECT_EQ(std::memcmp(whole.pixels.get(), cut.pixels.get(), whole.header.biSizeImage), 0);
+  ASSERT_EQ(whole.size, cut.size);
+  EXPECT_EQ(std::memcmp(whole.top, cut.top, whole.size), 0);
 }
 
 TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
@@ -144,12 +143,12 @@ TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
     EXPECT_FALSE(exists(dir.file("b.bmp"))) << name;
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
     EXPECT_NE(stderrText.find(input), std::string::npos) << name;
-    DibImage dib;
-    EXPECT_EQ(readJpegImage(dib, input.c_str()), kResultRefused) << name;
-    EXPECT_EQ(dib.pixels, nullptr) << name;
+    Raster raster;
+    EXPECT_EQ(readJpegImage(raster, input.c_str()), kResultRefused) << name;
+    EXPECT_EQ(raster.top, nullptr) << name;
   }
-  DibImage dib;
-  EXPECT_EQ(readJpegImage(dib, dir.file("missing.jpg").c_str()), kResultFileError);
+  Raster raster;
+  EXPECT_EQ(readJpegImage(raster, dir.file("missing.jpg").c_str()), kResultFileError);
 }
 
 TEST_F(JpegReader, HugeDeclaredSizeFailsFast) {
@@ -161,9 +160,9 @@ TEST_F(JpegReader, HugeDeclaredSizeFailsFast) {
   jpeg[sof + 5] = 0xEA;
   jpeg[sof + 6] = 0x60;
   const auto start = std::chrono::steady_clock::now();
-  DibImage dib;
-  EXPECT_EQ(readJpegImage(dib, put("h.jpg", jpeg).c_str()), kResultRefused);
-  EXPECT_EQ(dib.pixels, nullptr);
+  Raster raster;
+  EXPECT_EQ(readJpegImage(raster, put("h.jpg", jpeg).c_str()), kResultRefused);
+  EXPECT_EQ(raster.top, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 

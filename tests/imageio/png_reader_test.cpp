@@ -63,9 +63,9 @@ std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> png, uint32_t width, 
 }
 
 /* decodePngTrueColour over the bytes in memory, named "t.png" in causes. */
-int decodeAs(const std::vector<uint8_t>& png, PngAccept accept, DibImage& dib) {
+int decodeAs(const std::vector<uint8_t>& png, PngAccept accept, Raster& raster) {
   const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
-  return decodePngTrueColour(dib, stream.get(), "t.png", accept);
+  return decodePngTrueColour(raster, stream.get(), "t.png", accept);
 }
 
 class PngReader : public ::testing::Test {
@@ -118,13 +118,11 @@ TEST_F(PngReader, AlphaIsNotPremultiplied) {
     const uint32_t alphas[] = {0x00, 0x80, 0xFF};
     return (alphas[x] << 24) | 0xC0A060u;
   });
-  DibImage dib;
-  ASSERT_EQ(readPngImage(dib, put("a.png", png).c_str()), 0);
+  Raster raster;
+  ASSERT_EQ(readPngImage(raster, put("a.png", png).c_str()), 0);
   const uint8_t expected[12] = {0x60, 0xA0, 0xC0, 0x00, 0x60, 0xA0, 0xC0, 0x80, 0x60, 0xA0, 0xC0, 0xFF};
-  EXPECT_EQ(std::memcmp(dib.pixels.get(), expected, 12), 0);
-  EXPECT_EQ(dib.stride, 12);
-  EXPECT_TRUE(dib.palette.empty());
-  EXPECT_EQ(dib.offsetAlign, 1u);
+  EXPECT_EQ(std::memcmp(raster.row(0), expected, 12), 0);
+  EXPECT_EQ(raster.stride, 12);
 }
 
 TEST_F(PngReader, InterlacedDecodesLikeItsTwin) {
@@ -221,30 +219,30 @@ TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto png = makePngFromSamples(3, 2, row.colourType, row.bitDepth, row.samples, row.chunks, row.interlaced);
-    DibImage dib;
-    ASSERT_EQ(decodeAs(png, PngAccept::kEveryColourType, dib), 0);
-    ASSERT_EQ(dib.header.biBitCount, row.bits);
-    ASSERT_EQ(dib.header.biWidth, 3);
-    ASSERT_EQ(dib.header.biHeight, 2);
+    Raster raster;
+    ASSERT_EQ(decodeAs(png, PngAccept::kEveryColourType, raster), 0);
+    ASSERT_EQ(raster.bitsPerPixel, row.bits);
+    ASSERT_EQ(raster.width, 3);
+    ASSERT_EQ(raster.height, 2);
     const int bytesPerPixel = row.bits / 8;
-    ASSERT_EQ(dib.stride, 12);  /* 9 or 12 bytes of pixels, padded to 4 */
+    ASSERT_EQ(raster.stride, 12);  /* 9 or 12 bytes of pixels, padded to 4 */
     for (int y = 0; y < 2; ++y) {
-      const uint8_t* stored = dib.pixels.get() + (1 - y) * dib.stride;  /* bottom-up */
+      const uint8_t* stored = raster.row(y);
       for (int x = 0; x < 3; ++x) {
         const uint8_t* p = stored + x * bytesPerPixel;
         const uint32_t alpha = bytesPerPixel == 4 ? p[3] : 0xFF;
         const uint32_t got = alpha << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         EXPECT_EQ(got, row.expected[size_t(y * 3 + x)]) << std::hex << "pixel " << x << "," << y;
       }
-      for (int pad = 3 * bytesPerPixel; pad < dib.stride; ++pad) EXPECT_EQ(stored[pad], 0);
+      for (int pad = 3 * bytesPerPixel; pad < raster.stride; ++pad) EXPECT_EQ(stored[pad], 0);
     }
 
-    DibImage batch;
+    Raster batch;
     testing::internal::CaptureStderr();
     EXPECT_EQ(decodeAs(png, PngAccept::kBatchRule, batch), row.batchResult);
     const std::string cause = testing::internal::GetCapturedStderr();
     if (row.batchResult == 0) continue;
-    EXPECT_EQ(batch.pixels, nullptr);
+    EXPECT_EQ(batch.top, nullptr);
     const std::string expectedCause = "unsupported PNG (bit depth " + std::to_string(row.bitDepth) +
                                       ", colour type " + std::to_string(row.colourType) + ", " +
                                       std::to_string(row.chunks.palette.size()) +
@@ -266,11 +264,11 @@ TEST_F(PngReader, RefusedKindsWriteNothing) {
   };
   for (const Row& row : rows) {
     const std::string input = put("r.png", makePng(4, 4, row.colourType, row.bitDepth, pattern, false, row.plte));
-    DibImage dib;
-    EXPECT_EQ(readPngImage(dib, input.c_str()), kResultRefused) << row.name;
-    EXPECT_EQ(dib.pixels, nullptr);
-    EXPECT_EQ(dib.header.biWidth, 0);
-    EXPECT_EQ(dib.header.biHeight, 0);
+    Raster raster;
+    EXPECT_EQ(readPngImage(raster, input.c_str()), kResultRefused) << row.name;
+    EXPECT_EQ(raster.top, nullptr);
+    EXPECT_EQ(raster.width, 0);
+    EXPECT_EQ(raster.height, 0);
     char output[520];
     EXPECT_EQ(convertPngToBmp(input.c_str(), output, sizeof output), kResultRefused) << row.name;
     EXPECT_FALSE(exists(dir.file("r.bmp"))) << row.name;
@@ -315,8 +313,8 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
     EXPECT_NE(stderrText.find(input + cause), std::string::npos) << name << ": " << stderrText;
   }
-  DibImage dib;
-  EXPECT_EQ(readPngImage(dib, dir.file("missing.png").c_str()), kResultFileError);
+  Raster raster;
+  EXPECT_EQ(readPngImage(raster, dir.file("missing.png").c_str()), kResultFileError);
 }
 
 TEST_F(PngReader, HugeDeclaredSizesFailFast) {
@@ -324,9 +322,10 @@ TEST_F(PngReader, HugeDeclaredSizesFailFast) {
   const auto start = std::chrono::steady_clock::now();
   /* past the decoded-size limit, and far past what the file could hold */
   for (auto [width, height] : {std::pair{60000u, 60000u}, std::pair{8000u, 8000u}, std::pair{1000000u, 1u}}) {
-    DibImage dib;
-    EXPECT_EQ(readPngImage(dib, put("h.png", withDeclaredSize(png, width, height)).c_str()), kResultRefused) << width;
-    EXPECT_EQ(dib.pixels, nullptr);
+    Raster raster;
+    EXPECT_EQ(readPngImage(raster, put("h.png", withDeclaredSize(png, width, height)).c_str()), kResultRefused)
+        << width;
+    EXPECT_EQ(raster.top, nullptr);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }

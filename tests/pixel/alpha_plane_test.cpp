@@ -30,9 +30,9 @@ PackRun pack(const PixelArea& area, int32_t format, int32_t rowBytes, bool littl
                                      : static_cast<size_t>(rowBytes) * static_cast<size_t>(area.source.height);
   PackRun run;
   run.plane.assign(size + 4, kUntouched);
-  const std::span<const uint8_t> pixels(area.pixels(), area.end() - pixelCut);
+  const Raster raster = rasterOf(area, pixelCut);
   const std::string printed = stdoutOf([&] {
-    run.result = packAlphaPlane(area.source, geometry, little, pixels, {run.plane.data(), size});
+    run.result = packAlphaPlane(raster, geometry, little, {run.plane.data(), size});
   });
   EXPECT_EQ(printed, "");
   return run;

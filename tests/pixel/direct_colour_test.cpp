@@ -45,8 +45,7 @@ DirectRun runDirect(const PixelArea& area, int32_t format, const RunSetup& setup
   run.out.assign(outSize + 8, kUntouched);
   run.alpha.assign(static_cast<size_t>(area.source.width * area.source.height), kUntouched);
   run.printed = stdoutOf([&] {
-    run.result = convertDirectPixels(area.source, geometry, setup.options, area.pixels(),
-                                     area.end() - setup.fileCut, run.out.data(), outSize,
+    run.result = convertDirectPixels(rasterOf(area, setup.fileCut), geometry, setup.options, run.out.data(), outSize,
                                      run.alpha.data(), run.alphaUsed);
   });
   return run;
@@ -404,13 +403,11 @@ TEST(DirectColour, MissingAlphaPlaneOrNegativeSizesAreRefused) {
   RowGeometry geometry = {kFormat8565, 0, 1, 2, 2, 4, 2};
   uint8_t out[8] = {};
   int32_t alphaUsed = 0;
-  EXPECT_EQ(convertDirectPixels(area.source, geometry, {false, false}, area.pixels(), area.end(), out,
-                                sizeof out, nullptr, alphaUsed).code,
+  EXPECT_EQ(convertDirectPixels(rasterOf(area), geometry, {false, false}, out, sizeof out, nullptr, alphaUsed).code,
             kResultRefused);
-  SourceBitmapInfo negative = area.source;
+  Raster negative = rasterOf(area);
   negative.width = -2;
-  EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, area.pixels(), area.end(), out,
-                                sizeof out, out, alphaUsed).code,
+  EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, out, sizeof out, out, alphaUsed).code,
             kResultRefused);
 }
 

@@ -47,8 +47,7 @@ PaletteRun runPalette(const PixelArea& area, int32_t format, const RasterImage& 
   PaletteRun run;
   run.out.assign(static_cast<size_t>(area.source.width * area.source.height) + 8, kUntouched);
   run.printed = stdoutOf([&] {
-    run.result = convertPalettePixels(area.source, format, area.pixels(), area.end() - fileCut,
-                                      run.out.data(), image);
+    run.result = convertPalettePixels(rasterOf(area, fileCut), format, run.out.data(), image.palette);
   });
   return run;
 }

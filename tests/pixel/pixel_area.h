@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "raster.h"
 #include "source_header.h"
 
 /* Pixels as 0xAARRGGBB; an 8-bit source stores only the alpha byte. */
@@ -56,6 +58,17 @@ inline PixelArea makePixelArea(int16_t bitCount, const PixelRows& rowsTopDown) {
   }
   area.source.fileSize = static_cast<uint32_t>(area.file.size());
   return area;
+}
+
+/* The area's rows as the converters read them (as its source describes
+   them), the file cut short by cut bytes. */
+inline Raster rasterOf(const PixelArea& area, size_t cut = 0) {
+  Raster raster;
+  const size_t offset = std::min<size_t>(area.source.pixelOffset, area.file.size());
+  const size_t end = area.file.size() - std::min(cut, area.file.size());
+  viewBottomUp(raster, area.file.data() + offset, end > offset ? end - offset : 0, area.source.width,
+               area.source.height, area.source.bitCount, area.source.stride);
+  return raster;
 }
 
 /* One row of `width` copies of a pixel, `height` times. */
