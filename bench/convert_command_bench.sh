@@ -13,7 +13,10 @@
 # PROFILE=1 a perf profile of one -j1 run over the PNG photos. Beside each
 # time the peak RSS of one such run (GNU time). BASELINE=PROGRAM times
 # another build's `pixorant` in the same runs (its -j1 and -jN, and the
-# ratio to it), for a change measured against the build before it.
+# ratio to it), for a change measured against the build before it. Last,
+# the memory of one huge image: a SIDE x SIDE PNG (MEMORY_SIDE, default
+# 8192; 16384 takes minutes to make) to RGB565 raw data, its peak RSS over
+# its decoded pixels plus its output.
 #   bench/convert_command_bench.sh [BUILD_DIR] [COUNT] [WIDTH] [HEIGHT] [ICONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -131,6 +134,23 @@ for path, name, files, size, rss in zip(*(args[k::5] for k in range(5))):
         print(f"  baseline: -j1 {base1 * 1000:.0f} ms, -j{jobs} {baseN * 1000:.0f} ms, peak RSS -j1 {rss[2] / 1024:.1f} MiB;"
               f" this / baseline: -j1 {one / base1:.3f}, -j{jobs} {many / baseN:.3f}")
 print(f"convert over an empty directory: {start['median'] * 1000:.1f} ms")
+PY
+
+# Peak memory of one huge image against what it cannot do without.
+side=${MEMORY_SIDE:-8192}
+mkdir -p "$work/huge" "$work/huge-png"
+"$build/examples/pixorant_make_samples" "$work/huge" 1 "$side" "$side"
+"$floor" make-png "$work/huge-png" "$work"/huge/*.bmp
+rm -rf "$work/huge" "$work/out"
+peak=$(/usr/bin/time -f %M "$program" convert -q -j1 -k bin -f rgb565 -o "$work/out" "$work"/huge-png/*.png 2>&1 >/dev/null | tail -1)
+python3 - "$side" "$peak" <<'PY'
+import sys
+side, peak = int(sys.argv[1]), int(sys.argv[2]) * 1024
+decoded = side * ((side * 3 + 3) // 4 * 4)   # 24-bit rows padded to 4
+output = side * side * 2
+print(f"{side} x {side} RGB PNG -> RGB565 raw: peak RSS {peak / 2**20:.0f} MiB;"
+      f" decoded {decoded / 2**20:.0f} MiB + output {output / 2**20:.0f} MiB;"
+      f" ratio {peak / (decoded + output):.3f}")
 PY
 
 if [ "${PROFILE:-0}" = 1 ]; then

@@ -163,7 +163,7 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
   {
     /* The verifier reads the output as it is written. */
     TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary,
-                verifier != nullptr ? &watchWritten(*verifier, layout, options) : nullptr);
+                verifier != nullptr ? &watchWritten(*verifier, planes, layout, options) : nullptr);
     result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
                                             : core::writeRawData(planes, layout, facts, out, report);
     if (!out.flush() && result == 0) return writeFailed();
@@ -222,6 +222,9 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     converted.cause = report.text(converted.result);
     return converted;
   }
+  /* Only a preview reads the source pixels again: without one they go
+     before the outputs are laid out, so the two are never held at once. */
+  if (!checks.preview) image.raster = Raster{};
   /* auto: the first code in table order with the fewest array bytes; a code
      that cannot carry this image (too few samples to code) is passed over. */
   core::LayoutOptions layout = layoutOptions(file, options);

@@ -36,7 +36,7 @@ uint64_t estimateMemory(const InputFile& file, const ConvertOptions& options) {
   if (!probeImageSize(file.path.c_str(), size)) return 0;
   const FormatRow& row = kFormatRows[options.format];
   /* In eighths of a byte per pixel. */
-  uint64_t eighths = 8 * 8;
+  uint64_t eighths = 4 * 8;
   const uint64_t plane = planeBits(row) + (row.alphaBuffer ? 8 : 0);
   eighths += 2 * plane;
   if (options.compression != Compression::kNone) eighths += plane / 2;

@@ -20,9 +20,9 @@
 namespace cli {
 
 /* Bytes converting file with options takes at its peak, by this model per
-   pixel: the decoded pixels and their true-colour copy (8 bytes), the
-   converted planes twice (as converted and as the check decodes them
-   again), half a plane more for a compressed coding, 8 bytes for a preview
+   pixel: the decoded pixels (4 bytes), the converted planes twice (as
+   converted, and as the check reads them back once the decoded pixels are
+   gone), half a plane more for a compressed coding, 8 bytes for a preview
    (made for --preview, --report and --manifest); an eighth on top and
    8 MiB for the rest. 0 when the file's size cannot be read (its decoder
    will say why). */

@@ -1,6 +1,8 @@
 /* The verify library applied to one converted file of a convert run. */
 #include "output_checks.h"
 
+#include <algorithm>
+
 #include "format_table.h"
 #include "planes_view.h"
 
@@ -13,9 +15,12 @@ ConvertedImage convertedImageOf(const core::Planes& planes, const ConvertOptions
 
 }  // namespace
 
-TextTee& watchWritten(Verifier& verifier, const core::LayoutOptions& layout, const ConvertOptions& options) {
+TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
+                      const ConvertOptions& options) {
+  const ArraySizes expected{static_cast<size_t>(std::max(planes.imageSize, 0)),
+                            static_cast<size_t>(std::max(planes.alphaSize, 0))};
   return verifier.watch(options.kind == OutputKind::kBin ? OutputForm::kRawData : OutputForm::kCSource,
-                        {layout.imageName, layout.alphaName}, layout.byteOrder);
+                        {layout.imageName, layout.alphaName}, layout.byteOrder, expected);
 }
 
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,

@@ -19,7 +19,8 @@ namespace cli {
 
 /* The verifier's tee for the array output (a C source for kind c, a raw
    data file for kind bin): the output's TextOut hands it what it writes. */
-TextTee& watchWritten(Verifier& verifier, const core::LayoutOptions& layout, const ConvertOptions& options);
+TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
+                      const ConvertOptions& options);
 /* Once that output is written: its arrays hold the planes. Empty, or the
    cause naming the array and the first differing byte. */
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,

@@ -435,11 +435,14 @@ VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding&
   return {};
 }
 
-TextTee& Verifier::watch(OutputForm form, const ArrayNames& names, int32_t byteOrder) {
+TextTee& Verifier::watch(OutputForm form, const ArrayNames& names, int32_t byteOrder, const ArraySizes& expected) {
   watched_ = form;
   watchedNames_ = names;
   rawSize_ = 0;
   reader_.reset();
+  if (form == OutputForm::kRawData && expected.image + expected.alpha > 0) raw_.reserve(expected.image + expected.alpha);
+  if (form == OutputForm::kCSource && expected.image > 0) imageText_.reserve(expected.image);
+  if (form == OutputForm::kCSource && expected.alpha > 0) alphaText_.reserve(expected.alpha);
   if (form == OutputForm::kCSource) {
     requests_[0] = {watchedNames_.image, &imageText_};
     requests_[1] = {watchedNames_.alpha, &alphaText_};

@@ -52,6 +52,12 @@ struct VerifyResult {
 
 enum class OutputForm { kRawData, kCSource };
 
+/* Bytes of the image and alpha arrays. */
+struct ArraySizes {
+  size_t image = 0;
+  size_t alpha = 0;
+};
+
 class Verifier {
  public:
   Verifier() = default;
@@ -64,8 +70,12 @@ class Verifier {
   /* Starts reading an output of the given form as it is written: the
      returned tee takes every piece of it, in order, until checkWritten()
      compares what it read with image; coding.byteOrder must be byteOrder.
-     The tee belongs to the Verifier; watching again starts afresh. */
-  TextTee& watch(OutputForm form, const ArrayNames& names, int32_t byteOrder);
+     The tee belongs to the Verifier; watching again starts afresh.
+     expected, when known, is what the arrays are expected to hold (their
+     plain layout's sizes): the buffers that keep them are made that large
+     at once, so that reading a large output does not grow them by doubling
+     (up to twice its size, the old buffer beside the new). */
+  TextTee& watch(OutputForm form, const ArrayNames& names, int32_t byteOrder, const ArraySizes& expected = {});
   VerifyResult checkWritten(const ConvertedImage& image, const OutputCoding& coding);
 
   /* raw: the whole raw data file, the image array and then the alpha array. */

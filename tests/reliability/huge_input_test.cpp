@@ -108,7 +108,7 @@ TEST(HugeInputs, Real8192SquareConvertsCorrectly) {
   EXPECT_EQ((info[14] << 8) | info[15], 8192);
 }
 
-/* Four 4096 x 4096 images on four jobs in a 600 MB address space: admitted
+/* Four 6144 x 6144 images on four jobs in a 600 MB address space: admitted
    by their estimated memory they wait for each other and all convert; let in
    together (a limit far above the machine's) some find no memory, and each
    of those fails alone with the cause and its size while the others
@@ -117,7 +117,7 @@ TEST(HugeInputs, ConvertAdmitsLargeImagesByTheirMemory) {
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
   TempDir work;
   std::filesystem::create_directory(work.file("in"));
-  writeBigBmp(work.file("in/a.bmp"), 4096);
+  writeBigBmp(work.file("in/a.bmp"), 6144);
   for (const char* name : {"b", "c", "d"}) {
     ASSERT_EQ(::link(work.file("in/a.bmp").c_str(), work.file(std::string("in/") + name + ".bmp").c_str()), 0);
   }
@@ -155,7 +155,7 @@ TEST(HugeInputs, ConvertAdmitsLargeImagesByTheirMemory) {
   EXPECT_EQ(leftovers("together"), 0);
   for (const auto& entry : std::filesystem::directory_iterator(work.file("together"))) {
     if (entry.path().extension() == ".bin" && entry.path().string().find(".info") == std::string::npos) {
-      EXPECT_EQ(entry.file_size(), uint64_t{4096} * 4096 * 2) << entry.path();
+      EXPECT_EQ(entry.file_size(), uint64_t{6144} * 6144 * 2) << entry.path();
     }
   }
 }
