@@ -105,6 +105,15 @@ int checkInput(const char* path, InputKind kind, const ConvertOptions& options, 
    reads back the copy it wrote). image.indexed stays as checkInput left it. */
 int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
                       Reporter& report);
+/* An input checkInput found to need a true-colour copy (PNG, JPEG, an
+   indexed BMP) decoded into image: its raster and the header of the copy
+   (the batch run writes them beside the input), its row geometry not yet
+   laid out. Results: the decoder's. */
+int decodeCopy(const char* path, InputKind kind, const ConvertOptions& options, Image& image, Reporter& report);
+/* The header facts and row geometry of a decoded image for options, as
+   readTrueColourBmp finds them for a file: 0, 520, 529, 1 for rows too
+   large, 7 for another depth (with a notice). name appears in causes. */
+int layOutDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report);
 /* checkInput, then the true-colour image made in memory; a PNG decodes
    under options.pngAccept. */
 int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,

@@ -123,9 +123,9 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
   return checkDepth(image, report);
 }
 
-/* The header facts and geometry of a decoded raster as of the true-colour
-   BMP written from it (the batch run's copy), whose header is bmpHeader. */
-int describeDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report) {
+}  // namespace
+
+int layOutDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report) {
   image.name = name;
   image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
   const Raster& raster = image.raster;
@@ -146,10 +146,12 @@ int describeDecoded(const char* name, const ConvertOptions& options, Image& imag
   return checkDepth(image, report);
 }
 
+namespace {
+
 /* A PNG (decoded under pngAccept, which may take files the batch run
    refuses), a JPEG or an indexed BMP decoded into the image's raster, with
-   the header of the true-colour BMP the batch run would write beside it. */
-int decodeTrueColour(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options, Image& image,
+   the header of the true-colour BMP the batch run writes beside it. */
+int decodeCopyStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options, Image& image,
                      Reporter& report) {
   int code = kResultRefused;
   std::string cause;
@@ -159,11 +161,8 @@ int decodeTrueColour(FILE* stream, const char* name, InputKind kind, const Conve
     case InputKind::kBmp: code = decodeIndexedTrueColour(image.raster, image.bmpHeader, stream, name); break;
   }
   if (code == kResultOk && kind != InputKind::kBmp) code = bmpHeaderOf(image.raster, image.bmpHeader, cause);
-  if (code != kResultOk) {
-    if (!cause.empty()) report.cause(name, cause.c_str());
-    return code;
-  }
-  return describeDecoded(name, options, image, report);
+  if (!cause.empty()) report.cause(name, cause.c_str());
+  return code;
 }
 
 int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
@@ -177,7 +176,8 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
   if (code != kResultOk) return code;
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
-  return decodeTrueColour(stream, name, kind, options, image, report);
+  code = decodeCopyStream(stream, name, kind, options, image, report);
+  return code == kResultOk ? layOutDecoded(name, options, image, report) : code;
 }
 
 }  // namespace
@@ -200,6 +200,18 @@ int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& im
     return kMsgCannotOpenInput;
   }
   return readTrueColourStream(stream.get(), path, options, image, report);
+}
+
+int decodeCopy(const char* path, InputKind kind, const ConvertOptions& options, Image& image, Reporter& report) {
+  CauseCapture capture(report);
+  std::string cause;
+  bool notRegular = false;
+  const FilePtr stream = openRegularFile(path, cause, true, &notRegular);
+  if (!stream) {
+    report.cause(path, cause.c_str());
+    return notRegular ? kResultRefused : kResultFileError;
+  }
+  return decodeCopyStream(stream.get(), path, kind, options, image, report);
 }
 
 int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,

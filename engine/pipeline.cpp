@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "batch_text.h"
+#include "bitmap_file.h"
 #include "command_line.h"
 #include "convert.h"
+#include "file_util.h"
 #include "list_file.h"
-#include "normalise.h"
 #include "output_file.h"
 #include "paths.h"
 #include "planes_view.h"
@@ -60,6 +61,7 @@ class BatchReporter final : public core::Reporter {
 struct FileWork {
   char inputPath[kPathCapacity] = {};
   char convertedPath[kPathCapacity] = {};  /* the true-colour BMP actually converted */
+  bool decoded = false;                    /* the image holds the decoded copy's pixels */
   char baseName[260] = {};
   char outputPath[kPathCapacity] = {};
   char infoPath[kPathCapacity] = {};
@@ -92,33 +94,41 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
   return kResultOk;
 }
 
-/* Steps 1 to 5: a true-colour BMP on disk beside the input (PNG and JPEG
-   decoded, indexed BMPs expanded), whose name goes into convertedPath. */
+/* Steps 1 to 5: the image to convert. A true-colour BMP is converted as it
+   is (convertedPath is the input; it is read in the next step); any other
+   input (PNG, JPEG, an indexed BMP) is decoded here and written as the
+   true-colour BMP the batch run leaves beside it, whose name goes into
+   convertedPath and which the image then bears as its name. */
 StepResult normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
   int code = core::checkInput(file.inputPath, job.inputKind, file.convert, file.image, needsCopy,
                               file.report);
   if (code != kResultOk) return fileResult(code);
   if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
-  switch (job.inputKind) {
-    case InputKind::kPng:
-      code = convertPngToBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
-    case InputKind::kJpeg:
-      code = convertJpegToBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
-    case InputKind::kBmp:
-      code = makeTrueColorBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
+  const char* suffix = job.inputKind == InputKind::kBmp ? "_NP_" : ".bmp";
+  code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, suffix);
+  if (code != kResultOk) {
+    reportCause(file.inputPath, "the name of the converted bitmap is too long");
+    return fileResult(code);
   }
-  return fileResult(code);
+  code = core::decodeCopy(file.inputPath, job.inputKind, file.convert, file.image, file.report);
+  if (code == kResultOk) code = saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster);
+  if (code != kResultOk) return fileResult(code);
+  file.decoded = true;
+  return ok();
 }
 
-/* Steps 6 to 10: the normalised BMP read whole and converted. */
+/* Steps 6 to 10: the image's header facts and geometry (a true-colour BMP
+   input read whole first), then its pixels converted. */
 StepResult convertPixels(const FormatRow& format, FileWork& file) {
-  int code = core::readTrueColourBmp(file.convertedPath, file.convert, file.image, file.report);
-  if (code == kMsgCannotOpenInput || code == kMsgCannotReadStream || code == kMsgAllocationFailed) {
-    return earlyExit(code);
+  int code = kResultOk;
+  if (file.decoded) {
+    code = core::layOutDecoded(file.convertedPath, file.convert, file.image, file.report);
+  } else {
+    code = core::readTrueColourBmp(file.convertedPath, file.convert, file.image, file.report);
+    if (code == kMsgCannotOpenInput || code == kMsgCannotReadStream || code == kMsgAllocationFailed) {
+      return earlyExit(code);
+    }
   }
   if (code != kResultOk) return fileResult(code);
   code = core::convertImage(file.image, file.convert, file.planes, file.report);

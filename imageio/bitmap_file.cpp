@@ -16,7 +16,6 @@
 #include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
-#include "normalise.h"
 #include "output_file.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -147,11 +146,6 @@ int expandWithoutTable(DibImage& dib, const char* path) {
   return kResultOk;
 }
 
-int loadIndexedAsRgb24(DibImage& dib, const char* path) {
-  int result = loadBmpFile(dib, path);
-  if (result == kResultOk) result = expandWithoutTable(dib, path);
-  return result;
-}
 
 }  // namespace
 
@@ -309,16 +303,6 @@ bool writeAll(FILE* stream, const void* data, size_t size) {
   return size == 0 || std::fwrite(data, 1, size, stream) == size;
 }
 
-/* The name of the copy beside inputPath, with suffix, into outputPath. */
-int copyName(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix) {
-  std::unique_ptr<char[]> input;
-  int result = duplicatePath(input, inputPath);
-  if (result != kResultOk) return fail(inputPath, result, "out of memory");
-  result = deriveOutputPath(outputPath, outputSize, input.get(), suffix);
-  if (result != kResultOk) return fail(inputPath, result, "the name of the converted bitmap is too long");
-  return kResultOk;
-}
-
 }  // namespace
 
 int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause) {
@@ -364,18 +348,16 @@ int saveBmpFile(const DibImage& dib, const char* path) {
   return kResultOk;
 }
 
-int saveRasterBmp(const Raster& raster, const char* path) {
-  std::vector<uint8_t> headers;
-  std::string cause;
-  const int code = bmpHeaderOf(raster, headers, cause);
-  if (code != kResultOk) return fail(path, code, cause);
+int saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster) {
+  const uint64_t rowBytes = rowBytesOf(raster);
+  if (raster.height > 0 && raster.top == nullptr) return fail(path, kResultRefused, "the image has no pixels");
   OutputFile file;
   if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
   errno = 0;
-  bool written = writeAll(file.stream(), headers.data(), headers.size());
+  bool written = writeAll(file.stream(), header.data(), header.size());
   /* The file stores the bottom row first. */
   for (int32_t y = raster.height - 1; written && y >= 0; --y) {
-    written = writeAll(file.stream(), raster.row(y), static_cast<size_t>(rowBytesOf(raster)));
+    written = writeAll(file.stream(), raster.row(y), static_cast<size_t>(rowBytes));
   }
   if (!written) {
     return fail(path, kResultFileError,
@@ -383,23 +365,4 @@ int saveRasterBmp(const Raster& raster, const char* path) {
   }
   if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
   return kResultOk;
-}
-
-int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
-                        TrueColourDecoder decode) {
-  int result = copyName(inputPath, outputPath, outputSize, suffix);
-  if (result != kResultOk) return result;
-  Raster raster;
-  result = decode(raster, inputPath);
-  if (result == kResultOk) result = saveRasterBmp(raster, outputPath);
-  return result;
-}
-
-int makeTrueColorBmp(const char* inputPath, char* outputPath, size_t outputSize) {
-  int result = copyName(inputPath, outputPath, outputSize, "_NP_");
-  if (result != kResultOk) return result;
-  DibImage dib;
-  result = loadIndexedAsRgb24(dib, inputPath);
-  if (result == kResultOk) result = saveBmpFile(dib, outputPath);
-  return result;
 }

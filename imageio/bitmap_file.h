@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,12 @@ int saveBmpFile(const DibImage& dib, const char* path);
    file header and a 40-byte information header giving only the size, depth
    and biSizeImage (rows x stride); 1 with cause for another depth. */
 int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause);
-/* That header and the raster's rows, bottom row first, as one BMP file
-   written through an OutputFile. */
-int saveRasterBmp(const Raster& raster, const char* path);
+/* A true-colour copy: header (bmpHeaderOf's, or the one
+   decodeIndexedTrueColour gives) and the raster's rows, bottom row first,
+   as one BMP file written through an OutputFile (a failed write leaves the
+   previous file, if any, untouched). */
+int saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster);
 /* An indexed BMP (one with a colour table) from an open stream, expanded
    to 24 bits into raster (a bottom-up view of rows it owns), with the
    headers of the file its batch copy has; name appears in causes. */
 int decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name);
-
-/* Shared by the normalisers: derive the copy's name from inputPath with
-   `suffix`, decode inputPath with `decode` and save the raster there. */
-using TrueColourDecoder = int (*)(Raster& raster, const char* path);
-int writeTrueColourCopy(const char* inputPath, char* outputPath, size_t outputSize, const char* suffix,
-                        TrueColourDecoder decode);

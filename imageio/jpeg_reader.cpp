@@ -1,5 +1,4 @@
-/* JPEG input through libjpeg into a 32-bit raster with opaque alpha; the
-   batch run's BMP copy of it. */
+/* JPEG input through libjpeg into a 32-bit raster with opaque alpha. */
 #include "jpeg_reader.h"
 
 #include <cerrno>
@@ -21,7 +20,6 @@
 #include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
-#include "normalise.h"
 #include "output_file.h"
 
 namespace {
@@ -176,8 +174,4 @@ int readJpegImage(Raster& raster, const char* path) {
     return notRegular ? kResultRefused : kResultFileError;
   }
   return decodeJpegTrueColour(raster, stream.get(), path);
-}
-
-int convertJpegToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
-  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readJpegImage);
 }

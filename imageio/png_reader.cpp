@@ -1,4 +1,4 @@
-/* PNG input through libpng into a raster; the batch run's BMP copy of it. */
+/* PNG input through libpng into a raster. */
 #include "png_reader.h"
 
 #include <png.h>
@@ -15,7 +15,6 @@
 #include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
-#include "normalise.h"
 #include "output_file.h"
 
 namespace {
@@ -167,8 +166,4 @@ int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccep
     raster = Raster{};
   }
   return result;
-}
-
-int convertPngToBmp(const char* inputPath, char* outputPath, size_t outputSize) {
-  return writeTrueColourCopy(inputPath, outputPath, outputSize, ".bmp", readPngImage);
 }

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "convert.h"
-#include "normalise.h"
+#include "imageio/copy_fixture.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -37,21 +37,28 @@ std::vector<uint8_t> imageBytes(const core::Image& image) {
   return file;
 }
 
+int pngCopy(const std::string& input, const std::string& output) {
+  return writeDecodedCopy(readPngImage, input, output);
+}
+int jpegCopy(const std::string& input, const std::string& output) {
+  return writeDecodedCopy(readJpegImage, input, output);
+}
+
 TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
   struct Case {
     const char* name;
     core::InputKind kind;
     std::vector<uint8_t> file;
-    int (*batchCopy)(const char*, char*, size_t);  /* null: converted as it is */
+    int (*batchCopy)(const std::string&, const std::string&);  /* null: converted as it is */
   };
   const Case cases[] = {
-      {"rgb.png", core::InputKind::kPng, makePng(5, 3, 2, 8, colourAt), convertPngToBmp},
-      {"rgba.png", core::InputKind::kPng, makePng(5, 3, 6, 8, colourAt), convertPngToBmp},
-      {"photo.jpg", core::InputKind::kJpeg, makeJpeg(6, 4, 3, colourAt), convertJpegToBmp},
+      {"rgb.png", core::InputKind::kPng, makePng(5, 3, 2, 8, colourAt), pngCopy},
+      {"rgba.png", core::InputKind::kPng, makePng(5, 3, 6, 8, colourAt), pngCopy},
+      {"photo.jpg", core::InputKind::kJpeg, makeJpeg(6, 4, 3, colourAt), jpegCopy},
       {"indexed.bmp", core::InputKind::kBmp,
        makeIndexedBmp(7, 3, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456},
                       [](int x, int y) { return uint8_t((x + y) % 4); }, 4),
-       makeTrueColorBmp},
+       writeIndexedCopy},
       {"true.bmp", core::InputKind::kBmp, makeTrueColourBmp(5, 3, 32, colourAt), nullptr},
   };
   for (const Case& c : cases) {
@@ -61,9 +68,8 @@ TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
     writeBytes(path, c.file);
     std::vector<uint8_t> expected = c.file;
     if (c.batchCopy != nullptr) {
-      char copy[520];
-      ASSERT_EQ(c.batchCopy(path.c_str(), copy, sizeof copy), 0);
-      expected = readBytes(copy);
+      ASSERT_EQ(c.batchCopy(path, dir.file("copy.bmp")), 0);
+      expected = readBytes(dir.file("copy.bmp"));
     }
     const core::ConvertOptions options{kFormat8888};
     Collected report;

@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 
 #include "messages.h"
-#include "normalise.h"
+#include "imageio/copy_fixture.h"
 #include "jpeg_reader.h"
 #include "support/fixtures.h"
 
@@ -84,10 +84,8 @@ TEST_F(JpegReader, RasterMatchesLibjpeg) {
 TEST_F(JpegReader, WrittenBitmapIs32BitOpaque) {
   for (auto [width, height] : {std::pair{5, 3}, std::pair{17, 9}}) {
     const auto jpeg = makeJpeg(width, height, 3, pattern);
-    char output[520];
-    ASSERT_EQ(convertJpegToBmp(put("photo.jpg", jpeg).c_str(), output, sizeof output), 0);
-    EXPECT_EQ(std::string(output), dir.file("photo.bmp"));
-    const auto bmp = readBytes(output);
+    ASSERT_EQ(writeDecodedCopy(readJpegImage, put("photo.jpg", jpeg), dir.file("photo.bmp")), 0);
+    const auto bmp = readBytes(dir.file("photo.bmp"));
     ASSERT_EQ(bmp.size(), 54u + 4u * width * height);
     EXPECT_EQ(le16(bmp, 28), 32u);
     EXPECT_EQ(le32(bmp, 34), 4u * width * height);
@@ -136,9 +134,8 @@ TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
   };
   for (const auto& [name, bytes] : cases) {
     const std::string input = put("b.jpg", bytes);
-    char output[520];
     testing::internal::CaptureStderr();
-    EXPECT_EQ(convertJpegToBmp(input.c_str(), output, sizeof output), kResultRefused) << name;
+    EXPECT_EQ(writeDecodedCopy(readJpegImage, input, dir.file("b.bmp")), kResultRefused) << name;
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(exists(dir.file("b.bmp"))) << name;
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;

@@ -12,7 +12,7 @@
 
 #include "file_util.h"
 #include "messages.h"
-#include "normalise.h"
+#include "imageio/copy_fixture.h"
 #include "png_reader.h"
 #include "support/fixtures.h"
 
@@ -87,10 +87,8 @@ TEST_F(PngReader, AcceptedKindsMatchLibpng) {
   };
   for (const Row& row : rows) {
     const auto png = makePng(row.width, row.height, row.colourType, 8, pattern);
-    char output[520];
-    ASSERT_EQ(convertPngToBmp(put("a.png", png).c_str(), output, sizeof output), 0) << row.name;
-    EXPECT_EQ(std::string(output), dir.file("a.bmp"));
-    const auto bmp = readBytes(output);
+    ASSERT_EQ(writeDecodedCopy(readPngImage, put("a.png", png), dir.file("a.bmp")), 0) << row.name;
+    const auto bmp = readBytes(dir.file("a.bmp"));
     ASSERT_EQ(bmp.size(), 54u + row.stride * row.height) << row.name;
     EXPECT_EQ(le32(bmp, 2), bmp.size());
     EXPECT_EQ(le32(bmp, 10), 54u);
@@ -127,10 +125,10 @@ TEST_F(PngReader, AlphaIsNotPremultiplied) {
 
 TEST_F(PngReader, InterlacedDecodesLikeItsTwin) {
   for (int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
-    char output[520];
-    ASSERT_EQ(convertPngToBmp(put("plain.png", makePng(13, 11, colourType, 8, pattern)).c_str(), output, sizeof output), 0);
+    const std::string output = dir.file("copy.bmp");
+    ASSERT_EQ(writeDecodedCopy(readPngImage, put("plain.png", makePng(13, 11, colourType, 8, pattern)), output), 0);
     const auto plain = readBytes(output);
-    ASSERT_EQ(convertPngToBmp(put("laced.png", makePng(13, 11, colourType, 8, pattern, true)).c_str(), output, sizeof output),
+    ASSERT_EQ(writeDecodedCopy(readPngImage, put("laced.png", makePng(13, 11, colourType, 8, pattern, true)), output),
               0);
     EXPECT_EQ(readBytes(output), plain);
   }
@@ -269,8 +267,7 @@ TEST_F(PngReader, RefusedKindsWriteNothing) {
     EXPECT_EQ(raster.top, nullptr);
     EXPECT_EQ(raster.width, 0);
     EXPECT_EQ(raster.height, 0);
-    char output[520];
-    EXPECT_EQ(convertPngToBmp(input.c_str(), output, sizeof output), kResultRefused) << row.name;
+    EXPECT_EQ(writeDecodedCopy(readPngImage, input, dir.file("r.bmp")), kResultRefused) << row.name;
     EXPECT_FALSE(exists(dir.file("r.bmp"))) << row.name;
   }
 }
@@ -305,9 +302,8 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
   };
   for (const auto& [name, bytes, cause] : cases) {
     const std::string input = put("c.png", bytes);
-    char output[520];
     testing::internal::CaptureStderr();
-    EXPECT_EQ(convertPngToBmp(input.c_str(), output, sizeof output), kResultRefused) << name;
+    EXPECT_EQ(writeDecodedCopy(readPngImage, input, dir.file("c.bmp")), kResultRefused) << name;
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(exists(dir.file("c.bmp"))) << name;
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
@@ -330,17 +326,11 @@ TEST_F(PngReader, HugeDeclaredSizesFailFast) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-TEST_F(PngReader, DerivedNames) {
+TEST_F(PngReader, CopyReplacesAnEarlierFile) {
   const auto png = makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, pattern);
-  char output[520];
-  ASSERT_EQ(convertPngToBmp(put("photo.PNG", png).c_str(), output, sizeof output), 0);
-  EXPECT_EQ(std::string(output), dir.file("photo.bmp"));
-  /* an existing file of that name is replaced */
   writeBytes(dir.file("old.bmp"), std::vector<uint8_t>(5000, 7));
-  ASSERT_EQ(convertPngToBmp(put("old.png", png).c_str(), output, sizeof output), 0);
-  EXPECT_EQ(readBytes(output).size(), 54u + 16u);
-  const std::string input = put("x.png", png);
-  EXPECT_EQ(convertPngToBmp(input.c_str(), output, input.size()), kResultTextTooLong);
+  ASSERT_EQ(writeDecodedCopy(readPngImage, put("old.png", png), dir.file("old.bmp")), 0);
+  EXPECT_EQ(readBytes(dir.file("old.bmp")).size(), 54u + 16u);
 }
 
 }  // namespace
