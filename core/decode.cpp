@@ -9,7 +9,6 @@
 #include "bitmap_file.h"
 #include "bmp_reader.h"
 #include "convert.h"
-#include "normalise.h"
 #include "output_file.h"
 
 namespace core {
@@ -22,7 +21,7 @@ FilePtr openMemory(const uint8_t* data, size_t size) {
 
 /* readBmp(pixels) reads the BMP input into image.indexed. */
 template <typename ReadBmp>
-int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Image& image,
+int checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions& options, Image& image,
               bool& needsTrueColourCopy, Reporter& report) {
   needsTrueColourCopy = false;
   const FormatRow* format = formatInfo(options.format);
@@ -30,9 +29,9 @@ int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Im
     report.cause("", "unknown output format");
     return kResultRefused;
   }
-  if (kind != InputKind::kBmp) {
-    /* Palette formats take their table from a BMP's palette; PNG and JPEG
-       inputs have none. */
+  if (!input.isBmp) {
+    /* Palette formats take their table from a BMP's palette; the other
+       formats have none. */
     if (format->paletteEntries != 0) {
       report.notice(Notice::kNotSameBitCount, 0);
       return kResultRefused;
@@ -112,29 +111,24 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
   return checkDepth(image, report);
 }
 
-/* The file bytes of the true-colour BMP the batch run would write beside a
-   PNG, JPEG or indexed BMP input (a PNG decoded under pngAccept, which may
-   take files the batch run refuses); the decoded record goes on return. */
-int encodeTrueColourCopy(FILE* stream, const char* name, InputKind kind, PngAccept pngAccept,
+/* The file bytes of the true-colour BMP the batch run would write beside an
+   input that needs a copy (a PNG decoded under pngAccept, which may take
+   files the batch run refuses); the decoded record goes on return. */
+int encodeTrueColourCopy(FILE* stream, const char* name, const InputFormat& input, PngAccept pngAccept,
                          ByteBuffer& bytes, size_t& size, std::string& cause) {
   DibImage dib;
-  int code = kResultRefused;
-  switch (kind) {
-    case InputKind::kPng: code = decodePngTrueColour(dib, stream, name, pngAccept); break;
-    case InputKind::kJpeg: code = decodeJpegTrueColour(dib, stream, name); break;
-    case InputKind::kBmp: code = decodeIndexedTrueColour(dib, stream, name); break;
-  }
+  const int code = input.decode(dib, stream, name, pngAccept);
   return code == kResultOk ? encodeBmpFile(dib, bytes, size, cause) : code;
 }
 
-int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
+int decodeStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
                  Image& image, Reporter& report) {
   CauseCapture capture(report);
   bool needsCopy = false;
   const auto readBmp = [&](BmpPixels pixels) {
     return readBmpStream(stream, name, image.indexed, pixels);
   };
-  int code = checkWith(readBmp, kind, options, image, needsCopy, report);
+  int code = checkWith(readBmp, input, options, image, needsCopy, report);
   if (code != kResultOk) return code;
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
@@ -142,7 +136,7 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
   ByteBuffer bytes;
   size_t size = 0;
   std::string cause;
-  code = encodeTrueColourCopy(stream, name, kind, options.pngAccept, bytes, size, cause);
+  code = encodeTrueColourCopy(stream, name, input, options.pngAccept, bytes, size, cause);
   if (code != kResultOk) {
     if (!cause.empty()) report.cause(name, cause.c_str());
     return code;
@@ -162,11 +156,11 @@ int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOp
 
 }  // namespace
 
-int checkInput(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+int checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                bool& needsTrueColourCopy, Reporter& report) {
   CauseCapture capture(report);
   const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels); };
-  return checkWith(readBmp, kind, options, image, needsTrueColourCopy, report);
+  return checkWith(readBmp, input, options, image, needsTrueColourCopy, report);
 }
 
 int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
@@ -182,7 +176,7 @@ int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& im
   return readTrueColourStream(stream.get(), path, options, image, report);
 }
 
-int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+int decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                Reporter& report) {
   std::string cause;
   bool notRegular = false;
@@ -191,14 +185,14 @@ int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, 
     report.cause(path, cause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return decodeStream(stream.get(), path, kind, options, image, report);
+  return decodeStream(stream.get(), path, input, options, image, report);
 }
 
-int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind,
+int decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
                  const ConvertOptions& options, Image& image, Reporter& report) {
   if (data.empty()) {
     report.cause(name, "the file is empty");
-    if (kind == InputKind::kBmp) report.notice(Notice::kCannotReadImage, 0);
+    if (input.isBmp) report.notice(Notice::kCannotReadImage, 0);
     return kResultRefused;
   }
   const FilePtr stream = openMemory(data.data(), data.size());
@@ -206,7 +200,7 @@ int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind
     report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
-  return decodeStream(stream.get(), name, kind, options, image, report);
+  return decodeStream(stream.get(), name, input, options, image, report);
 }
 
 }  // namespace core

@@ -15,7 +15,6 @@
 #include "command_line.h"
 #include "convert.h"
 #include "list_file.h"
-#include "normalise.h"
 #include "output_file.h"
 #include "paths.h"
 #include "planes_view.h"
@@ -96,22 +95,11 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
    decoded, indexed BMPs expanded), whose name goes into convertedPath. */
 StepResult normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
-  int code = core::checkInput(file.inputPath, job.inputKind, file.convert, file.image, needsCopy,
+  int code = core::checkInput(file.inputPath, *job.input, file.convert, file.image, needsCopy,
                               file.report);
   if (code != kResultOk) return fileResult(code);
   if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
-  switch (job.inputKind) {
-    case InputKind::kPng:
-      code = convertPngToBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
-    case InputKind::kJpeg:
-      code = convertJpegToBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
-    case InputKind::kBmp:
-      code = makeTrueColorBmp(file.inputPath, file.convertedPath, kPathCapacity);
-      break;
-  }
-  return fileResult(code);
+  return fileResult(job.input->writeBatchCopy(file.inputPath, file.convertedPath, kPathCapacity));
 }
 
 /* Steps 6 to 10: the normalised BMP read whole and converted. */
