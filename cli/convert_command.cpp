@@ -165,7 +165,9 @@ FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, 
 /* The file's notice, when it has one and not quiet, then its outcome. */
 void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
   const InputFile& file = *record.input;
-  if (!quiet && !file.notice.empty()) std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), file.notice.c_str());
+  if (!quiet && !file.notice.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), file.notice.c_str());
+  }
   if (record.failed) {
     ++totals.failed;
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), record.cause.c_str());

@@ -161,8 +161,8 @@ void refuseShared(std::vector<InputFile>& files, KeyOf keyOf, const char* what) 
       for (size_t j : group) {
         if (j != i) others.push_back(files[j].path);
       }
-      files[i].refusal = std::string("shares its ") + what + " \"" + key + "\" with " + joinList(others, ", ", " and ") +
-                         "; neither is written";
+      files[i].refusal = std::string("shares its ") + what + " \"" + key + "\" with " +
+                         joinList(others, ", ", " and ") + "; neither is written";
     }
   }
 }
