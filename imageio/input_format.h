@@ -153,14 +153,14 @@ constexpr bool isSuffix(std::string_view text) {
 }
 
 /* Names, suffixes and batch codes distinct; suffixes lower case, packed at
-   the front; every column a row's front ends read is set. */
+   the front; a batch kind and its suffix set together. (A function's
+   address is no constant under -fsanitize=null, so
+   tests/imageio/input_format_test.cpp checks that every row has its
+   functions.) */
 constexpr bool rowsAreWellFormed() {
   for (size_t i = 0; i < std::size(kInputFormats); ++i) {
     const InputFormat& row = kInputFormats[i];
-    if (row.name == nullptr || row.matches == nullptr || row.probeSize == nullptr || row.decode == nullptr) {
-      return false;
-    }
-    if (row.suffixes[0] == nullptr) return false;
+    if (row.name == nullptr || row.suffixes[0] == nullptr) return false;
     for (size_t s = 0; s < kMaxInputSuffixes; ++s) {
       if (row.suffixes[s] == nullptr) {
         if (s + 1 < kMaxInputSuffixes && row.suffixes[s + 1] != nullptr) return false;
@@ -179,7 +179,7 @@ constexpr bool rowsAreWellFormed() {
       if (std::string_view(kInputFormats[j].name) == row.name) return false;
     }
     const bool batch = row.batchKind != kNoBatchKind;
-    if (batch != (row.batchSuffix != nullptr) || batch != (row.writeBatchCopy != nullptr)) return false;
+    if (batch != (row.batchSuffix != nullptr)) return false;
     if (batch && (row.batchKind < 0 || findBatchInput(row.batchKind) != &row)) return false;
     if (batch) {
       bool listed = false;
@@ -192,6 +192,6 @@ constexpr bool rowsAreWellFormed() {
   }
   return true;
 }
-static_assert(rowsAreWellFormed(), "input rows: distinct names, suffixes and batch codes; batch columns set together");
+static_assert(rowsAreWellFormed(), "input rows: distinct names, suffixes and batch codes; batch kind and suffix together");
 
 }  // namespace input_format

@@ -33,6 +33,14 @@ Probed probe(const std::vector<uint8_t>& file) {
   return probed;
 }
 
+TEST(InputFormats, EveryRowHasTheFunctionsItsFrontEndsCall) {
+  for (const InputFormat& row : kInputFormats) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.matches != nullptr && row.probeSize != nullptr && row.decode != nullptr);
+    EXPECT_EQ(row.writeBatchCopy != nullptr, row.batchKind != kNoBatchKind);
+  }
+}
+
 TEST(InputFormats, FilesAreKnownByTheirContentAndDeclaredSize) {
   struct Case {
     const char* label;
