@@ -165,7 +165,7 @@ bool convertPlanes(const std::string& bmpPath, const Case& c, Workload& w) {
   options.format = findFormatOption(c.option);
   CountingReporter report;
   core::Image image;
-  if (core::decodeFile(bmpPath.c_str(), core::InputKind::kBmp, options, image, report) != 0 ||
+  if (core::decodeFile(bmpPath.c_str(), *findInputFormat("BMP"), options, image, report) != 0 ||
       core::convertImage(image, options, w.planes, report) != 0) {
     return false;
   }

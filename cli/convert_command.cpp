@@ -162,8 +162,12 @@ FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, 
   }
 }
 
+/* The file's notice, when it has one and not quiet, then its outcome. */
 void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
   const InputFile& file = *record.input;
+  if (!quiet && !file.notice.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), file.notice.c_str());
+  }
   if (record.failed) {
     ++totals.failed;
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.path.c_str(), record.cause.c_str());
@@ -231,7 +235,7 @@ std::vector<FileRecord> convertAll(const std::vector<InputFile>& files, const Co
     const uint64_t bytes = bytesDone;
     lock.unlock();
     for (size_t i = firstToPrint; i < printed; ++i) {
-      if (outcomes[i].failed || outcomes[i].skipped) bar.clear();
+      if (outcomes[i].failed || outcomes[i].skipped || !files[i].notice.empty()) bar.clear();
       countOutcome(outcomes[i], options.quiet, totals);
     }
     bar.draw(done, bytes, printed == files.size());

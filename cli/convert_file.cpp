@@ -55,15 +55,6 @@ FilePtr openDiscardingStream() {
   return FilePtr(fopencookie(nullptr, "w", io));
 }
 
-core::InputKind coreKind(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::kBmp: return core::InputKind::kBmp;
-    case ImageKind::kPng: return core::InputKind::kPng;
-    case ImageKind::kJpeg: return core::InputKind::kJpeg;
-  }
-  return core::InputKind::kBmp;
-}
-
 core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core::ConvertOptions core;
   core.format = options.format;
@@ -209,7 +200,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   const core::ConvertOptions convert = convertOptions(options);
   core::Image image;
   core::Planes planes;
-  converted.result = core::decodeFile(file.path.c_str(), coreKind(file.kind), convert, image, report);
+  converted.result = core::decodeFile(file.path.c_str(), *file.format, convert, image, report);
   if (converted.result == kMsgWidthTooBig) {
     /* The core returns the code alone; the header's width is read by then. */
     const std::string width = std::to_string(image.info.width);

@@ -15,6 +15,7 @@
 
 #include "convert_file.h"
 #include "format_table.h"
+#include "input_set.h"
 
 namespace cli {
 namespace {
@@ -211,8 +212,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   ConvertOptions& options = parsed.options;
   options.jobs = std::max(1u, std::thread::hardware_concurrency());
 
-  CLI::App app("Converts BMP, PNG and JPEG images, and directories of them, into display formats "
-               "as C source, raw data or preview bitmaps.",
+  CLI::App app("Converts " + joinList(inputFormatNames(), ", ", " and ") +
+                   " images, and directories of them, into display formats as C source, raw data or preview bitmaps.",
                "pixorant convert");
   app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
   app.footer("Formats: " + formatNames() +
@@ -232,7 +233,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       ->required()
       ->check(namesAPath("directory"))
       ->type_name("DIR");
-  app.add_option("INPUT", options.inputs, "Image files (.bmp .png .jpg .jpeg) and directories, walked recursively")
+  app.add_option("INPUT", options.inputs,
+                 "Image files (" + joinList(inputSuffixes(), " ", " ") + ") and directories, walked recursively")
       ->required();
 
   addChoice(app, "-c,--compress", options.compression, kCompressions,

@@ -16,32 +16,20 @@
 #include <system_error>
 
 #include "convert.h"
+#include "image_probe.h"
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Extension {
-  const char* text; /* lower case, with the dot */
-  ImageKind kind;
-};
-constexpr Extension kExtensions[] = {
-    {".bmp", ImageKind::kBmp}, {".png", ImageKind::kPng}, {".jpg", ImageKind::kJpeg}, {".jpeg", ImageKind::kJpeg}};
-
-/* The kind the name's last extension gives, false for any other name (a name
+/* The row the name's last extension gives, null for any other name (a name
    that is only an extension, ".png", has none). */
-bool imageKindOf(const fs::path& name, ImageKind& kind) {
+const InputFormat* formatOfName(const fs::path& name) {
   std::string extension = name.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const Extension& each : kExtensions) {
-    if (extension == each.text) {
-      kind = each.kind;
-      return true;
-    }
-  }
-  return false;
+  return findConvertInput(extension);
 }
 
 /* Absolute and lexically normal, for comparing places. */
@@ -57,7 +45,8 @@ bool isWithin(const fs::path& path, const fs::path& root) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-InputFile fileAt(const fs::path& path, const fs::path& relative, ImageKind kind, const std::string& prefix) {
+/* named: the row of the file's suffix. */
+InputFile fileAt(const fs::path& path, const fs::path& relative, const InputFormat& named, const std::string& prefix) {
   InputFile file;
   std::error_code error;
   file.size = fs::file_size(path, error);
@@ -66,7 +55,12 @@ InputFile fileAt(const fs::path& path, const fs::path& relative, ImageKind kind,
   file.relative = relative.generic_string();
   file.stem = relative.parent_path().empty() ? relative.stem().string()
                                              : (relative.parent_path() / relative.stem()).generic_string();
-  file.kind = kind;
+  const InputFormat* content = probeInputFormat(path.c_str());
+  file.format = content != nullptr && content->convert ? content : &named;
+  if (file.format != &named) {
+    file.notice = std::string(content->name) + " content under a " + path.extension().string() + " name; read as " +
+                  content->name;
+  }
   file.symbol = prefix;
   for (unsigned char c : file.stem) file.symbol += std::isalnum(c) != 0 && c < 0x80 ? static_cast<char>(c) : '_';
   if (std::isdigit(static_cast<unsigned char>(file.symbol[0]))) file.symbol.insert(0, "_");
@@ -124,8 +118,8 @@ void listDirectory(const fs::path& directory, const fs::path& root, const std::s
         pending.push_back(path);
         continue;
       }
-      ImageKind kind;
-      if (!imageKindOf(path.filename(), kind)) continue;
+      const InputFormat* named = formatOfName(path.filename());
+      if (named == nullptr) continue;
       const fs::path relative = path.lexically_relative(root);
       const fs::file_status target = entry.status(statusError);
       if (statusError && statusError != std::errc::no_such_file_or_directory) {
@@ -143,7 +137,7 @@ void listDirectory(const fs::path& directory, const fs::path& root, const std::s
         fail(path, unreadable);
         continue;
       }
-      found.push_back(fileAt(path, relative, kind, prefix));
+      found.push_back(fileAt(path, relative, *named, prefix));
     }
     if (refusal.empty() && error) refusal = "cannot list the directory: " + error.message();
     if (!refusal.empty()) fail(current, refusal);
@@ -151,16 +145,6 @@ void listDirectory(const fs::path& directory, const fs::path& root, const std::s
   std::sort(found.begin(), found.end(),
             [](const InputFile& a, const InputFile& b) { return a.relative < b.relative; });
   files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-}
-
-/* "a, b and c" */
-std::string joinNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
-  }
-  return text;
 }
 
 /* Refuses every file of a group that shares a key, naming the others. */
@@ -177,13 +161,40 @@ void refuseShared(std::vector<InputFile>& files, KeyOf keyOf, const char* what) 
       for (size_t j : group) {
         if (j != i) others.push_back(files[j].path);
       }
-      files[i].refusal = std::string("shares its ") + what + " \"" + key + "\" with " + joinNames(others) +
-                         "; neither is written";
+      files[i].refusal = std::string("shares its ") + what + " \"" + key + "\" with " +
+                         joinList(others, ", ", " and ") + "; neither is written";
     }
   }
 }
 
 }  // namespace
+
+std::vector<std::string> inputFormatNames() {
+  std::vector<std::string> names;
+  for (const InputFormat& row : kInputFormats) {
+    if (row.convert) names.emplace_back(row.name);
+  }
+  return names;
+}
+
+std::vector<std::string> inputSuffixes() {
+  std::vector<std::string> suffixes;
+  for (const InputFormat& row : kInputFormats) {
+    for (const char* suffix : row.suffixes) {
+      if (row.convert && suffix != nullptr) suffixes.emplace_back(suffix);
+    }
+  }
+  return suffixes;
+}
+
+std::string joinList(const std::vector<std::string>& items, const char* separator, const char* last) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : separator;
+    text += items[i];
+  }
+  return text;
+}
 
 std::string outputStem(const std::string& stem, OutputKind kind) {
   if (kind != OutputKind::kC) return stem;
@@ -234,9 +245,9 @@ InputSet gatherInputs(const ConvertOptions& options) {
       }
       continue;
     }
-    ImageKind kind;
-    if (!imageKindOf(path.filename(), kind)) {
-      set.files.push_back(refused(path, "not a .bmp, .png, .jpg or .jpeg file", true));
+    const InputFormat* named = formatOfName(path.filename());
+    if (named == nullptr) {
+      set.files.push_back(refused(path, "not a " + joinList(inputSuffixes(), ", ", " or ") + " file", true));
       continue;
     }
     if (!fs::is_regular_file(status)) {
@@ -249,7 +260,7 @@ InputSet gatherInputs(const ConvertOptions& options) {
       continue;
     }
     const fs::path relative = underBase ? place.lexically_relative(*base) : path.filename();
-    set.files.push_back(fileAt(path, relative, kind, options.symbolPrefix));
+    set.files.push_back(fileAt(path, relative, *named, options.symbolPrefix));
     inputPlaces.insert(place);
   }
 

@@ -28,7 +28,7 @@ constexpr ResultText kResultTexts[] = {
     {kResultBadBitCount, "the image's bits per pixel are not 1, 4, 8, 24 or 32"},
     {kMsgNoError, "the conversion stopped without a cause"},
     {kMsgGeneralError, "the conversion failed"},
-    {kMsgUnsupportedImageFormat, "unsupported image format: not a BMP, PNG or JPEG file this converter reads"},
+    {kMsgUnsupportedImageFormat, "unsupported image format: not a BMP header this converter reads"},
     {kMsgIllegalFormatOption, "the format is not one this converter knows"},
     {kMsgCannotOpenInput, "cannot open the file"},
     {kMsgCannotCreateOutput, "cannot create the output file"},

@@ -1,11 +1,12 @@
 /* The conversion core: an image file or buffer in, converted planes and
    their C text, raw bytes, information record or preview bitmap out.
 
-   decode*  BMP, PNG or JPEG into an Image: its pixels as a raster (a
-            decoder's rows, or a true-colour BMP's rows in place), the
-            header facts of the true-colour BMP it is or would be written as,
-            and the output row geometry of the format asked for (palette
-            formats also keep the indexed source).
+   decode*  a file of an input format (a row of imageio/input_format.h's
+            kInputFormats, which the caller chose) into an Image: its
+            pixels as a raster (a decoder's rows, or a true-colour BMP's rows
+            in place), the header facts of the true-colour BMP it is or
+            would be written as, and the output row geometry of the format
+            asked for (palette formats also keep the indexed source of a BMP).
    convertImage  an Image into the Planes of a format.
    write*   the planes laid out into the caller's sink: a TextOut (C text, or
             in binary mode the raw bytes the C arrays list) or a byte vector.
@@ -30,6 +31,7 @@
 
 #include "file_util.h"
 #include "format_table.h"
+#include "input_format.h"
 #include "messages.h"
 #include "png_reader.h"
 #include "raster.h"
@@ -39,8 +41,6 @@
 #include "text_out.h"
 
 namespace core {
-
-enum class InputKind : int32_t { kBmp = 0, kPng = 1, kJpeg = 2 };
 
 /* What the core reports besides its result. */
 enum class Notice {
@@ -96,10 +96,10 @@ struct Planes {
 
 /* Checks an input before it is decoded: a BMP must pass the reader (palette
    formats: with a palette of the format's size; image.indexed is kept for
-   them); PNG and JPEG inputs have no palette for palette formats. Sets
+   them); inputs of the other rows have no palette for palette formats. Sets
    needsTrueColourCopy when the converters cannot read the file as it is
-   (PNG, JPEG, a BMP with a colour table). */
-int checkInput(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+   (any format but BMP, a BMP with a colour table). */
+int checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                bool& needsTrueColourCopy, Reporter& report);
 /* A true-colour BMP file, read whole with its header facts (the batch run
    reads back the copy it wrote). image.indexed stays as checkInput left it. */
@@ -109,17 +109,18 @@ int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& im
    indexed BMP) decoded into image: its raster and the header of the copy
    (the batch run writes them beside the input), its row geometry not yet
    laid out. Results: the decoder's. */
-int decodeCopy(const char* path, InputKind kind, const ConvertOptions& options, Image& image, Reporter& report);
+int decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
+               Reporter& report);
 /* The header facts and row geometry of a decoded image for options, as
    readTrueColourBmp finds them for a file: 0, 520, 529, 1 for rows too
    large, 7 for another depth (with a notice). name appears in causes. */
 int layOutDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report);
-/* checkInput, then the true-colour image made in memory; a PNG decodes
-   under options.pngAccept. */
-int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+/* checkInput, then the true-colour image made in memory by the row's
+   loader; a PNG decodes under options.pngAccept. */
+int decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                Reporter& report);
 /* The same from an encoded file held in memory; name appears in causes. */
-int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind,
+int decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
                  const ConvertOptions& options, Image& image, Reporter& report);
 
 /* The image's pixels in the format of options (which must be the options

@@ -24,7 +24,7 @@ FilePtr openMemory(const uint8_t* data, size_t size) {
 
 /* readBmp(pixels) reads the BMP input into image.indexed. */
 template <typename ReadBmp>
-int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Image& image,
+int checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions& options, Image& image,
               bool& needsTrueColourCopy, Reporter& report) {
   needsTrueColourCopy = false;
   const FormatRow* format = formatInfo(options.format);
@@ -32,9 +32,9 @@ int checkWith(ReadBmp readBmp, InputKind kind, const ConvertOptions& options, Im
     report.cause("", "unknown output format");
     return kResultRefused;
   }
-  if (kind != InputKind::kBmp) {
-    /* Palette formats take their table from a BMP's palette; PNG and JPEG
-       inputs have none. */
+  if (!input.isBmp) {
+    /* Palette formats take their table from a BMP's palette; the other
+       formats have none. */
     if (format->paletteEntries != 0) {
       report.notice(Notice::kNotSameBitCount, 0);
       return kResultRefused;
@@ -151,42 +151,33 @@ namespace {
 /* A PNG (decoded under pngAccept, which may take files the batch run
    refuses), a JPEG or an indexed BMP decoded into the image's raster, with
    the header of the true-colour BMP the batch run writes beside it. */
-int decodeCopyStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options, Image& image,
-                     Reporter& report) {
-  int code = kResultRefused;
-  std::string cause;
-  switch (kind) {
-    case InputKind::kPng: code = decodePngTrueColour(image.raster, stream, name, options.pngAccept); break;
-    case InputKind::kJpeg: code = decodeJpegTrueColour(image.raster, stream, name); break;
-    case InputKind::kBmp: code = decodeIndexedTrueColour(image.raster, image.bmpHeader, stream, name); break;
-  }
-  if (code == kResultOk && kind != InputKind::kBmp) code = bmpHeaderOf(image.raster, image.bmpHeader, cause);
-  if (!cause.empty()) report.cause(name, cause.c_str());
-  return code;
+int decodeCopyStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
+                     Image& image) {
+  return input.decode(image.raster, image.bmpHeader, stream, name, options.pngAccept);
 }
 
-int decodeStream(FILE* stream, const char* name, InputKind kind, const ConvertOptions& options,
+int decodeStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
                  Image& image, Reporter& report) {
   CauseCapture capture(report);
   bool needsCopy = false;
   const auto readBmp = [&](BmpPixels pixels) {
     return readBmpStream(stream, name, image.indexed, pixels);
   };
-  int code = checkWith(readBmp, kind, options, image, needsCopy, report);
+  int code = checkWith(readBmp, input, options, image, needsCopy, report);
   if (code != kResultOk) return code;
   std::rewind(stream);
   if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
-  code = decodeCopyStream(stream, name, kind, options, image, report);
+  code = decodeCopyStream(stream, name, input, options, image);
   return code == kResultOk ? layOutDecoded(name, options, image, report) : code;
 }
 
 }  // namespace
 
-int checkInput(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+int checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                bool& needsTrueColourCopy, Reporter& report) {
   CauseCapture capture(report);
   const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels); };
-  return checkWith(readBmp, kind, options, image, needsTrueColourCopy, report);
+  return checkWith(readBmp, input, options, image, needsTrueColourCopy, report);
 }
 
 int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
@@ -202,7 +193,8 @@ int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& im
   return readTrueColourStream(stream.get(), path, options, image, report);
 }
 
-int decodeCopy(const char* path, InputKind kind, const ConvertOptions& options, Image& image, Reporter& report) {
+int decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
+               Reporter& report) {
   CauseCapture capture(report);
   std::string cause;
   bool notRegular = false;
@@ -211,10 +203,10 @@ int decodeCopy(const char* path, InputKind kind, const ConvertOptions& options, 
     report.cause(path, cause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return decodeCopyStream(stream.get(), path, kind, options, image, report);
+  return decodeCopyStream(stream.get(), path, input, options, image);
 }
 
-int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, Image& image,
+int decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                Reporter& report) {
   std::string cause;
   bool notRegular = false;
@@ -223,14 +215,14 @@ int decodeFile(const char* path, InputKind kind, const ConvertOptions& options, 
     report.cause(path, cause.c_str());
     return notRegular ? kResultRefused : kResultFileError;
   }
-  return decodeStream(stream.get(), path, kind, options, image, report);
+  return decodeStream(stream.get(), path, input, options, image, report);
 }
 
-int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind,
+int decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
                  const ConvertOptions& options, Image& image, Reporter& report) {
   if (data.empty()) {
     report.cause(name, "the file is empty");
-    if (kind == InputKind::kBmp) report.notice(Notice::kCannotReadImage, 0);
+    if (input.isBmp) report.notice(Notice::kCannotReadImage, 0);
     return kResultRefused;
   }
   const FilePtr stream = openMemory(data.data(), data.size());
@@ -238,7 +230,7 @@ int decodeBuffer(std::span<const uint8_t> data, const char* name, InputKind kind
     report.notice(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
-  return decodeStream(stream.get(), name, kind, options, image, report);
+  return decodeStream(stream.get(), name, input, options, image, report);
 }
 
 }  // namespace core

@@ -15,8 +15,6 @@
 #include "source_header.h"
 #include "verifier.h"
 
-using InputKind = core::InputKind;
-
 struct ConversionJob {
   const char* fileName = nullptr;   /* entry name; in single-file mode the path given */
   const char* directory = nullptr;  /* the walk's current directory ("." in single-file mode) */
@@ -27,12 +25,11 @@ struct ConversionJob {
   /* The run's options, read once from the arguments and switches. */
   RowGeometry geometry = {};        /* format, forcedWidth, strideAlign */
   char inputRoot[260] = {};         /* argument 2: one file, or the directory walked */
-  char wantedExtension[5] = {};     /* ".bmp", ".png" or ".jpg", from the input kind */
   bool dithering = false;           /* argument 7 other than "0" */
   uint32_t recordColour = 0;        /* the session's colour, written into every record */
   int32_t outputKind = 0;           /* 0 C source, 1 converted bitmap, 2 raw + info */
   const CompressionCode* compression = nullptr; /* the code's row of the catalogue */
-  InputKind inputKind = InputKind::kBmp;
+  const InputFormat* input = nullptr; /* argument 5's row of kInputFormats: the walk takes its batchSuffix */
   bool premultiply = false;         /* /PremultipliedAlpha:yes exactly */
   bool premultipliedAttribute = false; /* any value but "no": attribute bit 2 of the record */
   bool longRecord = false;          /* /HeaderType:T_IMAGE_INF: the 40-byte record */

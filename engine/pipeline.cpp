@@ -101,17 +101,16 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
    convertedPath and which the image then bears as its name. */
 StepResult normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
-  int code = core::checkInput(file.inputPath, job.inputKind, file.convert, file.image, needsCopy,
+  int code = core::checkInput(file.inputPath, *job.input, file.convert, file.image, needsCopy,
                               file.report);
   if (code != kResultOk) return fileResult(code);
   if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
-  const char* suffix = job.inputKind == InputKind::kBmp ? "_NP_" : ".bmp";
-  code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, suffix);
+  code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, job.input->batchCopySuffix);
   if (code != kResultOk) {
     reportCause(file.inputPath, "the name of the converted bitmap is too long");
     return fileResult(code);
   }
-  code = core::decodeCopy(file.inputPath, job.inputKind, file.convert, file.image, file.report);
+  code = core::decodeCopy(file.inputPath, *job.input, file.convert, file.image, file.report);
   if (code == kResultOk) code = saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster);
   if (code != kResultOk) return fileResult(code);
   file.decoded = true;

@@ -2,6 +2,7 @@
 #include "run_arguments.h"
 
 #include <cstring>
+#include <string>
 
 #include "batch_text.h"
 #include "catalogue.h"
@@ -12,12 +13,27 @@ namespace {
 constexpr int kPositionalCount = 9; /* program name and eight arguments */
 constexpr size_t kCompressionCapacity = 11; /* ten characters */
 
-struct KindText {
-  const char* text;
-  const char* extension;
-};
-constexpr KindText kInputKinds[] = {{"0", ".bmp"}, {"1", ".png"}, {"2", ".jpg"}};
 constexpr const char* kOutputKinds[] = {"0", "1", "2"};
+
+/* The row whose INPUT_KIND code the argument spells exactly ("1", not "01"
+   or " 1"), or null. */
+const InputFormat* batchInputOf(const char* argument) {
+  for (const InputFormat& row : kInputFormats) {
+    if (row.batchKind != kNoBatchKind && std::to_string(row.batchKind) == argument) return &row;
+  }
+  return nullptr;
+}
+
+/* "0 BMP, 1 PNG, 2 JPEG" */
+std::string batchInputKinds() {
+  std::string text;
+  for (const InputFormat& row : kInputFormats) {
+    if (row.batchKind == kNoBatchKind) continue;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(row.batchKind) + " " + row.name;
+  }
+  return text;
+}
 
 int refuse(const char* reason) {
   printText(BatchText::kError, reason);
@@ -116,16 +132,11 @@ int readRunArguments(int count, char** vector, uint32_t& runColour, ConversionJo
   if (job.geometry.format == kFormat888C) runColour = colour;
   if (const int result = readCompression(job, compression, vector[1]); result != kResultOk) return result;
 
-  const KindText* inputKind = nullptr;
-  for (const KindText& kind : kInputKinds) {
-    if (std::strcmp(vector[5], kind.text) == 0) inputKind = &kind;
-  }
-  if (inputKind == nullptr) {
-    reportCause(vector[5], "unknown input kind (0 BMP, 1 PNG, 2 JPEG)");
+  job.input = batchInputOf(vector[5]);
+  if (job.input == nullptr) {
+    reportCause(vector[5], ("unknown input kind (" + batchInputKinds() + ")").c_str());
     return kResultRefused;
   }
-  copyBounded(job.wantedExtension, sizeof job.wantedExtension, inputKind->extension);
-  job.inputKind = static_cast<InputKind>(inputKind - kInputKinds);
 
   job.dithering = std::strcmp(vector[7], "0") != 0;
 

@@ -128,10 +128,10 @@ int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
       continue;
     }
     int32_t baseNameLength = 0;
-    if (!takesExtension(lastComponent(entry.name.c_str()), job.wantedExtension, baseNameLength)) {
+    if (!takesExtension(lastComponent(entry.name.c_str()), job.input->batchSuffix, baseNameLength)) {
       /* A file named on its own that is not of the input kind is no success. */
       if (job.searchPattern[0] != '\0') continue;
-      const std::string cause = std::string("not a ") + job.wantedExtension + " file";
+      const std::string cause = std::string("not a ") + job.input->batchSuffix + " file";
       reportCause(entry.name.c_str(), cause.c_str());
       return kResultRefused;
     }
@@ -188,11 +188,7 @@ int walkDirectory(ConversionJob& job, char** vector, WalkState& walk, int depth)
 
 bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLength) {
   const char* dot = std::strchr(name, '.');
-  if (dot == nullptr) return false;
-  char extension[5] = {};
-  std::strncpy(extension, dot, 4);
-  lowerCaseInPlace(extension);
-  if (compareIgnoringCase(extension, wanted, 4) != 0) return false;
+  if (dot == nullptr || compareIgnoringCase(dot, wanted, std::strlen(wanted)) != 0) return false;
   baseNameLength = static_cast<int32_t>(dot - name);
   return true;
 }

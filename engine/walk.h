@@ -17,7 +17,7 @@
    single-file mode the job's searchPattern stays empty (nothing is listed). */
 int walkInput(ConversionJob& job, char** vector, uint32_t nestLimit);
 
-/* True when the name's first dot starts the wanted extension (at most four
-   characters, letter case ignored); baseNameLength is then that dot's
-   position. "a.bmp.bak" is taken for ".bmp", "photo.old.bmp" is not. */
+/* True when the name's first dot starts the wanted extension (letter case
+   ignored); baseNameLength is then that dot's position. "a.bmp.bak" is
+   taken for ".bmp", "photo.old.bmp" is not. */
 bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLength);

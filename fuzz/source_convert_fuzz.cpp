@@ -110,7 +110,7 @@ int convertAs(const Run& run, int32_t format, bool layOutToo) {
   const core::ConvertOptions options{format,       run.forcedWidth,  run.strideAlign,
                                      run.premultiply, run.dither, run.littleBitOrder};
   core::Image image;
-  int code = core::decodeBuffer({run.file, run.fileLength}, "fuzz.bmp", core::InputKind::kBmp,
+  int code = core::decodeBuffer({run.file, run.fileLength}, "fuzz.bmp", *findInputFormat("BMP"),
                                 options, image, report);
   if (code != kResultOk) return code;
   checkGeometry(image.info, image.geometry);

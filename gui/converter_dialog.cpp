@@ -5,6 +5,7 @@
 #include "busy_guard.h"
 #include "dialog_templates.h"
 #include "format_table.h"
+#include "input_format.h"
 #include "program_icon.h"
 #include "settings_file.h"
 
@@ -26,6 +27,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 DialogState dialogState;
@@ -96,6 +98,36 @@ constexpr bool compressionListsFitTheRows() {
   return true;
 }
 static_assert(compressionListsFitTheRows());
+
+/* The template's radio buttons of the input kinds the dialog offers: one per
+   row of kInputFormats with dialog set, in table order, labelled with the
+   row's name; each sets its row's batch code. */
+constexpr ControlId kInputButtons[] = {kIdBmp, kIdPng};
+
+constexpr bool inputButtonsFitTheRows() {
+  size_t button = 0;
+  for (const InputFormat& row : kInputFormats) {
+    if (!row.dialog) continue;
+    if (button == std::size(kInputButtons)) return false;
+    bool labelled = false;
+    for (const ControlTemplate& control : kMainDialogControls) {
+      labelled = labelled || (control.id == kInputButtons[button] && control.kind == ControlKind::AutoRadio &&
+                              std::string_view(control.text) == row.name);
+    }
+    if (!labelled) return false;
+    ++button;
+  }
+  return button == std::size(kInputButtons);
+}
+static_assert(inputButtonsFitTheRows(), "one radio button per input row the dialog offers, named as the row");
+
+/* The batch code of the row a button stands for. */
+int32_t inputKindOfButton(size_t button) {
+  for (const InputFormat& row : kInputFormats) {
+    if (row.dialog && button-- == 0) return row.batchKind;
+  }
+  return kNoBatchKind;
+}
 
 constexpr const char* kNestItems[] = {"=3", "=4", "=5"};
 constexpr uint32_t kFirstNestLimit = 3;
@@ -213,8 +245,7 @@ void ConverterDialog::createControls() {
   compressionList_ = controlOf<QComboBox>(*this, kIdCompressionList);
   colourBox_ = controlOf<QLineEdit>(*this, kIdColourBox);
   colourLabel_ = controlOf<QLabel>(*this, kIdColourLabel);
-  bmpButton_ = controlOf<QRadioButton>(*this, kIdBmp);
-  pngButton_ = controlOf<QRadioButton>(*this, kIdPng);
+  for (ControlId id : kInputButtons) inputButtons_.push_back(controlOf<QRadioButton>(*this, id));
   ditherOffButton_ = controlOf<QRadioButton>(*this, kIdDitherOff);
   ditherOnButton_ = controlOf<QRadioButton>(*this, kIdDitherOn);
   ditheringGroup_ = controlOf<QGroupBox>(*this, kIdDitheringGroup);
@@ -228,8 +259,9 @@ void ConverterDialog::createControls() {
   /* activated: user choices only, as programmatic selection sends no notification */
   connect(formatList_, &QComboBox::activated, this, &ConverterDialog::chooseFormat);
   connect(compressionList_, &QComboBox::activated, this, &ConverterDialog::chooseCompression);
-  connect(bmpButton_, &QRadioButton::clicked, this, &ConverterDialog::chooseBmpInput);
-  connect(pngButton_, &QRadioButton::clicked, this, &ConverterDialog::choosePngInput);
+  for (size_t button = 0; button < inputButtons_.size(); ++button) {
+    connect(inputButtons_[button], &QRadioButton::clicked, this, [this, button] { chooseInput(button); });
+  }
   connect(ditherOffButton_, &QRadioButton::clicked, this, &ConverterDialog::setDitheringOff);
   connect(ditherOnButton_, &QRadioButton::clicked, this, &ConverterDialog::setDitheringOn);
   connect(nestList_, &QComboBox::activated, this, &ConverterDialog::chooseNestLimit);
@@ -265,8 +297,7 @@ void ConverterDialog::initialise() {
   captionFont.setWeight(QFont::Bold);
   convertStartButton_->setFont(captionFont);
 
-  dialogSettings.inputKind = 0;
-  bmpButton_->setChecked(true);
+  chooseInput(0);
   dialogSettings.dithering = 0;
   ditherOffButton_->setChecked(true);
   dialogSettings.endianness = 0;
@@ -291,7 +322,12 @@ void ConverterDialog::initialise() {
   int formatIndex = dialogSettings.outputFormatIndex;
   formatList_->setCurrentIndex(formatIndex >= 0 && formatIndex < kDialogFormatCount ? formatIndex : -1);
   chooseFormat();
-  (dialogSettings.inputKind == 0 ? bmpButton_ : pngButton_)->setChecked(true);
+  /* A kind no button stands for checks the last one and is kept as it is. */
+  size_t checked = inputButtons_.size() - 1;
+  for (size_t button = 0; button < inputButtons_.size(); ++button) {
+    if (inputKindOfButton(button) == dialogSettings.inputKind) checked = button;
+  }
+  inputButtons_[checked]->setChecked(true);
   (dialogSettings.dithering == 0 ? ditherOffButton_ : ditherOnButton_)->setChecked(true);
   uint32_t nestItem = dialogSettings.nestLimit - kFirstNestLimit;
   nestList_->setCurrentIndex(nestItem < std::size(kNestItems) ? static_cast<int>(nestItem) : -1);
@@ -358,14 +394,9 @@ void ConverterDialog::chooseNestLimit() {
     dialogSettings.nestLimit = kFirstNestLimit + static_cast<uint32_t>(item);
 }
 
-void ConverterDialog::chooseBmpInput() {
-  dialogSettings.inputKind = 0;
-  bmpButton_->setChecked(true);
-}
-
-void ConverterDialog::choosePngInput() {
-  dialogSettings.inputKind = 1;
-  pngButton_->setChecked(true);
+void ConverterDialog::chooseInput(size_t button) {
+  dialogSettings.inputKind = inputKindOfButton(button);
+  inputButtons_[button]->setChecked(true);
 }
 
 void ConverterDialog::setDitheringOff() {

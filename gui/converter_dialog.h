@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -74,8 +75,6 @@ private slots:
   void showPreview();
   void chooseFormat();
   void chooseCompression();
-  void chooseBmpInput();
-  void choosePngInput();
   void setDitheringOff();
   void setDitheringOn();
   void chooseNestLimit();
@@ -84,6 +83,7 @@ private slots:
 
 private:
   void createControls();
+  void chooseInput(size_t button);
   void browseForDirectory();
   void setStatus(const char* text);
 
@@ -99,8 +99,7 @@ private:
   QComboBox* compressionList_ = nullptr;
   QLineEdit* colourBox_ = nullptr;
   QLabel* colourLabel_ = nullptr;
-  QRadioButton* bmpButton_ = nullptr;
-  QRadioButton* pngButton_ = nullptr;
+  std::vector<QRadioButton*> inputButtons_;  /* one per input kind the dialog offers, in table order */
   QRadioButton* ditherOffButton_ = nullptr;
   QRadioButton* ditherOnButton_ = nullptr;
   QGroupBox* ditheringGroup_ = nullptr;

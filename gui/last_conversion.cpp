@@ -28,10 +28,10 @@ private:
 };
 
 /* Decoded and converted as the run did. */
-bool convertInput(const std::string& path, core::InputKind kind, const core::ConvertOptions& options,
+bool convertInput(const std::string& path, const InputFormat& input, const core::ConvertOptions& options,
                   core::Image& image, core::Planes& planes, std::string& cause) {
   FirstCause report;
-  int result = core::decodeFile(path.c_str(), kind, options, image, report);
+  int result = core::decodeFile(path.c_str(), input, options, image, report);
   if (result == 0) result = core::convertImage(image, options, planes, report);
   if (result != 0) cause = report.text(result);
   return result == 0;
@@ -42,10 +42,14 @@ ConvertedImage viewOf(const core::Planes& planes, const core::ConvertOptions& op
 }
 
 bool previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview, std::string& cause) {
-  const core::InputKind kind = static_cast<core::InputKind>(choices.inputKind);
+  const InputFormat* input = findBatchInput(choices.inputKind);
+  if (input == nullptr) {
+    cause = "unknown input kind " + std::to_string(choices.inputKind);
+    return false;
+  }
   core::Image image;
   core::Planes planes;
-  if (!convertInput(path, kind, choices.options, image, planes, cause)) return false;
+  if (!convertInput(path, *input, choices.options, image, planes, cause)) return false;
   PreviewOptions options;
   const CompressionCode* code = findCompressionCode(std::to_string(choices.compressionCode));
   options.flags = code != nullptr ? code->flags : 0;

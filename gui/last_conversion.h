@@ -15,7 +15,7 @@
 
 /* The choices of one run, as the dialog handed them to the batch entry. */
 struct RunChoices {
-  int32_t inputKind = 0;       /* 0 BMP, 1 PNG, 2 JPEG */
+  int32_t inputKind = 0;       /* the INPUT_KIND code: a batchKind of kInputFormats */
   core::ConvertOptions options;
   int32_t compressionCode = 0; /* its flags select what flagged runs leave out */
   uint32_t colour = 0;         /* the record's colour: RGB565 for "-8", 0xRRGGBB for "-888_C" */

@@ -1,16 +1,14 @@
-/* Pixel sizes from file headers. */
+/* File heads and the pixel sizes in their headers. */
 #include "image_probe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "bytes.h"
+#include "input_format.h"
+#include "output_file.h"
 
 namespace {
-
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint32_t be32(const uint8_t* at) {
   return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
@@ -29,9 +27,51 @@ bool readAt(int fd, uint64_t offset, uint8_t* to, size_t size) {
   return true;
 }
 
-/* JPEG: markers from offset 2 until a frame header; SOF0..SOF15 except
-   DHT (C4), JPG (C8) and DAC (CC) carry the size. */
-bool jpegSize(int fd, ImageSize& size) {
+/* The file at path opened for its head (a FIFO does not block). */
+UniqueFd openForHead(const char* path) { return UniqueFd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
+
+/* The first bytes of fd into head; how many were read (0 on a read error). */
+size_t readHead(int fd, std::span<uint8_t, kHeadBytes> head) {
+  size_t size = 0;
+  while (size < head.size()) {
+    const ssize_t got = pread(fd, head.data() + size, head.size() - size, static_cast<off_t>(size));
+    if (got < 0) return 0;
+    if (got == 0) break;
+    size += static_cast<size_t>(got);
+  }
+  return size;
+}
+
+}  // namespace
+
+bool probeBmpSize(int, std::span<const uint8_t> head, ImageSize& size) {
+  if (head.size() < 26) return false;
+  const uint32_t headerSize = bytes::le32(&head[14]);
+  if (headerSize == 12) {
+    size.width = bytes::le16(&head[18]);
+    size.height = bytes::le16(&head[20]);
+    return true;
+  }
+  /* A negative height is a top-down image. */
+  const auto magnitude = [](uint32_t field) {
+    const int64_t value = static_cast<int32_t>(field);
+    return static_cast<uint32_t>(value < 0 ? -value : value);
+  };
+  size.width = magnitude(bytes::le32(&head[18]));
+  size.height = magnitude(bytes::le32(&head[22]));
+  return true;
+}
+
+bool probePngSize(int, std::span<const uint8_t> head, ImageSize& size) {
+  if (!input_format::hasAt(head, 12, "IHDR") || head.size() < 24) return false;
+  size.width = be32(&head[16]);
+  size.height = be32(&head[20]);
+  return true;
+}
+
+/* Markers from offset 2 until a frame header; SOF0..SOF15 except DHT (C4),
+   JPG (C8) and DAC (CC) carry the size. */
+bool probeJpegSize(int fd, std::span<const uint8_t>, ImageSize& size) {
   uint64_t at = 2;
   for (int segments = 0; segments < 4096; ++segments) {
     uint8_t marker[4];
@@ -55,39 +95,18 @@ bool jpegSize(int fd, ImageSize& size) {
   return false;
 }
 
-}  // namespace
-
 bool probeImageSize(const char* path, ImageSize& size) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  uint8_t head[26] = {};
-  bool known = false;
-  if (readAt(fd, 0, head, 2)) {
-    if (head[0] == 0xFF && head[1] == 0xD8) {
-      known = jpegSize(fd, size);
-    } else if (readAt(fd, 0, head, sizeof head)) {
-      if (std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
-        size.width = be32(head + 16);
-        size.height = be32(head + 20);
-        known = true;
-      } else if (head[0] == 'B' && head[1] == 'M') {
-        const uint32_t headerSize = bytes::le32(head + 14);
-        if (headerSize == 12) {
-          size.width = bytes::le16(head + 18);
-          size.height = bytes::le16(head + 20);
-        } else {
-          /* A negative height is a top-down image. */
-          const auto magnitude = [](uint32_t field) {
-            const int64_t value = static_cast<int32_t>(field);
-            return static_cast<uint32_t>(value < 0 ? -value : value);
-          };
-          size.width = magnitude(bytes::le32(head + 18));
-          size.height = magnitude(bytes::le32(head + 22));
-        }
-        known = true;
-      }
-    }
-  }
-  close(fd);
-  return known;
+  const UniqueFd file = openForHead(path);
+  if (!file) return false;
+  uint8_t head[kHeadBytes];
+  const std::span<const uint8_t> read(head, readHead(file.get(), head));
+  const InputFormat* format = findInputByContent(read);
+  return format != nullptr && format->probeSize(file.get(), read, size);
+}
+
+const InputFormat* probeInputFormat(const char* path) {
+  const UniqueFd file = openForHead(path);
+  if (!file) return nullptr;
+  uint8_t head[kHeadBytes];
+  return findInputByContent(std::span<const uint8_t>(head, readHead(file.get(), head)));
 }

@@ -47,19 +47,19 @@ int jpegCopy(const std::string& input, const std::string& output) {
 TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
   struct Case {
     const char* name;
-    core::InputKind kind;
+    const InputFormat* input;
     std::vector<uint8_t> file;
     int (*batchCopy)(const std::string&, const std::string&);  /* null: converted as it is */
   };
   const Case cases[] = {
-      {"rgb.png", core::InputKind::kPng, makePng(5, 3, 2, 8, colourAt), pngCopy},
-      {"rgba.png", core::InputKind::kPng, makePng(5, 3, 6, 8, colourAt), pngCopy},
-      {"photo.jpg", core::InputKind::kJpeg, makeJpeg(6, 4, 3, colourAt), jpegCopy},
-      {"indexed.bmp", core::InputKind::kBmp,
+      {"rgb.png", findInputFormat("PNG"), makePng(5, 3, 2, 8, colourAt), pngCopy},
+      {"rgba.png", findInputFormat("PNG"), makePng(5, 3, 6, 8, colourAt), pngCopy},
+      {"photo.jpg", findInputFormat("JPEG"), makeJpeg(6, 4, 3, colourAt), jpegCopy},
+      {"indexed.bmp", findInputFormat("BMP"),
        makeIndexedBmp(7, 3, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456},
                       [](int x, int y) { return uint8_t((x + y) % 4); }, 4),
        writeIndexedCopy},
-      {"true.bmp", core::InputKind::kBmp, makeTrueColourBmp(5, 3, 32, colourAt), nullptr},
+      {"true.bmp", findInputFormat("BMP"), makeTrueColourBmp(5, 3, 32, colourAt), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,10 +74,10 @@ TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
     const core::ConvertOptions options{kFormat8888};
     Collected report;
     core::Image fromFile;
-    ASSERT_EQ(core::decodeFile(path.c_str(), c.kind, options, fromFile, report), 0);
+    ASSERT_EQ(core::decodeFile(path.c_str(), *c.input, options, fromFile, report), 0);
     EXPECT_EQ(imageBytes(fromFile), expected);
     core::Image fromBuffer;
-    ASSERT_EQ(core::decodeBuffer(c.file, c.name, c.kind, options, fromBuffer, report), 0);
+    ASSERT_EQ(core::decodeBuffer(c.file, c.name, *c.input, options, fromBuffer, report), 0);
     EXPECT_EQ(imageBytes(fromBuffer), expected);
     EXPECT_TRUE(report.causes.empty());
 
@@ -93,16 +93,16 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   const std::vector<uint8_t> png = makePng(4, 4, 2, 8, colourAt);
   struct Case {
     const char* name;
-    core::InputKind kind;
+    const InputFormat* input;
     std::span<const uint8_t> data;
     int32_t format;
     int code;
     core::Notice notice;
   };
   const Case cases[] = {
-      {"cut.bmp", core::InputKind::kBmp, garbage, kFormat565, 1, core::Notice::kCannotReadImage},
-      {"empty.bmp", core::InputKind::kBmp, {}, kFormat565, 1, core::Notice::kCannotReadImage},
-      {"p.png", core::InputKind::kPng, png, kFormat32Pal256, 1, core::Notice::kNotSameBitCount},
+      {"cut.bmp", findInputFormat("BMP"), garbage, kFormat565, 1, core::Notice::kCannotReadImage},
+      {"empty.bmp", findInputFormat("BMP"), {}, kFormat565, 1, core::Notice::kCannotReadImage},
+      {"p.png", findInputFormat("PNG"), png, kFormat32Pal256, 1, core::Notice::kNotSameBitCount},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
     Collected report;
     core::Image image;
     const core::ConvertOptions options{c.format};
-    EXPECT_EQ(core::decodeBuffer(c.data, c.name, c.kind, options, image, report), c.code);
+    EXPECT_EQ(core::decodeBuffer(c.data, c.name, *c.input, options, image, report), c.code);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(report.notices.size(), 1u);
@@ -121,7 +121,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
   Collected report;
   core::Image image;
-  EXPECT_EQ(core::decodeBuffer(cut, "cut.png", core::InputKind::kPng, {kFormat565}, image, report), 1);
+  EXPECT_EQ(core::decodeBuffer(cut, "cut.png", *findInputFormat("PNG"), {kFormat565}, image, report), 1);
   ASSERT_FALSE(report.causes.empty());
   EXPECT_EQ(report.causes[0], "cut.png: the file ends early") << report.causes[0];
 }
@@ -137,13 +137,13 @@ TEST(CoreDecode, PngRuleFollowsTheOptions) {
     core::ConvertOptions options{kFormat8888};
     Collected batch;
     core::Image image;
-    EXPECT_EQ(core::decodeBuffer(png, name, core::InputKind::kPng, options, image, batch), 1);
+    EXPECT_EQ(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image, batch), 1);
     ASSERT_EQ(batch.causes.size(), 1u);
     EXPECT_NE(batch.causes[0].find("only 8-bit RGB or RGBA"), std::string::npos) << batch.causes[0];
 
     options.pngAccept = PngAccept::kEveryColourType;
     Collected every;
-    ASSERT_EQ(core::decodeBuffer(png, name, core::InputKind::kPng, options, image, every), 0);
+    ASSERT_EQ(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image, every), 0);
     EXPECT_TRUE(every.causes.empty());
     EXPECT_EQ(image.info.bitCount, bitCount);
     core::Planes planes;

@@ -70,8 +70,7 @@ TEST(RunArguments, DefaultsWithoutSwitches) {
   EXPECT_FALSE(job.littleBitOrder);
   EXPECT_EQ(job.geometry.forcedWidth, 0);
   EXPECT_STREQ(job.inputRoot, "in");
-  EXPECT_STREQ(job.wantedExtension, ".bmp");
-  EXPECT_EQ(job.inputKind, InputKind::kBmp);
+  EXPECT_EQ(job.input, findInputFormat("BMP"));
   EXPECT_FALSE(job.listFileStarted);
 }
 
@@ -172,7 +171,8 @@ TEST(RunArguments, InputKindsAndOutputKinds) {
   for (const auto& [kind, extension] : kinds) {
     ConversionJob job;
     ASSERT_EQ(readArguments({"-565", "in", "2", "0", kind, "0", "0", "0"}, job).result, kResultOk);
-    EXPECT_STREQ(job.wantedExtension, extension);
+    ASSERT_NE(job.input, nullptr);
+    EXPECT_STREQ(job.input->batchSuffix, extension);
     EXPECT_EQ(job.outputKind, 2);
   }
   ConversionJob job;

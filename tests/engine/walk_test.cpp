@@ -39,6 +39,9 @@ TEST(Walk, ExtensionRule) {
       {"x.jpeg", ".jpg", false, 0},        {"x.JPG", ".jpg", true, 1},
       {"a.bm", ".bmp", false, 0},          {".bmp", ".bmp", true, 0},
       {"long name.bmpx", ".bmp", true, 9}, {"a.png", ".png", true, 1},
+      /* A five-character suffix is compared whole. */
+      {"a.webp", ".webp", true, 1},        {"a.web", ".webp", false, 0},
+      {"a.WEBP.bak", ".webp", true, 1},    {"a.webx", ".webp", false, 0},
   };
   for (const Case& c : cases) {
     int32_t length = -7;

@@ -73,20 +73,20 @@ Conversion convert(int32_t format, const Picture& picture, const Options& option
   conversion.colour = format == kFormat8 ? 0x1170 : format == kFormat888C ? 0x123456 : 0;
   const FormatRow& row = *formatInfo(format);
   Bytes input;
-  core::InputKind kind = core::InputKind::kPng;
+  const InputFormat* inputFormat = findInputFormat("PNG");
   if (row.group == kGroupPalette) {
     std::vector<uint32_t> palette;
     for (int k = 0; k < row.paletteEntries; ++k) palette.push_back(paletteColour(k, row.paletteEntries));
     input = makeIndexedBmp(picture.width, picture.height, row.indexBits, palette, [&](int x, int y) {
       return static_cast<uint8_t>(picture.colourAt(x, y) % static_cast<uint32_t>(row.paletteEntries));
     });
-    kind = core::InputKind::kBmp;
+    inputFormat = findInputFormat("BMP");
   } else {
     input = makePng(picture.width, picture.height, 6, 8, picture.colourAt);
   }
   FailingReporter report;
   core::Image image;
-  EXPECT_EQ(core::decodeBuffer(input, picture.name, kind, conversion.options, image, report), 0);
+  EXPECT_EQ(core::decodeBuffer(input, picture.name, *inputFormat, conversion.options, image, report), 0);
   EXPECT_EQ(core::convertImage(image, conversion.options, conversion.planes, report), 0);
   return conversion;
 }
