@@ -106,7 +106,9 @@ ProgramLimits asNobody(std::vector<std::string> environment = {}) {
 void openToNobody(const TempDir& work) { ASSERT_EQ(chmod(work.path.c_str(), 0777), 0); }
 
 void ownByNobody(const std::string& path) {
-  if (geteuid() == 0) { ASSERT_EQ(chown(path.c_str(), kNobodyId, kNobodyId), 0); }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), kNobodyId, kNobodyId), 0);
+  }
 }
 
 const std::string kFaultLibrary = std::string("LD_PRELOAD=") + FILE_SYSTEM_FAULT_LIBRARY;
@@ -125,7 +127,9 @@ TEST(ConvertAllOrNothing, HeaderAndRecordGoIntoPlaceBeforeTheirData) {
       writeBmp(work.file("a.bmp"));
       fs::create_directory(work.file("out"));
       const std::vector<std::string> args = {"-f", "rgb565", "-k", c.kind, "-o", "out", "a.bmp"};
-      if (overPrevious) { ASSERT_EQ(convert(work.path, args).exitStatus, 0); }
+      if (overPrevious) {
+        ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+      }
       const RenamesInto renames(work.file("out"));
       const ProgramResult run = convert(work.path, args);
       EXPECT_EQ(run.exitStatus, 0) << run.err;
