@@ -1,6 +1,6 @@
 /* Size budgets of a convert run (--budget FILE, docs/budget.md): a limit on
    the array bytes of all images together ("total N") and limits on each
-   image whose input path matches a glob ("\"icons/**\" N"). readBudget
+   image whose input path matches a glob (the quoted glob, then N). readBudget
    parses the file before anything is converted; applyBudget marks the
    records over their limits once the run is done. Nothing prints. */
 #pragma once

@@ -223,8 +223,8 @@ TEST(ConvertOptions, VersionAndTheBatchFormatTexts) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex("pixorant [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 
   writeBytes(work.file("a.bmp"), makeTrueColourBmp(4, 4, 32, translucent));
-  for (const std::vector<std::string> format : {std::vector<std::string>{"-f", "-A8"}, {"--format", "-8565"},
-                                                {"--format=-565"}, {"-f", "RGB565"}}) {
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{"-f", "-A8"}, {"--format", "-8565"}, {"--format=-565"}, {"-f", "RGB565"}}) {
     std::vector<std::string> args = format;
     args.insert(args.end(), {"-o", "out", "a.bmp"});
     const ProgramResult run = convert(work.path, args);

@@ -179,7 +179,9 @@ void checkAgainstSchema(const json& manifest, const std::vector<SchemaRow>& sche
       at = std::move(next);
     }
     for (const auto& [value, converted] : at) {
-      if (converted || !row.convertedOnly) EXPECT_TRUE(hasType(*value, row.type)) << row.path << ": " << *value;
+      if (converted || !row.convertedOnly) {
+        EXPECT_TRUE(hasType(*value, row.type)) << row.path << ": " << *value;
+      }
     }
   }
 }
@@ -331,7 +333,9 @@ TEST(ConvertBudget, LimitsOverAndUnder) {
         convert(work.path, {"-f", "rgb565", "-o", "out", "--budget", "budget", "--manifest", "m.json", "in"});
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     for (const std::string& line : c.over) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
-    if (c.over.empty()) EXPECT_EQ(run.err.find("over budget"), std::string::npos) << run.err;
+    if (c.over.empty()) {
+      EXPECT_EQ(run.err.find("over budget"), std::string::npos) << run.err;
+    }
     const json manifest = json::parse(readText(work.file("m.json")));
     EXPECT_EQ(manifest["totals"]["writtenBytes"], 3232);
   }

@@ -106,7 +106,9 @@ ProgramLimits asNobody(std::vector<std::string> environment = {}) {
 void openToNobody(const TempDir& work) { ASSERT_EQ(chmod(work.path.c_str(), 0777), 0); }
 
 void ownByNobody(const std::string& path) {
-  if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), kNobodyId, kNobodyId), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), kNobodyId, kNobodyId), 0);
+  }
 }
 
 const std::string kFaultLibrary = std::string("LD_PRELOAD=") + FILE_SYSTEM_FAULT_LIBRARY;
@@ -125,7 +127,9 @@ TEST(ConvertAllOrNothing, HeaderAndRecordGoIntoPlaceBeforeTheirData) {
       writeBmp(work.file("a.bmp"));
       fs::create_directory(work.file("out"));
       const std::vector<std::string> args = {"-f", "rgb565", "-k", c.kind, "-o", "out", "a.bmp"};
-      if (overPrevious) ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+      if (overPrevious) {
+        ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+      }
       const RenamesInto renames(work.file("out"));
       const ProgramResult run = convert(work.path, args);
       EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -351,7 +355,9 @@ TEST(ConvertOutputTree, LinksBelowTheOutputDirectoriesAreNotFollowed) {
     args.push_back("in");
     const ProgramResult run = convert(work.path, args);
     EXPECT_EQ(run.exitStatus, c.cause.empty() ? 0 : 1) << run.err;
-    if (!c.cause.empty()) EXPECT_NE(run.err.find("pixorant convert: " + c.cause + "\n"), std::string::npos) << run.err;
+    if (!c.cause.empty()) {
+      EXPECT_NE(run.err.find("pixorant convert: " + c.cause + "\n"), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(fs::is_regular_file(work.file(c.converted))) << c.converted;
     EXPECT_TRUE(fs::is_empty(work.file("elsewhere")));
     EXPECT_EQ(readText(work.file("precious.txt")), "keep");

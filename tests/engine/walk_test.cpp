@@ -46,7 +46,9 @@ TEST(Walk, ExtensionRule) {
   for (const Case& c : cases) {
     int32_t length = -7;
     EXPECT_EQ(takesExtension(c.name, c.wanted, length), c.taken) << c.name;
-    if (c.taken) EXPECT_EQ(length, c.baseNameLength) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(length, c.baseNameLength) << c.name;
+    }
   }
 }
 

@@ -14,7 +14,9 @@ TEST(FormatRows, OptionsNamesAndLabelsAreUnique) {
   for (const FormatRow& row : kFormatRows) {
     EXPECT_TRUE(options.insert(row.option).second) << row.option;
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
-    if (row.dialogLabel != nullptr) EXPECT_TRUE(labels.insert(row.dialogLabel).second) << row.dialogLabel;
+    if (row.dialogLabel != nullptr) {
+      EXPECT_TRUE(labels.insert(row.dialogLabel).second) << row.dialogLabel;
+    }
   }
 }
 

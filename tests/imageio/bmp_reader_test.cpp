@@ -73,7 +73,9 @@ TEST_F(BmpReader, ResultCodes) {
       const bool decode = pixels == BmpPixels::kDecode;
       EXPECT_EQ(read(c.bytes, image, pixels), c.result) << c.name << (decode ? "" : ", rows checked only");
       EXPECT_EQ(image != nullptr, c.imageHandedBack) << c.name;
-      if (image) EXPECT_EQ(!image->pixels.empty(), decode) << c.name;
+      if (image) {
+        EXPECT_EQ(!image->pixels.empty(), decode) << c.name;
+      }
     }
   }
 }

@@ -278,7 +278,7 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
   auto flipped = png;
   flipped[idat + 20] ^= 0x55;  /* CRC of IDAT no longer matches */
   auto badData = png;
-  for (size_t i = idat + 6; i < idat + 30; ++i) badData[i] = 0xFF;
+  for (auto i = idat + 6; i < idat + 30; ++i) badData[i] = 0xFF;
   /* bad deflate data with a correct CRC */
   const uint32_t idatLength = uint32_t(png[idat - 4]) << 24 | uint32_t(png[idat - 3]) << 16 |
                               uint32_t(png[idat - 2]) << 8 | png[idat - 1];

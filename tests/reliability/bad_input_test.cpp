@@ -51,8 +51,12 @@ void expectOutcome(const BadInput& input, const std::string& work, const Program
   const bool done = run.out.find(input.name + " is done\n") != std::string::npos;
   if (*code != 0) {
     EXPECT_FALSE(done);
-    if (printsStatusLine(*code)) EXPECT_NE(run.out.find(input.name + " is error\n"), std::string::npos);
-    if (!input.causeOnStdout) EXPECT_NE(run.err.find(stem), std::string::npos) << "no stderr line names the file";
+    if (printsStatusLine(*code)) {
+      EXPECT_NE(run.out.find(input.name + " is error\n"), std::string::npos);
+    }
+    if (!input.causeOnStdout) {
+      EXPECT_NE(run.err.find(stem), std::string::npos) << "no stderr line names the file";
+    }
     return;
   }
   if (input.kind == BadInput::Kind::kDirectory) {

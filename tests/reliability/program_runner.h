@@ -18,7 +18,7 @@ struct ProgramLimits {
   bool asNobody = false;           /* run as the user nobody when the test runs as root */
   int signal = 0;                  /* sent to the child after signalAfterMs, if not 0 */
   int signalAfterMs = 0;
-  std::vector<std::string> environment; /* extra NAME=value entries for the child */
+  std::vector<std::string> environment{}; /* extra NAME=value entries for the child */
 };
 
 /* The user the child runs as with asNobody. */

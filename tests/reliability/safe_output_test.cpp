@@ -101,7 +101,9 @@ TEST(SafeOutput, SpecialFilesNamedLikeImagesAreRefusedWithoutBlocking) {
   for (const Case& c : cases) {
     TempDir work;
     const std::string path = work.file(c.name);
-    if (c.name[0] == 'f') ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    if (c.name[0] == 'f') {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
     if (c.name[0] == 'z') fs::create_symlink("/dev/zero", path);
     if (c.name[0] == 's') {
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -98,7 +98,9 @@ TEST(WriteFaults, NoFailedWriteIsReportedAsDone) {
     ProgramLimits limits;
     limits.timeoutSeconds = 20; /* a FIFO that blocks the run fails the case */
     if (c.fault == Fault::kDirectory) fs::create_directory(work.file(c.faulty));
-    if (c.fault == Fault::kFifo) ASSERT_EQ(mkfifo(work.file(c.faulty).c_str(), 0644), 0);
+    if (c.fault == Fault::kFifo) {
+      ASSERT_EQ(mkfifo(work.file(c.faulty).c_str(), 0644), 0);
+    }
     if (c.fault == Fault::kFileSizeLimit) limits.fileSizeBytes = 2000;
     const std::string name = inputName(c.input);
     const ProgramResult run = runPixorant(
@@ -117,7 +119,9 @@ TEST(WriteFaults, NoFailedWriteIsReportedAsDone) {
       }
     }
     EXPECT_TRUE(matched) << "unexpected result";
-    if (c.statusLine) EXPECT_NE(run.out.find(name + " is error\n"), std::string::npos);
+    if (c.statusLine) {
+      EXPECT_NE(run.out.find(name + " is error\n"), std::string::npos);
+    }
     /* The raw writer names the file being converted rather than the output. */
     EXPECT_TRUE(run.err.find(c.faulty) != std::string::npos ||
                 run.err.find("pixorant: " + name + ": ") != std::string::npos)
@@ -183,7 +187,9 @@ TEST(WriteFaults, UnwritablePlacesRefuseTheOutput) {
     writeInput(work, Input::kBmp24);
     writeBytes(work.file("a.bmp.c"), {'o', 'l', 'd'});
     for (const char* name : {"", "/a.bmp.c"}) {
-      if (geteuid() == 0) ASSERT_EQ(chown((work.path + name).c_str(), kNobodyId, kNobodyId), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown((work.path + name).c_str(), kNobodyId, kNobodyId), 0);
+      }
     }
     fs::permissions(work.file("a.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(work.file("a.bmp.c"), fs::perms::owner_read);

@@ -213,7 +213,9 @@ TEST_F(Vantrel, FixedFunctionsCodeInTheFlagsOrder) {
       fixed.resize(v.fixedEncode(input.data(), static_cast<uint32_t>(input.size()), 1000, fixed.data(),
                                  static_cast<uint32_t>(fixed.size())));
       EXPECT_EQ(fixed, stream) << "flag " << kept;
-      if (v.countBytes > 1) EXPECT_NE(stream, encodeAll(v, input, 1000, 1 - kept));
+      if (v.countBytes > 1) {
+        EXPECT_NE(stream, encodeAll(v, input, 1000, 1 - kept));
+      }
       Bytes decoded(input.size());
       EXPECT_EQ(v.fixedDecode(stream.data(), static_cast<uint32_t>(stream.size()), decoded.data(),
                               static_cast<uint32_t>(decoded.size())),

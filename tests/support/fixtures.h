@@ -32,9 +32,9 @@ std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth
 
 /* The chunks makePngFromSamples writes besides IHDR and the pixels. */
 struct PngChunks {
-  std::vector<uint32_t> palette;       /* PLTE, 0xRRGGBB each; suggested for RGB/RGBA */
-  std::vector<uint8_t> paletteAlpha;   /* tRNS of a palette image */
-  std::vector<uint16_t> colourKey;     /* tRNS of grey (1 sample) or RGB (3), at the bit depth */
+  std::vector<uint32_t> palette{};     /* PLTE, 0xRRGGBB each; suggested for RGB/RGBA */
+  std::vector<uint8_t> paletteAlpha{}; /* tRNS of a palette image */
+  std::vector<uint16_t> colourKey{};   /* tRNS of grey (1 sample) or RGB (3), at the bit depth */
 };
 
 /* Any colour type and bit depth (1, 2, 4, 8, 16) from its samples, row by
