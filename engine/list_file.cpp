@@ -29,7 +29,7 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
      sees half a line, and a link at the list's name is replaced, not read. */
   std::string list;
   std::string cause;
-  if (job.listFileStarted && !readExistingFile(path, list, cause)) {
+  if (job.ledger.listFileStarted && !readExistingFile(path, list, cause)) {
     printMessage(kMsgCannotCreateListFile);
     reportCause(path, cause.c_str());
     return kMsgCannotCreateListFile;
@@ -44,7 +44,7 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
   if (previous != nullptr) uselocale(previous);
   if (cLocale != static_cast<locale_t>(0)) freelocale(cLocale);
 
-  list += job.fileName != nullptr ? job.fileName : "";
+  list += job.position.fileName != nullptr ? job.position.fileName : "";
   list += ratio;
   OutputFile file;
   if (!file.open(path)) {
@@ -52,7 +52,7 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
     reportCause(path, file.cause().c_str());
     return kMsgCannotCreateListFile;
   }
-  job.listFileStarted = true;
+  job.ledger.listFileStarted = true;
   if (std::fwrite(list.data(), 1, list.size(), file.stream()) != list.size() || !file.commit()) {
     reportCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
     return kResultFileError;

@@ -101,16 +101,16 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
    convertedPath and which the image then bears as its name. */
 StepResult normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
-  int code = core::checkInput(file.inputPath, *job.input, file.convert, file.image, needsCopy,
+  int code = core::checkInput(file.inputPath, *job.options.input, file.convert, file.image, needsCopy,
                               file.report);
   if (code != kResultOk) return fileResult(code);
   if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
-  code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, job.input->batchCopySuffix);
+  code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, job.options.input->batchCopySuffix);
   if (code != kResultOk) {
     reportCause(file.inputPath, "the name of the converted bitmap is too long");
     return fileResult(code);
   }
-  code = core::decodeCopy(file.inputPath, *job.input, file.convert, file.image, file.report);
+  code = core::decodeCopy(file.inputPath, *job.options.input, file.convert, file.image, file.report);
   if (code == kResultOk) code = saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster);
   if (code != kResultOk) return fileResult(code);
   file.decoded = true;
@@ -139,9 +139,9 @@ StepResult convertPixels(const FormatRow& format, FileWork& file) {
 /* Steps 11 and 12: the output names (no directory part) and their streams. */
 StepResult openOutputs(const ConversionJob& job, FileWork& file) {
   int code;
-  if (job.outputKind == 1) {
+  if (job.options.outputKind == 1) {
     code = formatBounded(file.outputPath, kPathCapacity, "%s_converted.bmp", file.baseName);
-  } else if (job.outputKind == 2) {
+  } else if (job.options.outputKind == 2) {
     code = formatBounded(file.infoPath, kPathCapacity, "%s.bmp.info.bin", file.baseName);
     if (code == kResultOk) {
       code = formatBounded(file.outputPath, kPathCapacity, "%s.bmp.raw.bin", file.baseName);
@@ -194,8 +194,8 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
    with the converted planes: a mismatch fails the file (1) with a stderr
    line. */
 int verifyOutput(const ConversionJob& job, const FileWork& file, Verifier& verifier) {
-  const ConvertedImage image = core::convertedView(file.planes, job.littleBitOrder, job.recordColour);
-  const OutputCoding coding{job.compression->flags, job.byteOrder, file.facts.countBytes};
+  const ConvertedImage image = core::convertedView(file.planes, job.options.littleBitOrder, job.options.recordColour);
+  const OutputCoding coding{job.options.compression->flags, job.options.byteOrder, file.facts.countBytes};
   const VerifyResult result = verifier.checkWritten(image, coding);
   if (result.ok()) return kResultOk;
   reportCause(file.inputPath, ("verification failed: " + result.cause).c_str());
@@ -227,15 +227,15 @@ int writeBinaryFiles(FileWork& file, TextTee& tee) {
    C names come from it. */
 StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
                             const std::string& identifier) {
-  const auto owner = job.outputOwners.find(file.baseName);
-  if (owner != job.outputOwners.end()) {
+  const auto owner = job.ledger.outputOwners.find(file.baseName);
+  if (owner != job.ledger.outputOwners.end()) {
     const std::string cause = "its outputs would replace those of " + owner->second;
     reportCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
   }
-  if (job.outputKind != 0) return ok();
-  const auto named = job.identifierOwners.find(identifier);
-  if (named != job.identifierOwners.end()) {
+  if (job.options.outputKind != 0) return ok();
+  const auto named = job.ledger.identifierOwners.find(identifier);
+  if (named != job.ledger.identifierOwners.end()) {
     const std::string cause = "its C names would be those of " + named->second;
     reportCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
@@ -245,50 +245,50 @@ StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
 
 /* The run's typed options as the core takes them, for this file. */
 void fillOptions(ConversionJob& job, FileWork& file, const std::string& identifier) {
-  file.convert = {job.geometry.format, job.geometry.forcedWidth, job.geometry.strideAlign,
-                  job.premultiply,     job.dithering,            job.littleBitOrder};
+  file.convert = {job.options.geometry.format, job.options.geometry.forcedWidth, job.options.geometry.strideAlign,
+                  job.options.premultiply,     job.options.dithering,            job.options.littleBitOrder};
   core::LayoutOptions& layout = file.layout;
-  layout.compression = job.compression;
-  layout.byteOrder = job.byteOrder;
-  layout.colour = job.recordColour;
-  layout.premultipliedAttribute = job.premultipliedAttribute;
-  layout.longRecord = job.longRecord;
-  layout.displayName = job.fileName != nullptr ? job.fileName : "";
+  layout.compression = job.options.compression;
+  layout.byteOrder = job.options.byteOrder;
+  layout.colour = job.options.recordColour;
+  layout.premultipliedAttribute = job.options.premultipliedAttribute;
+  layout.longRecord = job.options.longRecord;
+  layout.displayName = job.position.fileName != nullptr ? job.position.fileName : "";
   layout.imageName = "image_" + identifier;
   layout.alphaName = "alpha_" + identifier;
   layout.recordName = "img_inf_" + identifier;
-  layout.srleState = &job.srleState;
+  layout.srleState = &job.position.srleState;
 }
 
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */
 StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& identifier,
                           char* outputDirectory) {
-  const FormatRow& format = *formatInfo(job.geometry.format);
-  if (job.outputKind == 1 && format.group != kGroup16Bit) {
-    reportCause(job.fileName, "the converted bitmap shows 16-bit formats only");
+  const FormatRow& format = *formatInfo(job.options.geometry.format);
+  if (job.options.outputKind == 1 && format.group != kGroup16Bit) {
+    reportCause(job.position.fileName, "the converted bitmap shows 16-bit formats only");
     return fileResult(kResultRefused);
   }
 
-  const bool single = job.searchPattern[0] == '\0';
-  int code = copyBounded(outputDirectory, kPathCapacity, job.searchPattern);
+  const bool single = job.position.searchPattern[0] == '\0';
+  int code = copyBounded(outputDirectory, kPathCapacity, job.position.searchPattern);
   if (code != kResultOk) return fileResult(code);
   if (makeOutputDirectory(outputDirectory, kPathCapacity) != 0) {
     copyBounded(outputDirectory, kPathCapacity, ".");
   }
 
-  const char* name = lastComponent(job.fileName);
-  if (job.baseNameLength < 0 || static_cast<size_t>(job.baseNameLength) >= sizeof file.baseName) {
-    reportCause(job.fileName, "the name before its extension is too long");
+  const char* name = lastComponent(job.position.fileName);
+  if (job.position.baseNameLength < 0 || static_cast<size_t>(job.position.baseNameLength) >= sizeof file.baseName) {
+    reportCause(job.position.fileName, "the name before its extension is too long");
     return fileResult(kResultTextTooLong);
   }
-  std::memcpy(file.baseName, name, static_cast<size_t>(job.baseNameLength));
-  file.baseName[job.baseNameLength] = '\0';
+  std::memcpy(file.baseName, name, static_cast<size_t>(job.position.baseNameLength));
+  file.baseName[job.position.baseNameLength] = '\0';
 
   code = single
-             ? copyBounded(file.inputPath, kPathCapacity, job.fileName)
-             : joinPath(file.inputPath, kPathCapacity, job.directory, job.fileName);
+             ? copyBounded(file.inputPath, kPathCapacity, job.position.fileName)
+             : joinPath(file.inputPath, kPathCapacity, job.position.directory, job.position.fileName);
   if (code != kResultOk) {
-    reportCause(job.fileName, "the file's path is too long");
+    reportCause(job.position.fileName, "the file's path is too long");
     return fileResult(code);
   }
   /* C names come from at most 255 bytes of the base name. */
@@ -300,23 +300,23 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   if (step.code == kResultOk) step = convertPixels(format, file);
   /* The record's 16-bit width and height are checked before any output
      exists, for the C record as for the raw one. */
-  if (step.code == kResultOk && job.outputKind != 1) {
+  if (step.code == kResultOk && job.options.outputKind != 1) {
     step = fileResult(core::checkRecordFields(file.planes, file.layout, file.report));
   }
   if (step.code == kResultOk) step = openOutputs(job, file);
   if (step.code != kResultOk) return step;
 
-  if (job.outputKind == 1) {
+  if (job.options.outputKind == 1) {
     std::vector<uint8_t> bitmap;
     code = core::previewBitmap(file.image, file.planes, file.layout, bitmap, file.report);
     return fileResult(code == kResultOk ? writeBytes(file.output, file.outputPath, bitmap) : code);
   }
-  if (job.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
-  file.facts.checksum = core::checksumOf(file.planes, job.compression->flags);
+  if (job.options.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
+  file.facts.checksum = core::checksumOf(file.planes, job.options.compression->flags);
   /* The verifier reads the array output as it is written. */
-  const bool raw = job.outputKind == 2;
+  const bool raw = job.options.outputKind == 2;
   TextTee& tee = job.verifier.watch(raw ? OutputForm::kRawData : OutputForm::kCSource, arrayNamesOf(identifier),
-                                    job.byteOrder);
+                                    job.options.byteOrder);
   code = raw ? writeBinaryFiles(file, tee) : writeSourceFile(file, tee);
   if (code == kResultOk) code = verifyOutput(job, file, job.verifier);
   return fileResult(code);
@@ -348,18 +348,18 @@ int convertFile(ConversionJob& job) {
     code = commitOutput(file.output, code);
     ratio = file.facts.compressionRatio;
     inputPath = file.inputPath;
-    if (code == kResultOk) job.outputOwners.emplace(file.baseName, inputPath);
+    if (code == kResultOk) job.ledger.outputOwners.emplace(file.baseName, inputPath);
   }
-  if (code == kResultOk && job.outputKind == 0) job.identifierOwners.emplace(identifier, inputPath);
+  if (code == kResultOk && job.options.outputKind == 0) job.ledger.identifierOwners.emplace(identifier, inputPath);
   if (code == kResultOk && ratio != 0.0f) {
     code = appendListLine(job, ratio, outputDirectory);
     if (code != kResultOk) return code; /* 523, printed by the list writer */
   }
   if (code == kResultOk) {
-    printText(BatchText::kFileDone, job.fileName);
-    job.lastDone = std::move(inputPath);
+    printText(BatchText::kFileDone, job.position.fileName);
+    job.ledger.lastDone = std::move(inputPath);
   } else if (step.statusLine || step.code == kResultOk) {
-    printText(BatchText::kFileFailed, job.fileName);
+    printText(BatchText::kFileFailed, job.position.fileName);
   }
   return code;
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kPositionalCount = 9; /* program name and eight arguments */
 constexpr size_t kCompressionCapacity = 11; /* ten characters */
+constexpr size_t kInputRootCapacity = 260;  /* 259 characters */
 
 constexpr const char* kOutputKinds[] = {"0", "1", "2"};
 
@@ -56,7 +57,7 @@ int readIntSwitch(const char* name, int32_t& value, int32_t fallback) {
 
 /* The switches' texts are read into buffers of these sizes (a longer value
    is refused with 1041) and turned into the job's options. */
-int readSwitches(ConversionJob& job) {
+int readSwitches(RunOptions& options) {
   char premultipliedAlpha[16];
   char headerType[32];
   char bitFieldEndian[8];
@@ -64,33 +65,33 @@ int readSwitches(ConversionJob& job) {
   if (result == kResultOk) {
     result = readTextSwitch("HeaderType", headerType, sizeof headerType, "GraphicsImageClass");
   }
-  if (result == kResultOk) result = readIntSwitch("StrideAlign", job.geometry.strideAlign, 1);
-  if (result == kResultOk && job.geometry.strideAlign < 1) {
-    printText(BatchText::kStrideBelowOne, job.geometry.strideAlign);
+  if (result == kResultOk) result = readIntSwitch("StrideAlign", options.geometry.strideAlign, 1);
+  if (result == kResultOk && options.geometry.strideAlign < 1) {
+    printText(BatchText::kStrideBelowOne, options.geometry.strideAlign);
     return kResultRefused;
   }
   if (result == kResultOk) {
     result = readTextSwitch("BitFieldEndian", bitFieldEndian, sizeof bitFieldEndian, "Big");
     if (result == kResultOk) lowerCaseInPlace(bitFieldEndian);
   }
-  if (result == kResultOk) result = readIntSwitch("Width", job.geometry.forcedWidth, 0);
+  if (result == kResultOk) result = readIntSwitch("Width", options.geometry.forcedWidth, 0);
   if (result != kResultOk) return result;
-  job.premultiply = std::strcmp(premultipliedAlpha, "yes") == 0;
-  job.premultipliedAttribute = std::strcmp(premultipliedAlpha, "no") != 0;
-  job.longRecord = std::strcmp(headerType, "T_IMAGE_INF") == 0;
-  job.littleBitOrder = std::strcmp(bitFieldEndian, "little") == 0;
+  options.premultiply = std::strcmp(premultipliedAlpha, "yes") == 0;
+  options.premultipliedAttribute = std::strcmp(premultipliedAlpha, "no") != 0;
+  options.longRecord = std::strcmp(headerType, "T_IMAGE_INF") == 0;
+  options.littleBitOrder = std::strcmp(bitFieldEndian, "little") == 0;
   return kResultOk;
 }
 
 /* The code must be a row of the table; output kinds 0 and 2 also need a
    pairing the writers complete (the converted bitmap ignores the code). */
-int readCompression(ConversionJob& job, const char* text, const char* option) {
-  job.compression = findCompressionCode(text);
-  if (job.compression == nullptr) {
+int readCompression(RunOptions& options, const char* text, const char* option) {
+  options.compression = findCompressionCode(text);
+  if (options.compression == nullptr) {
     printText(BatchText::kCompressionUnknown, text);
     return kResultRefused;
   }
-  if (job.outputKind != 1 && !isPairingAccepted(job.geometry.format, *job.compression)) {
+  if (options.outputKind != 1 && !isPairingAccepted(options.geometry.format, *options.compression)) {
     printText(BatchText::kCompressionNotForFormat, text, option);
     return kResultRefused;
   }
@@ -99,18 +100,18 @@ int readCompression(ConversionJob& job, const char* text, const char* option) {
 
 }  // namespace
 
-int readRunArguments(int count, char** vector, uint32_t& runColour, ConversionJob& job) {
+int readRunArguments(int count, char** vector, uint32_t& runColour, RunOptions& options) {
   printText(BatchText::kBanner);
   if (count < kPositionalCount) {
     printText(BatchText::kUsage, count > 0 ? vector[0] : "");
     return kResultRefused;
   }
 
-  job.outputKind = -1;
+  options.outputKind = -1;
   for (int kind = 0; kind < 3; ++kind) {
-    if (std::strcmp(vector[3], kOutputKinds[kind]) == 0) job.outputKind = kind;
+    if (std::strcmp(vector[3], kOutputKinds[kind]) == 0) options.outputKind = kind;
   }
-  if (job.outputKind < 0) {
+  if (options.outputKind < 0) {
     reportCause(vector[3], "unknown output kind (0 C source, 1 converted bitmap, 2 raw data)");
     return kResultRefused;
   }
@@ -122,28 +123,28 @@ int readRunArguments(int count, char** vector, uint32_t& runColour, ConversionJo
   const char* normalised = normaliseCompression(compression, vector[1]);
   if (normalised != compression) copyBounded(compression, kCompressionCapacity, normalised);
 
-  job.geometry.format = findFormatOption(vector[1]);
-  if (job.geometry.format < 0) {
+  options.geometry.format = findFormatOption(vector[1]);
+  if (options.geometry.format < 0) {
     printMessage(kMsgIllegalFormatOption);
     return kResultRefused;
   }
   const uint32_t colour = static_cast<uint32_t>(parseDecimal32(vector[6]));
-  if (job.geometry.format == kFormat8) runColour = colour & 0xFFFFu;
-  if (job.geometry.format == kFormat888C) runColour = colour;
-  if (const int result = readCompression(job, compression, vector[1]); result != kResultOk) return result;
+  if (options.geometry.format == kFormat8) runColour = colour & 0xFFFFu;
+  if (options.geometry.format == kFormat888C) runColour = colour;
+  if (const int result = readCompression(options, compression, vector[1]); result != kResultOk) return result;
 
-  job.input = batchInputOf(vector[5]);
-  if (job.input == nullptr) {
+  options.input = batchInputOf(vector[5]);
+  if (options.input == nullptr) {
     reportCause(vector[5], ("unknown input kind (" + batchInputKinds() + ")").c_str());
     return kResultRefused;
   }
 
-  job.dithering = std::strcmp(vector[7], "0") != 0;
+  options.dithering = std::strcmp(vector[7], "0") != 0;
 
-  if (const int result = readSwitches(job); result != kResultOk) return result;
+  if (const int result = readSwitches(options); result != kResultOk) return result;
 
-  if (copyBounded(job.inputRoot, sizeof job.inputRoot, vector[2]) != kResultOk) {
-    return refuse("input path is longer than 259 characters");
-  }
+  if (std::strlen(vector[2]) >= kInputRootCapacity) return refuse("input path is longer than 259 characters");
+  options.inputRoot = vector[2];
+  options.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
   return kResultOk;
 }

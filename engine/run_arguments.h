@@ -1,6 +1,7 @@
-/* Reading one run's arguments into the ConversionJob: banner, usage text,
-   positional checks, compression normalisation, format and colour, input
-   kind, dithering, the five switches and the input root. Prints what the
+/* Reading one run's arguments into its RunOptions, once: banner, usage
+   text, positional checks, compression normalisation, format and colour,
+   input kind, dithering, the five switches, the input root and the byte
+   order. Prints what the
    refusals print; allocates nothing. A "-8" or "-888_C" run stores its
    colour in runColour as soon as the format is known, refused or not. */
 #pragma once
@@ -9,7 +10,7 @@
 
 #include "conversion_job.h"
 
-/* 0 when the job is ready for the walk; otherwise the run's result (1, 515
+/* 0 when the options are ready for the walk; otherwise the run's result (1, 515
    printed as its message, 1041, 1027). A refusal that prints no message on
    stdout names its argument and the cause on stderr. */
-int readRunArguments(int count, char** vector, uint32_t& runColour, ConversionJob& job);
+int readRunArguments(int count, char** vector, uint32_t& runColour, RunOptions& options);

@@ -9,12 +9,13 @@
 
 int runBatch(BatchSession& session, int count, char** vector) {
   session.lastDone.clear();
-  ConversionJob job;
-  const int result = readRunArguments(count, vector, session.runColour, job);
+  RunOptions options;
+  const int result = readRunArguments(count, vector, session.runColour, options);
   if (result != 0) return result;
-  job.recordColour = session.runColour;
-  const int walked = walkInput(job, vector, session.nestLimit);
-  session.lastDone = std::move(job.lastDone);
+  options.recordColour = session.runColour;
+  ConversionJob job(options);
+  const int walked = walkInput(job, session.nestLimit);
+  session.lastDone = std::move(job.ledger.lastDone);
   return walked;
 }
 

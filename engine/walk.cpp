@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kPatternCapacity = sizeof(ConversionJob::searchPattern);
+constexpr size_t kPatternCapacity = sizeof(WalkPosition::searchPattern);
 
 enum class EntryKind { kFile, kDirectory };
 
@@ -92,11 +92,11 @@ int listDirectory(const char* directory, std::vector<Entry>& entries) {
   return kResultOk;
 }
 
-int walkDirectory(ConversionJob& job, char** vector, WalkState& walk, int depth);
+int walkDirectory(ConversionJob& job, WalkState& walk, int depth);
 
 /* Walks the subdirectory name of currentDirectory; currentDirectory and
    searchPattern are this level's again when it returns. */
-int descend(ConversionJob& job, char** vector, WalkState& walk, int depth, const std::string& name) {
+int descend(ConversionJob& job, WalkState& walk, int depth, const std::string& name) {
   char* current = walk.currentDirectory;
   std::string path = current;
   if (!path.empty() && path.back() != '/') path += '/';
@@ -109,34 +109,34 @@ int descend(ConversionJob& job, char** vector, WalkState& walk, int depth, const
   int result = joinPath(walk.childPattern, sizeof walk.childPattern, current, "*.*");
   if (result != kResultOk) reportCause(current, "the directory's path is too long");
   if (result == kResultOk) {
-    const std::string pattern = job.searchPattern;
-    const int nested = walkDirectory(job, vector, walk, depth + 1);
+    const std::string pattern = job.position.searchPattern;
+    const int nested = walkDirectory(job, walk, depth + 1);
     if (nested != kResultOk && walk.firstNestedFailure == kResultOk) walk.firstNestedFailure = nested;
-    copyBounded(job.searchPattern, kPatternCapacity, pattern.c_str());
+    copyBounded(job.position.searchPattern, kPatternCapacity, pattern.c_str());
   }
   dropLastComponent(current);
   return result;
 }
 
-int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
+int handleEntries(ConversionJob& job, WalkState& walk, int depth,
                   const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
     if (entry.kind == EntryKind::kDirectory) {
       if (static_cast<uint32_t>(depth) >= walk.nestLimit) continue;
-      const int result = descend(job, vector, walk, depth, entry.name);
+      const int result = descend(job, walk, depth, entry.name);
       if (result != kResultOk) return result;
       continue;
     }
     int32_t baseNameLength = 0;
-    if (!takesExtension(lastComponent(entry.name.c_str()), job.input->batchSuffix, baseNameLength)) {
+    if (!takesExtension(lastComponent(entry.name.c_str()), job.options.input->batchSuffix, baseNameLength)) {
       /* A file named on its own that is not of the input kind is no success. */
-      if (job.searchPattern[0] != '\0') continue;
-      const std::string cause = std::string("not a ") + job.input->batchSuffix + " file";
+      if (job.position.searchPattern[0] != '\0') continue;
+      const std::string cause = std::string("not a ") + job.options.input->batchSuffix + " file";
       reportCause(entry.name.c_str(), cause.c_str());
       return kResultRefused;
     }
-    job.fileName = entry.name.c_str();
-    job.baseNameLength = baseNameLength;
+    job.position.fileName = entry.name.c_str();
+    job.position.baseNameLength = baseNameLength;
     const int result = convertFile(job);
     if (result != kResultOk) return result;
     /* Status lines that cannot be written would hide what the run did. */
@@ -148,18 +148,17 @@ int handleEntries(ConversionJob& job, char** vector, WalkState& walk, int depth,
   return kResultOk;
 }
 
-int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
-  job.byteOrder = std::strcmp(vector[8], "0") == 0 ? 0 : 1;
-  job.srleState = {};
+int walkLevel(ConversionJob& job, WalkState& walk, int depth) {
+  job.position.srleState = {};
 
-  const bool single = isPlainFile(job.inputRoot);
+  const bool single = isPlainFile(job.options.inputRoot.c_str());
   int result = kResultOk;
   if (depth == 0) {
-    copyBounded(walk.currentDirectory, sizeof walk.currentDirectory, job.inputRoot);
-    job.searchPattern[0] = '\0';
-    if (!single) result = joinPath(job.searchPattern, kPatternCapacity, job.inputRoot, "*.*");
+    copyBounded(walk.currentDirectory, sizeof walk.currentDirectory, job.options.inputRoot.c_str());
+    job.position.searchPattern[0] = '\0';
+    if (!single) result = joinPath(job.position.searchPattern, kPatternCapacity, job.options.inputRoot.c_str(), "*.*");
   } else {
-    result = copyBounded(job.searchPattern, kPatternCapacity, walk.childPattern);
+    result = copyBounded(job.position.searchPattern, kPatternCapacity, walk.childPattern);
   }
   if (result != kResultOk) {
     reportCause(walk.currentDirectory, "the directory's path is too long");
@@ -169,17 +168,17 @@ int walkLevel(ConversionJob& job, char** vector, WalkState& walk, int depth) {
   std::vector<Entry> entries;
   if (single) {
     copyBounded(walk.currentDirectory, sizeof walk.currentDirectory, ".");
-    entries.push_back({job.inputRoot, EntryKind::kFile});
+    entries.push_back({job.options.inputRoot, EntryKind::kFile});
   } else {
     result = listDirectory(walk.currentDirectory, entries);
     if (result != kResultOk) return result;
   }
-  return handleEntries(job, vector, walk, depth, entries);
+  return handleEntries(job, walk, depth, entries);
 }
 
 /* One level and its result line. */
-int walkDirectory(ConversionJob& job, char** vector, WalkState& walk, int depth) {
-  const int result = walkLevel(job, vector, walk, depth);
+int walkDirectory(ConversionJob& job, WalkState& walk, int depth) {
+  const int result = walkLevel(job, walk, depth);
   printMessage(result);
   return result;
 }
@@ -193,10 +192,10 @@ bool takesExtension(const char* name, const char* wanted, int32_t& baseNameLengt
   return true;
 }
 
-int walkInput(ConversionJob& job, char** vector, uint32_t nestLimit) {
+int walkInput(ConversionJob& job, uint32_t nestLimit) {
   WalkState walk;
   walk.nestLimit = nestLimit;
-  job.directory = walk.currentDirectory;
-  const int result = walkDirectory(job, vector, walk, 0);
+  job.position.directory = walk.currentDirectory;
+  const int result = walkDirectory(job, walk, 0);
   return result != kResultOk ? result : walk.firstNestedFailure;
 }

@@ -1,4 +1,4 @@
-/* The directory walk: visits the job's inputRoot (one file, or a directory
+/* The directory walk: visits the run's inputRoot (one file, or a directory
    and its subdirectories down to nestLimit levels, depth first, entries in
    name order) and hands every file whose extension matches the input kind to
    the pipeline. Each directory is listed whole before its entries are
@@ -12,10 +12,9 @@
 
 /* The run's result: the depth-0 result when non-zero, else the first
    non-zero result of any subdirectory. A level's result is 516 when its
-   directory cannot be listed; element 8 of vector is the byte-order argument,
-   read into the job before each directory. In
-   single-file mode the job's searchPattern stays empty (nothing is listed). */
-int walkInput(ConversionJob& job, char** vector, uint32_t nestLimit);
+   directory cannot be listed. In single-file mode the position's
+   searchPattern stays empty (nothing is listed). */
+int walkInput(ConversionJob& job, uint32_t nestLimit);
 
 /* True when the name's first dot starts the wanted extension (letter case
    ignored); baseNameLength is then that dot's position. "a.bmp.bak" is

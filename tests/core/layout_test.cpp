@@ -299,7 +299,7 @@ TEST_F(BinaryOutput, ListFileStartsEmptyThenAppends) {
   setName(job, "a.bmp", "a");
   job.facts.compressionRatio = 37.5f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
-  EXPECT_TRUE(job.run.listFileStarted);
+  EXPECT_TRUE(job.run.ledger.listFileStarted);
   setName(job, "b.bmp", "b");
   job.facts.compressionRatio = 50.0f;
   EXPECT_EQ(appendListLine(job, "converted_in"), 0);
@@ -367,7 +367,7 @@ TEST_F(BinaryOutput, ListFileThatCannotBeOpened) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(appendListLine(job, "missing/dir"), 523);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Couldn't create list file\n");
-  EXPECT_FALSE(job.run.listFileStarted);
+  EXPECT_FALSE(job.run.ledger.listFileStarted);
 }
 
 /* A full disk, made by a file-size limit with SIGXFSZ ignored: every write
@@ -415,7 +415,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
     openOutput(job.info, "a.bmp.info.bin");
     EXPECT_EQ(writeInfoFile(job), 1027);
     job.info.discard();
-    job.run.listFileStarted = true;
+    job.run.ledger.listFileStarted = true;
     EXPECT_EQ(appendListLine(job, "."), 1027);
   }
   /* Nothing half-written is left: no output, no temporary file, and the
@@ -436,7 +436,7 @@ TEST_F(BinaryOutput, ListFileReplacesALinkAndLeavesItsTargetAlone) {
   setName(job, "a.bmp", "a");
   job.facts.compressionRatio = 37.5f;
   for (bool started : {false, true}) {
-    job.run.listFileStarted = started;
+    job.run.ledger.listFileStarted = started;
     ASSERT_EQ(appendListLine(job, "."), 0);
     EXPECT_EQ(readFile("precious.txt"), "precious\n");
     EXPECT_EQ(readFile("rle_compress.lst"), "a.bmp,37.5%\n");

@@ -65,7 +65,8 @@ struct TestReporter : core::Reporter {
 
 /* One file's planes, how they are laid out, and the outputs they go to. */
 struct OutputJob {
-  ConversionJob run;  /* the batch run's fields the list file reads */
+  RunOptions options;
+  ConversionJob run{options};  /* the batch run's fields the list file reads */
   core::Image image;
   core::Planes planes;
   core::LayoutOptions layout;
@@ -78,7 +79,7 @@ struct OutputJob {
 
 /* The batch run's names for a file: image_<id>, alpha_<id>, img_inf_<id>. */
 inline void setName(OutputJob& job, const char* fileName, const char* baseName) {
-  job.run.fileName = fileName;
+  job.run.position.fileName = fileName;
   job.layout.displayName = fileName;
   const std::string identifier = core::cIdentifier(baseName);
   job.layout.imageName = "image_" + identifier;

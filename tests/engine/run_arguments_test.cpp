@@ -38,13 +38,13 @@ Read readWith(std::vector<std::string> args, const std::function<int(int, char**
 }
 
 /* Reads a run's arguments into job, with runColour as the session's colour. */
-Read readArguments(std::vector<std::string> args, ConversionJob& job, uint32_t& runColour) {
+Read readArguments(std::vector<std::string> args, RunOptions& job, uint32_t& runColour) {
   return readWith(std::move(args), [&](int count, char** vector) {
     return readRunArguments(count, vector, runColour, job);
   });
 }
 
-Read readArguments(std::vector<std::string> args, ConversionJob& job) {
+Read readArguments(std::vector<std::string> args, RunOptions& job) {
   uint32_t runColour = 0;
   return readArguments(std::move(args), job, runColour);
 }
@@ -55,7 +55,7 @@ std::vector<std::string> positional(const char* format, const char* compression,
 }
 
 TEST(RunArguments, DefaultsWithoutSwitches) {
-  ConversionJob job;
+  RunOptions job;
   const Read read = readArguments(positional("-565", "rle_l16"), job);
   EXPECT_EQ(read.result, kResultOk);
   EXPECT_EQ(read.out, "Pixorant\n");
@@ -69,13 +69,12 @@ TEST(RunArguments, DefaultsWithoutSwitches) {
   EXPECT_EQ(job.geometry.strideAlign, 1);
   EXPECT_FALSE(job.littleBitOrder);
   EXPECT_EQ(job.geometry.forcedWidth, 0);
-  EXPECT_STREQ(job.inputRoot, "in");
+  EXPECT_EQ(job.inputRoot, "in");
   EXPECT_EQ(job.input, findInputFormat("BMP"));
-  EXPECT_FALSE(job.listFileStarted);
 }
 
 TEST(RunArguments, SwitchesFillTheJob) {
-  ConversionJob job;
+  RunOptions job;
   std::vector<std::string> args = positional("-A1", "0");
   for (const char* element :
        {"/premultipliedalpha:yes", "/HeaderType:\"T_IMAGE_INF\"", "/StrideAlign:4",
@@ -107,7 +106,7 @@ TEST(RunArguments, SwitchTextsBecomeOptions) {
                         Case{"/HeaderType:T_IMAGE_INF", false, false, true, false},
                         Case{"/BitFieldEndian:Little", false, false, false, true},
                         Case{"/BitFieldEndian:big", false, false, false, false}}) {
-    ConversionJob job;
+    RunOptions job;
     std::vector<std::string> args = positional("-A1", "0");
     args.push_back(c.element);
     ASSERT_EQ(readArguments(args, job).result, kResultOk) << c.element;
@@ -119,7 +118,7 @@ TEST(RunArguments, SwitchTextsBecomeOptions) {
 }
 
 TEST(RunArguments, SwitchesBeforeTheEighthArgumentAreNotPositional) {
-  ConversionJob job;
+  RunOptions job;
   /* The vector is counted by position: a switch among the first eight is
      taken as a positional argument. */
   const Read read = readArguments({"-565", "in", "0", "0", "/Width:3", "0", "0", "0"}, job);
@@ -139,7 +138,7 @@ TEST(RunArguments, ColourRules) {
       {"-888_C", "0", "0x10", 0},        {"-888_C", "0", "-1", 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
-    ConversionJob job;
+    RunOptions job;
     uint32_t runColour = 0xDEAD;
     ASSERT_EQ(readArguments(positional(c.format, c.compression, c.colour), job, runColour).result,
               kResultOk);
@@ -147,7 +146,7 @@ TEST(RunArguments, ColourRules) {
   }
   /* Other formats leave the colour of the previous run; a run refused after
      its format was read has already taken its colour. */
-  ConversionJob job;
+  RunOptions job;
   uint32_t runColour = 0x1234;
   ASSERT_EQ(readArguments(positional("-565", "0", "99"), job, runColour).result, kResultOk);
   EXPECT_EQ(runColour, 0x1234u);
@@ -160,7 +159,7 @@ TEST(RunArguments, DitheringOffOnlyForExactZero) {
   const std::pair<const char*, bool> cases[] = {
       {"0", false}, {"00", true}, {"no", true}, {"1", true}, {"", true}};
   for (const auto& [text, expected] : cases) {
-    ConversionJob job;
+    RunOptions job;
     ASSERT_EQ(readArguments(positional("-565", "0", "0", text), job).result, kResultOk);
     EXPECT_EQ(job.dithering, expected) << text;
   }
@@ -169,13 +168,13 @@ TEST(RunArguments, DitheringOffOnlyForExactZero) {
 TEST(RunArguments, InputKindsAndOutputKinds) {
   const std::pair<const char*, const char*> kinds[] = {{"0", ".bmp"}, {"1", ".png"}, {"2", ".jpg"}};
   for (const auto& [kind, extension] : kinds) {
-    ConversionJob job;
+    RunOptions job;
     ASSERT_EQ(readArguments({"-565", "in", "2", "0", kind, "0", "0", "0"}, job).result, kResultOk);
     ASSERT_NE(job.input, nullptr);
     EXPECT_STREQ(job.input->batchSuffix, extension);
     EXPECT_EQ(job.outputKind, 2);
   }
-  ConversionJob job;
+  RunOptions job;
   EXPECT_EQ(readArguments({"-565", "in", "0", "0", "00", "0", "0", "0"}, job).result,
             kResultRefused);
   EXPECT_EQ(readArguments({"-565", "in", " 1", "0", "0", "0", "0", "0"}, job).result,
@@ -199,7 +198,7 @@ TEST(RunArguments, CapacitiesOfTheSwitches) {
       {"/StrideAlign:12345678901234567890", kResultTextTooLong},
   };
   for (const Case& c : cases) {
-    ConversionJob job;
+    RunOptions job;
     std::vector<std::string> args = positional("-565", "0");
     args.push_back(c.element);
     const Read read = readArguments(args, job);
@@ -261,7 +260,7 @@ TEST(RunArguments, SilentRefusalsNameTheirArgumentOnStderr) {
 }
 
 TEST(RunArguments, CompressionAndPathLimits) {
-  ConversionJob job;
+  RunOptions job;
   EXPECT_EQ(readArguments(positional("-565", "1234567890"), job).out,
             "Pixorant\nError: compression code \"1234567890\" is not supported\n");
   EXPECT_EQ(readArguments(positional("-565", "12345678901"), job).out,
@@ -278,7 +277,7 @@ TEST(RunArguments, CompressionAndPathLimits) {
 
 TEST(RunArguments, StrideAlignBelowOneIsRefused) {
   for (const char* element : {"/StrideAlign:0", "/StrideAlign:-4", "/StrideAlign:0xFFFFFFFF"}) {
-    ConversionJob job;
+    RunOptions job;
     std::vector<std::string> args = positional("-565", "0");
     args.push_back(element);
     const Read read = readArguments(args, job);
