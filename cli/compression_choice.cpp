@@ -35,7 +35,8 @@ constexpr bool choicesFitTheTable() {
     bool plain = false;
     for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
       const CompressionRow& code = kCompressionRows[codeRow];
-      plain = plain || (acceptsCode(format, codeRow) && !codesAPlane(code) && coversPlanes(code, outputPlanesOf(format)));
+      plain = plain ||
+              (acceptsCode(format, codeRow) && !codesAPlane(code) && coversPlanes(code, outputPlanesOf(format)));
     }
     if (!plain) return false;
   }

@@ -334,7 +334,9 @@ int encodeArray(Layout& job, int row, const CodedPlane& plane, TextOut& out, int
   uint32_t items = 0;
   const int result = kEncoders[kRowEncoders[row]].encode(job, code, plane, out, items);
   if (result != kResultOk) return result;
-  if (items == 0) return refuse(job, (std::string("the compressed ") + plane.name + " would be an empty array").c_str());
+  if (items == 0) {
+    return refuse(job, (std::string("the compressed ") + plane.name + " would be an empty array").c_str());
+  }
   dataSize = static_cast<int32_t>(items);
   return kResultOk;
 }
@@ -488,7 +490,9 @@ int writeCompressedImage(Layout& job, const CompressionRow& code, TextOut& out) 
   printArrayHead(out, job.options.style.imageType, job.options.imageName, job, " = {\n\t");
   const int row = writtenRowOf(job, code);
   if (row < 0) return kResultRefused;
-  if (kCompressionRows[row].image != PlaneWrite::kCoded) return refuse(job, "the compression code does not code the image");
+  if (kCompressionRows[row].image != PlaneWrite::kCoded) {
+    return refuse(job, "the compression code does not code the image");
+  }
   const FormatRow& format = *formatInfo(job.planes.geometry.format);
   const int64_t length = int64_t{job.planes.convertedSize} + paletteTableBytes(format.code);
   if (job.planes.image == nullptr || job.planes.convertedSize < 0 || !fitsBuffer(length, job.planes.imageSize)) {
@@ -522,7 +526,9 @@ int writePlainAlpha(Layout& job, TextOut& out) {
 int writeCompressedAlpha(Layout& job, const CompressionRow& code, TextOut& out) {
   const int row = writtenRowOf(job, code);
   if (row < 0) return kResultRefused;
-  if (kCompressionRows[row].alpha != PlaneWrite::kCoded) return refuse(job, "the compression code does not code the alpha");
+  if (kCompressionRows[row].alpha != PlaneWrite::kCoded) {
+    return refuse(job, "the compression code does not code the alpha");
+  }
   PlaneView view{};
   int result = alphaPlaneOf(job, view);
   if (result != kResultOk) return result;

@@ -89,40 +89,41 @@ size_t delimitVantrel(const DecodeTask& task, uint64_t until) {
 
 std::string breaksOffAt(size_t at) { return "breaks off in the record at byte " + std::to_string(at); }
 
+/* The decoders below count in locals: the Decoded they return may lie
+   where the output bytes go, as far as the compiler can tell. */
+
 /* SRLE: a literal block (count 1-255, then the bytes), then a repeat block
    (0-255 more copies of the last byte); a full block (255) is followed by
    one of the same kind. */
 Decoded decodeSimpleRle(const DecodeTask& task) {
   const std::span<const uint8_t> in = task.written;
-  uint8_t* out = task.out;
-  Decoded decoded;
+  uint8_t* const out = task.out;
+  const size_t capacity = task.capacity;
+  size_t written = 0;
+  uint64_t total = 0;
   size_t at = 0;
   bool literal = true;
   uint8_t last = 0;
-  const auto room = [&] { return task.capacity - decoded.written; };
   while (at < in.size()) {
     const uint32_t n = in[at];
     if (literal) {
-      if (n == 0 || n > in.size() - at - 1) {
-        decoded.problem = breaksOffAt(at);
-        break;
-      }
-      const size_t fit = std::min<size_t>(n, room());
-      std::memcpy(out + decoded.written, in.data() + at + 1, fit);
-      decoded.written += fit;
+      if (n == 0 || n > in.size() - at - 1) return {written, total, breaksOffAt(at)};
+      const size_t fit = std::min<size_t>(n, capacity - written);
+      std::memcpy(out + written, in.data() + at + 1, fit);
+      written += fit;
       last = in[at + n];
       at += 1 + n;
       literal = n == 255;
     } else {
-      const size_t fit = std::min<size_t>(n, room());
-      std::memset(out + decoded.written, last, fit);
-      decoded.written += fit;
+      const size_t fit = std::min<size_t>(n, capacity - written);
+      std::memset(out + written, last, fit);
+      written += fit;
       ++at;
       literal = n != 255;
     }
-    decoded.total += n;
+    total += n;
   }
-  return decoded;
+  return {written, total, {}};
 }
 
 /* Flagged runs into 32-bit values stored as converted (the lost bit 0):
@@ -131,41 +132,34 @@ Decoded decodeSimpleRle(const DecodeTask& task) {
    With 8-bit counts the second byte is cut, with 16-bit counts the first. */
 Decoded decodeFlagged(const DecodeTask& task) {
   const std::span<const uint8_t> in = task.written;
+  uint8_t* const out = task.out;
+  const size_t capacity = task.capacity;
+  const UnitShifts stored = task.stored;
   const bool sixteen = task.countBytes == 2;
   const uint32_t countBytes = static_cast<uint32_t>(task.countBytes);
-  Decoded decoded;
+  size_t written = 0;
+  uint64_t total = 0;
   size_t at = 0;
   while (at < in.size()) {
     const uint8_t* v = in.data() + at;
-    if (in.size() - at < 4) {
-      decoded.problem = breaksOffAt(at);
-      break;
-    }
+    if (in.size() - at < 4) return {written, total, breaksOffAt(at)};
     const bool single = ((sixteen ? v[0] : v[1]) & 0x80) != 0;
     const uint32_t value = sixteen ? (uint32_t{v[0] & 0x7Fu} << 25 | uint32_t{v[1]} << 16 | uint32_t{v[2]} << 8 | v[3])
                                    : (uint32_t{v[0]} << 24 | uint32_t{v[1] & 0x7Fu} << 17 | uint32_t{v[2]} << 8 | v[3]);
     uint32_t count = 1;
     if (!single) {
-      if (in.size() - at - 4 < countBytes) {
-        decoded.problem = breaksOffAt(at);
-        break;
-      }
+      if (in.size() - at - 4 < countBytes) return {written, total, breaksOffAt(at)};
       count = readCount(v + 4, countBytes, 0);
-      if (count < 2) {
-        decoded.problem = breaksOffAt(at);
-        break;
-      }
+      if (count < 2) return {written, total, breaksOffAt(at)};
     }
     at += single ? 4 : 4 + countBytes;
     uint8_t unit[4];
-    for (uint32_t j = 0; j < 4; ++j) unit[j] = static_cast<uint8_t>(value >> task.stored.shift[j]);
-    const uint64_t room = (task.capacity - decoded.written) / 4;
-    for (uint64_t k = std::min<uint64_t>(count, room); k > 0; --k, decoded.written += 4) {
-      std::memcpy(task.out + decoded.written, unit, 4);
-    }
-    decoded.total += uint64_t{4} * count;
+    for (uint32_t j = 0; j < 4; ++j) unit[j] = static_cast<uint8_t>(value >> stored.shift[j]);
+    const uint64_t room = (capacity - written) / 4;
+    for (uint64_t k = std::min<uint64_t>(count, room); k > 0; --k, written += 4) std::memcpy(out + written, unit, 4);
+    total += uint64_t{4} * count;
   }
-  return decoded;
+  return {written, total, {}};
 }
 
 constexpr bool vantrelTakes(PrintUnit unit, int32_t countBytes) {

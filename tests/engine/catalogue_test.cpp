@@ -42,7 +42,9 @@ TEST(Catalogue, CompressionCodesWriteTheirPlanes) {
       {"32", "cp", "rle", 1, 1},    {"42", "pc", "rle", 1, 1},    {"52", "cc", "rle", 1, 1},
   };
   ASSERT_EQ(std::size(rows), static_cast<size_t>(kCompressionRowCount));
-  const auto planeOf = [](PlaneWrite write) { return write == PlaneWrite::kPlain ? 'p' : write == PlaneWrite::kCoded ? 'c' : '-'; };
+  const auto planeOf = [](PlaneWrite write) {
+    return write == PlaneWrite::kPlain ? 'p' : write == PlaneWrite::kCoded ? 'c' : '-';
+  };
   for (const Row& row : rows) {
     const CompressionRow* code = findCompressionCode(row.text);
     ASSERT_NE(code, nullptr) << row.text;
