@@ -10,7 +10,7 @@
    prints or returns result codes (a lookup that misses gives null or -1).
 
    Rows of one coding stand together, the codings in the order --compress
-   lists them; the row index is the key everything else keeps (code row). */
+   lists them; the row index (a code row) is the key everything else keeps. */
 #pragma once
 
 #include <array>
@@ -33,9 +33,9 @@ inline constexpr int kFlagRowShift = 8;
 enum class PlaneWrite : uint8_t { kAbsent, kPlain, kCoded };
 
 struct CompressionRow {
-  const char* text;         /* the batch command's fourth argument (matched exactly), and the code records show */
+  const char* text;         /* the batch command's fourth argument (matched exactly); manifests and reports show it */
   const char* coding;       /* of its coded planes, as --compress names it; "none": every plane plain */
-  int32_t countBytes;       /* bytes of each run count (rle: its --count-bytes); 0: the coding has none */
+  int32_t countBytes;       /* bytes of a run's count (rle: its --count-bytes); 0: no width to tell (none, srle) */
   PlaneWrite image;
   PlaneWrite alpha;
   int32_t recordCountBytes; /* the record's countBytes field */
@@ -62,33 +62,32 @@ constexpr std::array<CompressionRow, N> numbered(const CompressionRow (&rows)[N]
   }
   return table;
 }
-
-constexpr PlaneWrite kAbsent = PlaneWrite::kAbsent;
-constexpr PlaneWrite kPlain = PlaneWrite::kPlain;
-constexpr PlaneWrite kCoded = PlaneWrite::kCoded;
 }  // namespace compression_rows
 
-inline constexpr auto kCompressionRows = compression_rows::numbered({
-    /* text, coding, count bytes, image, alpha, record's countBytes */
-    {"1", "none", 0, compression_rows::kPlain, compression_rows::kAbsent, 0},
-    {"2", "none", 0, compression_rows::kAbsent, compression_rows::kPlain, 0},
-    {"3", "none", 0, compression_rows::kPlain, compression_rows::kPlain, 0},
-    /* Vantrel streams (rlecodec/vantrel.h) of the plane's listed units. */
-    {"12", "rle", 1, compression_rows::kCoded, compression_rows::kAbsent, 1},
-    {"13", "rle", 2, compression_rows::kCoded, compression_rows::kAbsent, 2},
-    {"14", "rle", 3, compression_rows::kCoded, compression_rows::kAbsent, 3},
-    {"15", "rle", 4, compression_rows::kCoded, compression_rows::kAbsent, 4},
-    {"22", "rle", 1, compression_rows::kAbsent, compression_rows::kCoded, 1},
-    {"24", "rle", 3, compression_rows::kAbsent, compression_rows::kCoded, 3},
-    {"32", "rle", 1, compression_rows::kCoded, compression_rows::kPlain, 1},
-    {"42", "rle", 1, compression_rows::kPlain, compression_rows::kCoded, 1},
-    {"52", "rle", 1, compression_rows::kCoded, compression_rows::kCoded, 1},
-    /* SRLE of the plane as stored (arraytext/simple_rle.h). */
-    {"11", "srle", 0, compression_rows::kCoded, compression_rows::kAbsent, 0},
-    /* Flagged runs of 32-bit values with 8- or 16-bit counts (arraytext/run_records.h). */
-    {"16", "flagged", 1, compression_rows::kCoded, compression_rows::kAbsent, 0},
-    {"17", "flagged", 2, compression_rows::kCoded, compression_rows::kAbsent, 2},
-});
+inline constexpr auto kCompressionRows = [] {
+  using enum PlaneWrite;
+  return compression_rows::numbered({
+      /* text, coding, count bytes, image, alpha, record's countBytes */
+      {"1", "none", 0, kPlain, kAbsent, 0},
+      {"2", "none", 0, kAbsent, kPlain, 0},
+      {"3", "none", 0, kPlain, kPlain, 0},
+      /* Vantrel streams (rlecodec/vantrel.h) of the plane's listed units. */
+      {"12", "rle", 1, kCoded, kAbsent, 1},
+      {"13", "rle", 2, kCoded, kAbsent, 2},
+      {"14", "rle", 3, kCoded, kAbsent, 3},
+      {"15", "rle", 4, kCoded, kAbsent, 4},
+      {"22", "rle", 1, kAbsent, kCoded, 1},
+      {"24", "rle", 3, kAbsent, kCoded, 3},
+      {"32", "rle", 1, kCoded, kPlain, 1},
+      {"42", "rle", 1, kPlain, kCoded, 1},
+      {"52", "rle", 1, kCoded, kCoded, 1},
+      /* SRLE of the plane as stored (arraytext/simple_rle.h). */
+      {"11", "srle", 0, kCoded, kAbsent, 0},
+      /* Flagged runs of 32-bit values, 8- or 16-bit counts (arraytext/run_records.h). */
+      {"16", "flagged", 1, kCoded, kAbsent, 0},
+      {"17", "flagged", 2, kCoded, kAbsent, 2},
+  });
+}();
 inline constexpr int kCompressionRowCount = static_cast<int>(kCompressionRows.size());
 static_assert(kCompressionRowCount <= 32, "FormatRow::acceptedCodes holds one bit per row");
 

@@ -52,8 +52,8 @@ const VantrelVariant& variantOf(const DecodeTask& task) {
 /* A Vantrel stream of listed units, by the codec's decoder; when it refuses
    (a partial record, a count of 0, more than the capacity: the samples that
    fitted are written), the records tell which. */
-Decoded decodeVantrel(const DecodeTask& task) {
-  Decoded decoded;
+DecodedArray decodeVantrel(const DecodeTask& task) {
+  DecodedArray decoded;
   if (task.written.size() > UINT32_MAX) {
     decoded.problem = "is larger than a Vantrel stream can be";
     return decoded;
@@ -89,13 +89,13 @@ size_t delimitVantrel(const DecodeTask& task, uint64_t until) {
 
 std::string breaksOffAt(size_t at) { return "breaks off in the record at byte " + std::to_string(at); }
 
-/* The decoders below count in locals: the Decoded they return may lie
+/* The decoders below count in locals: the DecodedArray they return may lie
    where the output bytes go, as far as the compiler can tell. */
 
 /* SRLE: a literal block (count 1-255, then the bytes), then a repeat block
    (0-255 more copies of the last byte); a full block (255) is followed by
    one of the same kind. */
-Decoded decodeSimpleRle(const DecodeTask& task) {
+DecodedArray decodeSimpleRle(const DecodeTask& task) {
   const std::span<const uint8_t> in = task.written;
   uint8_t* const out = task.out;
   const size_t capacity = task.capacity;
@@ -130,7 +130,7 @@ Decoded decodeSimpleRle(const DecodeTask& task) {
    four value bytes, one of them 7 bits whose eighth bit marks a single
    pixel; a run (2 or more) carries its count, most significant byte first.
    With 8-bit counts the second byte is cut, with 16-bit counts the first. */
-Decoded decodeFlagged(const DecodeTask& task) {
+DecodedArray decodeFlagged(const DecodeTask& task) {
   const std::span<const uint8_t> in = task.written;
   uint8_t* const out = task.out;
   const size_t capacity = task.capacity;

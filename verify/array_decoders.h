@@ -32,13 +32,13 @@ struct DecodeTask {
    data gives in all, and why the data is malformed (empty when it is not),
    as the end of a sentence that names the array ("breaks off in the record
    at byte 12"). */
-struct Decoded {
+struct DecodedArray {
   size_t written = 0;
   uint64_t total = 0;
   std::string problem;
 };
 
-using ArrayDecode = Decoded (*)(const DecodeTask& task);
+using ArrayDecode = DecodedArray (*)(const DecodeTask& task);
 /* The bytes at the front of task.written whose records give `until` bytes:
    where the array ends when another follows it. */
 using ArrayDelimit = size_t (*)(const DecodeTask& task, uint64_t until);

@@ -194,7 +194,7 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
 }
 
 VerifyResult Verifier::decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
-                                   ScratchBuffer& buffer, size_t capacity, Decoded& decoded) {
+                                   ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded) {
   const ArrayPlan& plan = alpha ? expected.plan.alpha : expected.plan.image;
   const UnitShifts stored = alpha ? UnitShifts{1, {0, 0, 0, 0}} : expected.converted.unit->converted;
   decoded = plan.decoder->decode(
@@ -217,7 +217,7 @@ VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint
       listed = written.first(std::min<size_t>(written.size(), expected.listed.total()));
       break;
     case PlaneWrite::kCoded: {
-      Decoded decoded;
+      DecodedArray decoded;
       if (plan.decoder->listsUnits) {
         VerifyResult result = decodeArray(expected, false, written, listed_, expected.listed.total(), decoded);
         if (!result.ok()) return result;
@@ -252,7 +252,7 @@ VerifyResult Verifier::checkAlpha(const Expected& expected, std::span<const uint
     case PlaneWrite::kAbsent:
       return {};
     case PlaneWrite::kCoded: {
-      Decoded decoded;
+      DecodedArray decoded;
       VerifyResult result = decodeArray(expected, true, written, listed_, expected.alpha.size(), decoded);
       if (!result.ok()) return result;
       return compareWithPlane(name, "decodes to", {listed_.data(), decoded.written}, expected.alpha, decoded.total,

@@ -27,7 +27,7 @@
 #include "scratch_buffer.h"
 #include "text_out.h"
 
-struct Decoded;
+struct DecodedArray;
 
 struct OutputCoding {
   uint32_t flags = 0;     /* the code's flags (kCompressionRows[row].flags) */
@@ -89,7 +89,7 @@ class Verifier {
   /* A coded array by its plan's decoder into up to `capacity` bytes of
      buffer; a failure names the array when the data is malformed. */
   VerifyResult decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
-                           ScratchBuffer& buffer, size_t capacity, Decoded& decoded);
+                           ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded);
 
   /* What watch() reads: a raw file's bytes, or a C source's arrays. */
   class Watch final : public TextTee {
