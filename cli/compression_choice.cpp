@@ -1,97 +1,96 @@
 /* From a --compress choice and a format row to compression code rows. */
 #include "compression_choice.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "format_table.h"
 
 namespace cli {
 namespace {
 
-constexpr uint32_t kImageFlags = kPlainImage | kRleImage;
-constexpr uint32_t kAlphaFlags = kPlainAlpha | kRleAlpha;
-constexpr uint32_t kCountFlags[] = {kCount8, kCount16, kCount24, kCount32};
-constexpr uint32_t kImageCoders = kSimpleRle | kFrle32Count8 | kFrle32Count16;
-
-struct Planes {
-  bool image;
-  bool alpha;
-};
-
-Planes planesOf(const FormatRow& row) {
-  const bool packedAlpha =
-      row.group == kGroupPacked && (row.acceptedCodes >> compressionCodeRow("2") & 1u) != 0;
-  return {row.group != kGroupColourOnly && !packedAlpha, row.alphaBuffer || packedAlpha};
+/* Every plane the code writes is written the coding's way: plain for the
+   rows that code no plane, coded for the others. */
+constexpr bool writesEveryPlaneAlike(const CompressionRow& code) {
+  const PlaneWrite way = codesAPlane(code) ? PlaneWrite::kCoded : PlaneWrite::kPlain;
+  return (code.image == PlaneWrite::kAbsent || code.image == way) &&
+         (code.alpha == PlaneWrite::kAbsent || code.alpha == way);
 }
 
-bool accepted(const FormatRow& row, int codeRow) { return (row.acceptedCodes >> codeRow) & 1u; }
-
-/* True when the code writes exactly the format's planes. */
-bool coversPlanes(uint32_t flags, Planes planes) {
-  return ((flags & kImageFlags) != 0) == planes.image && ((flags & kAlphaFlags) != 0) == planes.alpha;
-}
-
-/* The code's flags match the choice on every plane it writes. */
-bool matches(uint32_t flags, Compression compression, int countBytes) {
-  switch (compression) {
-    case Compression::kNone:
-      return (flags & (kRleImage | kRleAlpha)) == 0;
-    case Compression::kRle:
-      return (flags & (kPlainImage | kPlainAlpha | kImageCoders)) == 0 &&
-             (flags & kCountFlags[countBytes - 1]) != 0;
-    case Compression::kSrle:
-      return (flags & kSimpleRle) != 0;
-    case Compression::kFlagged:
-      return (flags & (kFrle32Count8 | kFrle32Count16)) != 0;
-    case Compression::kAuto:
-      return true;
+constexpr bool isCoding(Compression compression) {
+  for (const CompressionRow& row : kCompressionRows) {
+    if (compression.name == row.coding) return true;
   }
   return false;
 }
 
-std::vector<int> rowsFor(const FormatRow& row, Compression compression, int countBytes) {
+/* The table's plain rows are the none choice, --count-bytes names a coding
+   of the table, and every format has a plain row that covers its planes. */
+constexpr bool choicesFitTheTable() {
+  for (const CompressionRow& row : kCompressionRows) {
+    if ((kNoCompression.name == row.coding) == codesAPlane(row)) return false;
+  }
+  if (!isCoding(kCountedCompression) || isCoding(kAutoCompression)) return false;
+  for (const FormatRow& format : kFormatRows) {
+    bool plain = false;
+    for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
+      const CompressionRow& code = kCompressionRows[codeRow];
+      plain = plain ||
+              (acceptsCode(format, codeRow) && !codesAPlane(code) && coversPlanes(code, outputPlanesOf(format)));
+    }
+    if (!plain) return false;
+  }
+  return true;
+}
+static_assert(choicesFitTheTable());
+
+/* The rows the choice gives for the format; a coding with countBytes 0
+   gives its narrowest accepted row. */
+std::vector<int> rowsFor(const FormatRow& format, Compression compression, int countBytes) {
   std::vector<int> rows;
-  const Planes planes = planesOf(row);
-  for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
-    const uint32_t flags = kCompressionCodes[codeRow].flags;
-    if (accepted(row, codeRow) && coversPlanes(flags, planes) && matches(flags, compression, countBytes)) {
+  const OutputPlanes planes = outputPlanesOf(format);
+  for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
+    const CompressionRow& code = kCompressionRows[codeRow];
+    if (!acceptsCode(format, codeRow) || !coversPlanes(code, planes)) continue;
+    if (compression == kAutoCompression) {
       rows.push_back(codeRow);
-      if (compression != Compression::kAuto) break;
+    } else if (compression.name == code.coding && writesEveryPlaneAlike(code) &&
+               (countBytes == 0 ? rows.empty() || code.countBytes < kCompressionRows[rows.front()].countBytes
+                                : code.countBytes == countBytes)) {
+      rows.assign(1, codeRow);
     }
   }
+  std::sort(rows.begin(), rows.end(), [](int a, int b) {
+    return compressionCodeNumber(kCompressionRows[a]) < compressionCodeNumber(kCompressionRows[b]);
+  });
   return rows;
 }
 
 /* "none, rle --count-bytes 1, srle", the choices that give a row. */
-std::string acceptedChoices(const FormatRow& row) {
+std::string acceptedChoices(const FormatRow& format) {
   std::string list;
   const auto add = [&list](const std::string& text) { list += (list.empty() ? "" : ", ") + text; };
-  add("none");
-  for (int count = 1; count <= 4; ++count) {
-    if (!rowsFor(row, Compression::kRle, count).empty()) add("rle --count-bytes " + std::to_string(count));
+  for (const Compression choice : kCompressionChoices) {
+    if (choice == kAutoCompression) continue;
+    if (choice == kCountedCompression) {
+      for (int count = 1; count <= 4; ++count) {
+        if (!rowsFor(format, choice, count).empty()) add(choiceOfRow(rowsFor(format, choice, count).front()));
+      }
+    } else if (!rowsFor(format, choice, 0).empty()) {
+      add(compressionName(choice));
+    }
   }
-  for (Compression other : {Compression::kSrle, Compression::kFlagged}) {
-    if (!rowsFor(row, other, 0).empty()) add(compressionName(other));
-  }
-  return list + ", auto";
+  return list + ", " + compressionName(kAutoCompression);
 }
 
 }  // namespace
 
-const char* compressionName(Compression compression) {
-  static constexpr const char* kNames[] = {"none", "rle", "srle", "flagged", "auto"};
-  return kNames[static_cast<int>(compression)];
-}
+std::string compressionName(Compression compression) { return std::string(compression.name); }
 
 std::string choiceOfRow(int codeRow) {
-  const uint32_t flags = kCompressionCodes[codeRow].flags;
-  if ((flags & kSimpleRle) != 0) return compressionName(Compression::kSrle);
-  if ((flags & (kFrle32Count8 | kFrle32Count16)) != 0) return compressionName(Compression::kFlagged);
-  for (int count = 1; count <= 4; ++count) {
-    if ((flags & kCountFlags[count - 1]) != 0) return "rle --count-bytes " + std::to_string(count);
-  }
-  return compressionName(Compression::kNone);
+  const CompressionRow& code = kCompressionRows[codeRow];
+  const std::string name = code.coding;
+  return name == kCountedCompression.name ? name + " --count-bytes " + std::to_string(code.countBytes) : name;
 }
 
 CodeChoice chooseCodes(int format, Compression compression, int countBytes) {
@@ -101,16 +100,10 @@ CodeChoice chooseCodes(int format, Compression compression, int countBytes) {
     choice.refusal = "unknown format";
     return choice;
   }
-  if (compression == Compression::kRle && countBytes == 0) {
-    for (int count = 1; count <= 4 && choice.rows.empty(); ++count) {
-      choice.rows = rowsFor(*row, compression, count);
-    }
-  } else {
-    choice.rows = rowsFor(*row, compression, countBytes);
-  }
+  choice.rows = rowsFor(*row, compression, countBytes);
   if (choice.rows.empty()) {
     std::string asked = compressionName(compression);
-    if (compression == Compression::kRle && countBytes != 0) asked += " --count-bytes " + std::to_string(countBytes);
+    if (compression == kCountedCompression && countBytes != 0) asked += " --count-bytes " + std::to_string(countBytes);
     choice.refusal = std::string("format ") + row->name + " does not accept --compress " + asked +
                      "; it accepts: " + acceptedChoices(*row);
   }

@@ -1,38 +1,76 @@
-/* Which rows of the compression code table (format/format_table.h) a
-   `--compress` choice writes for a format. A format has one or two planes:
-   the image plane, unless it is a one-colour format or a packed plane that
-   the table carries as alpha ("a8"), and the alpha plane, when the converter
-   fills a separate one or the packed plane is alpha. A choice names how every
-   plane is written:
+/* Which rows of the compression table (format/compression_table.h) a
+   `--compress` choice writes for a format. A format's output carries the
+   planes outputPlanesOf names (format_table.h): the image plane, unless it
+   is a one-colour format or "a8", whose packed plane the table carries as
+   alpha, and the alpha plane. A choice names how every plane is written:
+   each coding of the table by its name (the rows of that coding that write
+   every plane so), or auto:
      none     every plane plain
      rle      every plane a Vantrel stream with countBytes-byte counts
               (0: the narrowest the format accepts)
      srle     the image plane as simple runs
      flagged  the image plane as flagged runs
      auto     every accepted row that covers the planes; the caller keeps the
-              smallest output per image (earliest row on a tie)
+              smallest output per image (the lowest code on a tie)
    Constant data and lookups only; nothing here prints. */
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "compression_table.h"
 
 namespace cli {
 
-enum class Compression { kNone, kRle, kSrle, kFlagged, kAuto };
+/* A --compress choice, by its name: a coding of the table, or "auto". */
+struct Compression {
+  std::string_view name;
+  constexpr bool operator==(const Compression&) const = default;
+};
+
+inline constexpr Compression kNoCompression{"none"};
+inline constexpr Compression kAutoCompression{"auto"};
+/* The coding whose count width --count-bytes chooses. */
+inline constexpr Compression kCountedCompression{"rle"};
+
+namespace compression_choices {
+constexpr bool firstOfItsCoding(int row) {
+  return row == 0 || std::string_view(kCompressionRows[row - 1].coding) != kCompressionRows[row].coding;
+}
+constexpr size_t codingCount() {
+  size_t count = 0;
+  for (int row = 0; row < kCompressionRowCount; ++row) count += firstOfItsCoding(row) ? 1 : 0;
+  return count;
+}
+}  // namespace compression_choices
+
+/* Every choice in the order help and refusals list them: the codings in
+   table order, then auto. */
+inline constexpr auto kCompressionChoices = [] {
+  std::array<Compression, compression_choices::codingCount() + 1> choices{};
+  size_t next = 0;
+  for (int row = 0; row < kCompressionRowCount; ++row) {
+    if (compression_choices::firstOfItsCoding(row)) choices[next++] = {kCompressionRows[row].coding};
+  }
+  choices[next] = kAutoCompression;
+  return choices;
+}();
 
 struct CodeChoice {
-  std::vector<int> rows; /* rows of kCompressionCodes, table order; empty: refused */
+  std::vector<int> rows; /* rows of kCompressionRows (auto: lowest code first); empty: refused */
   std::string refusal;   /* why, naming the choices the format accepts */
 };
 
 CodeChoice chooseCodes(int format, Compression compression, int countBytes);
 
-/* The choice a row of kCompressionCodes gives, as the options spell it:
+/* The choice a row of kCompressionRows gives, as the options spell it:
    "none", "rle --count-bytes 2", "srle" or "flagged". */
 std::string choiceOfRow(int codeRow);
 
 /* "none", "rle", ... as the option spells it. */
-const char* compressionName(Compression compression);
+std::string compressionName(Compression compression);
 
 }  // namespace cli

@@ -113,7 +113,7 @@ std::string headerText(const InputFile& file, const ConvertOptions& options, con
 
 /* The bytes of the arrays a code gives, 0 when it cannot carry the image. */
 uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
-  layout.compression = &kCompressionCodes[codeRow];
+  layout.compression = &kCompressionRows[codeRow];
   core::LayoutFacts facts;
   FilePtr discard = openDiscardingStream();
   if (!discard || core::checkRecordFields(planes, layout, report) != 0) return 0;
@@ -216,7 +216,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   /* Only a preview reads the source pixels again: without one they go
      before the outputs are laid out, so the two are never held at once. */
   if (!checks.preview) image.raster = Raster{};
-  /* auto: the first code in table order with the fewest array bytes; a code
+  /* auto: the lowest code with the fewest array bytes; a code
      that cannot carry this image (too few samples to code) is passed over. */
   core::LayoutOptions layout = layoutOptions(file, options);
   int chosen = options.codeRows.front();
@@ -233,7 +233,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     }
     if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
   }
-  layout.compression = &kCompressionCodes[chosen];
+  layout.compression = &kCompressionRows[chosen];
   core::LayoutFacts facts;
   converted.result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts, report,
                                  converted.cause);
@@ -248,10 +248,10 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
   if (checks.sizes || options.kind == OutputKind::kBmp) {
     FirstCause ignored;
-    const int plainRow = chooseCodes(options.format, Compression::kNone, 0).rows.front();
+    const int plainRow = chooseCodes(options.format, kNoCompression, 0).rows.front();
     converted.plainBytes = arrayBytes(planes, layout, plainRow, ignored);
     if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
-    layout.compression = &kCompressionCodes[chosen];
+    layout.compression = &kCompressionRows[chosen];
   }
   if (checks.preview) {
     FilePreview preview;

@@ -33,7 +33,7 @@ struct ConvertedFile {
   int result = 0;      /* 0, or the core's result code (1 for a verification failure or a C name too long) */
   std::string cause;   /* when result != 0: what went wrong, for the user */
   /* When result is 0: */
-  int codeRow = -1;        /* the row of kCompressionCodes written */
+  int codeRow = -1;        /* the row of kCompressionRows written */
   uint64_t arrayBytes = 0; /* bytes of the image and alpha arrays as written */
   uint64_t plainBytes = 0; /* ... uncompressed (with FileChecks::sizes) */
   uint32_t checksum = 0;   /* the record's checksum */

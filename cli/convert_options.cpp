@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -27,11 +28,13 @@ struct Named {
   Value value;
 };
 
-constexpr Named<Compression> kCompressions[] = {{"none", Compression::kNone},
-                                                {"rle", Compression::kRle},
-                                                {"srle", Compression::kSrle},
-                                                {"flagged", Compression::kFlagged},
-                                                {"auto", Compression::kAuto}};
+/* The choices' names are the table's codings (and "auto"): literals, so
+   each ends in a NUL. */
+constexpr auto kCompressions = [] {
+  std::array<Named<Compression>, kCompressionChoices.size()> named{};
+  for (size_t i = 0; i < named.size(); ++i) named[i] = {kCompressionChoices[i].name.data(), kCompressionChoices[i]};
+  return named;
+}();
 constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC}, {"bin", OutputKind::kBin}, {"bmp", OutputKind::kBmp}};
 constexpr Named<bool> kEndians[] = {{"little", false}, {"big", true}};
 constexpr Named<bool> kDithers[] = {{"none", false}, {"ordered", true}};
@@ -50,10 +53,10 @@ CLI::Validator namesAPath(const char* what) {
       "", "");
 }
 
-template <typename Value, size_t N>
-std::string namesOf(const Named<Value> (&table)[N]) {
+template <typename Table>
+std::string namesOf(const Table& table) {
   std::string list;
-  for (const Named<Value>& entry : table) list += (list.empty() ? "" : ", ") + std::string(entry.text);
+  for (const auto& entry : table) list += (list.empty() ? "" : ", ") + std::string(entry.text);
   return list;
 }
 
@@ -79,9 +82,8 @@ int32_t findFormat(std::string_view text) {
 
 /* Stores the entry a text names; a CLI11 check names the bad value and
    lists the valid ones. */
-template <typename Value, size_t N>
-CLI::Option* addChoice(CLI::App& app, const char* flags, Value& target, const Named<Value> (&table)[N],
-                       const std::string& help) {
+template <typename Value, typename Table>
+CLI::Option* addChoice(CLI::App& app, const char* flags, Value& target, const Table& table, const std::string& help) {
   auto* option = app.add_option_function<std::string>(
       flags,
       [&target, &table](const std::string& text) {
@@ -156,8 +158,8 @@ std::vector<std::string> joinFormatTexts(int argc, const char* const* argv) {
 std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   const FormatRow& row = kFormatRows[options.format];
   const auto given = [&app](const char* name) { return app.count(name) > 0; };
-  if (given("--count-bytes") && options.compression != Compression::kRle) {
-    return "--count-bytes: applies to --compress rle only";
+  if (given("--count-bytes") && options.compression != kCountedCompression) {
+    return "--count-bytes: applies to --compress " + compressionName(kCountedCompression) + " only";
   }
   if (given("--colour") && row.group != kGroupColourOnly && row.group != kGroupPacked) {
     return "--colour: applies to the one-colour formats rgb565colour_a8 and rgb888colour_a8 (their colour) and "
@@ -165,7 +167,7 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   }
   if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
   if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
-  if (options.kind == OutputKind::kBmp && options.compression != Compression::kNone) {
+  if (options.kind == OutputKind::kBmp && options.compression != kNoCompression) {
     return "--compress: the bmp kind is an uncompressed preview; use --kind c or bin";
   }
   if (options.kind == OutputKind::kBmp && row.group != kGroup16Bit) {

@@ -18,9 +18,9 @@ enum class ProgressMode { kAuto, kAlways, kNever };
 
 struct ConvertOptions {
   int32_t format = -1;                  /* OutputFormat code */
-  Compression compression = Compression::kNone;
+  Compression compression = kNoCompression;
   int countBytes = 0;                   /* --count-bytes; 0: the narrowest accepted */
-  std::vector<int> codeRows;            /* rows of kCompressionCodes; one unless auto */
+  std::vector<int> codeRows;            /* rows of kCompressionRows; one unless auto */
   OutputKind kind = OutputKind::kC;
   bool bigEndian = false;
   bool dither = false;

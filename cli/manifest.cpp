@@ -47,7 +47,7 @@ ordered_json fileEntry(const FileRecord& record) {
   const ConvertedFile& converted = record.converted;
   entry["width"] = converted.width;
   entry["height"] = converted.height;
-  entry["compression"] = {{"code", kCompressionCodes[converted.codeRow].text},
+  entry["compression"] = {{"code", kCompressionRows[converted.codeRow].text},
                           {"choice", choiceOfRow(converted.codeRow)}};
   entry["plainBytes"] = converted.plainBytes;
   entry["writtenBytes"] = converted.arrayBytes;

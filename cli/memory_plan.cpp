@@ -39,7 +39,7 @@ uint64_t estimateMemory(const InputFile& file, const ConvertOptions& options) {
   uint64_t eighths = 4 * 8;
   const uint64_t plane = planeBits(row) + (row.alphaBuffer ? 8 : 0);
   eighths += 2 * plane;
-  if (options.compression != Compression::kNone) eighths += plane / 2;
+  if (options.compression != kNoCompression) eighths += plane / 2;
   if (!options.previewDirectory.empty() || !options.reportFile.empty() || !options.manifestFile.empty()) {
     eighths += 8 * 8;
   }

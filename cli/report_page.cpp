@@ -117,7 +117,7 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
     html += "<td class=\"pics\">" + picture(record.sourcePng, record, "source") +
             picture(record.previewPng, record, "preview") + "</td>";
     html += cell(format);
-    html += cell(choiceOfRow(converted.codeRow) + " (" + kCompressionCodes[converted.codeRow].text + ")");
+    html += cell(choiceOfRow(converted.codeRow) + " (" + kCompressionRows[converted.codeRow].text + ")");
     html += cell(number(plain), number(plain), "n");
     html += cell(number(written), number(written), "n");
     html += cell(ratioText(plain, written), written == 0 ? "0" : fixed(double(plain) / double(written), 4), "n");

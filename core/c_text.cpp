@@ -1,15 +1,16 @@
-/* Generated C source: array skeletons, the plain unit printers, the choice
-   of coder for compressed planes, and the T_IMAGE_INF record; in binary mode
-   the same writers give the raw data. */
+/* Generated C source: array skeletons, the plain unit printers, one
+   encoder per coding of the compression table for coded planes, and the
+   T_IMAGE_INF record; in binary mode the same writers give the raw data. */
 #include "c_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,17 +32,32 @@ constexpr size_t kDeclarationCapacity = 255;
    (0xFF, red, green, blue) forwards or reversed. */
 constexpr SampleOrder kPaletteEntryOrder32{4, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}};
 
-/* The sample order of each PrintUnit, indexed by it; null: nothing printed. */
-constexpr const SampleOrder* kPrintOrders[] = {
-    nullptr,                /* kNone */
-    &kSampleOrder16,        /* kUnit16 */
-    &kSampleOrder32,        /* kUnit32 */
-    &kSampleOrder24,        /* kUnit24Of32 */
-    &kSampleOrderYuv,       /* kYuvPair */
-    &kSampleOrder8,         /* kByte */
-    &kPaletteEntryOrder32,  /* kPaletteEntry32 */
+using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
+
+uint32_t printByteRuns(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes, int) {
+  return printRunRecords8(stream, length, out, countBytes);
+}
+
+/* How each PrintUnit prints, indexed by it: the order of its stored bytes
+   (null: nothing printed) and the printer of Vantrel records of its units
+   (none: its planes are not coded so). */
+struct UnitPrint {
+  const SampleOrder* order;
+  std::optional<StreamPrinter> runs;
 };
-static_assert(std::size(kPrintOrders) == static_cast<size_t>(PrintUnit::kCount));
+
+constexpr UnitPrint kUnitPrints[] = {
+    {nullptr, std::nullopt},               /* kNone */
+    {&kSampleOrder16, printRunRecords16},  /* kUnit16 */
+    {&kSampleOrder32, printRunRecords32},  /* kUnit32 */
+    {&kSampleOrder24, printRunRecords24},  /* kUnit24Of32 */
+    {&kSampleOrderYuv, std::nullopt},      /* kYuvPair */
+    {&kSampleOrder8, printByteRuns},       /* kByte */
+    {&kPaletteEntryOrder32, std::nullopt}, /* kPaletteEntry32 */
+};
+static_assert(std::size(kUnitPrints) == static_cast<size_t>(PrintUnit::kCount));
+
+constexpr const UnitPrint& unitPrint(PrintUnit unit) { return kUnitPrints[static_cast<size_t>(unit)]; }
 
 /* Bytes of one printed unit as the row's geometry steps them: a palette
    entry, a packed byte, a unit (a YUV unit holds a pixel pair). */
@@ -58,7 +74,7 @@ constexpr bool printOrdersFitTheRows() {
     /* The unit, not the pointer, tells "nothing printed": sanitizer builds
        do not take a comparison of an object's address as a constant. */
     if (row.printUnit == PrintUnit::kNone) continue;
-    const SampleOrder& order = *kPrintOrders[static_cast<size_t>(row.printUnit)];
+    const SampleOrder& order = *kUnitPrints[static_cast<size_t>(row.printUnit)].order;
     if (static_cast<int32_t>(order.storedBytes) != printedUnitBytes(row)) return false;
   }
   return true;
@@ -70,7 +86,7 @@ static_assert(printOrdersFitTheRows(), "each row's print unit stores the bytes i
 bool imagePlaneOf(int32_t format, const FormatRow*& info, const SampleOrder*& order) {
   info = formatInfo(format);
   if (info == nullptr || info->printUnit == PrintUnit::kNone) return false;
-  order = kPrintOrders[static_cast<size_t>(info->printUnit)];
+  order = unitPrint(info->printUnit).order;
   return true;
 }
 
@@ -169,8 +185,6 @@ int alphaPlaneOf(const Layout& job, PlaneView& plane) {
   return kResultOk;
 }
 
-using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
-
 /* Runs Vantrel with S-byte samples and L-byte counts in the layout's byte
    order into a fresh buffer of (S + L) × length bytes. Returns 0 with the
    stream length, 1 (capacity over 32 bits, or the encoder refused: fewer
@@ -193,119 +207,137 @@ int encodePlane(Layout& job, uint32_t sampleBytes, uint32_t countBytes, const ui
   return kResultOk;
 }
 
-enum class Coder { kSimpleRle, kVantrel, kFlagged8, kFlagged16, kNone };
+/* A plane as the encoders read it. */
+struct CodedPlane {
+  const char* name;     /* "image" or "alpha", for causes */
+  const uint8_t* data;
+  uint32_t size;
+  PrintUnit unit;       /* how its units print: the format's, kByte for an alpha plane */
+  uint32_t lineSamples; /* samples of a line: a Vantrel record ends at each multiple */
+  uint32_t rowUnits;    /* stored units of a padded row, whose runs flagged runs keep apart */
+  bool image;
+};
 
-constexpr uint32_t formats(std::initializer_list<int> codes) {
-  uint32_t mask = 0;
-  for (int code : codes) mask |= 1u << code;
-  return mask;
+/* Codes the plane into out and sets items to the items printed. Returns 0,
+   1 (cause reported) or 518. */
+using PlaneEncoder = int (*)(Layout& job, const CompressionRow& code, const CodedPlane& plane, TextOut& out,
+                             uint32_t& items);
+
+/* Vantrel records of the plane's stored units and the code's count width,
+   each listing its sample as the plain array would (RGB888+A8: three bytes
+   of four). */
+int encodeVantrel(Layout& job, const CompressionRow& code, const CodedPlane& plane, TextOut& out, uint32_t& items) {
+  const SampleOrder& order = *unitPrint(plane.unit).order;
+  const uint32_t countBytes = static_cast<uint32_t>(code.countBytes);
+  uint32_t streamLength = 0;
+  ByteBuffer encoded;
+  const int result =
+      encodePlane(job, order.storedBytes, countBytes, plane.data, plane.size, plane.lineSamples, encoded, streamLength);
+  if (result != kResultOk) return result;
+  (*unitPrint(plane.unit).runs)(encoded.get(), streamLength, out, code.countBytes, job.options.byteOrder);
+  items = streamLength / (order.storedBytes + countBytes) * (order.printedBytes + countBytes);
+  /* The list file's ratio, of image streams that list whole samples. */
+  if (plane.image && order.printedBytes == order.storedBytes) {
+    job.facts.compressionRatio = static_cast<float>(streamLength) / static_cast<float>(plane.size) * 100.0f;
+  }
+  return kResultOk;
 }
-constexpr uint32_t kAnyFormat = 0xFFFFFFFFu;
-constexpr uint32_t kAnyFlag = 0;
-constexpr int32_t kCountUnchanged = -1;
 
-/* The first row whose flag is set and whose format mask holds the format
-   chooses the coder of a compressed image. */
-struct CompressedRow {
-  uint32_t flag;
-  uint32_t formatMask;
-  Coder coder;
-  uint32_t sampleBytes; /* kVantrel: S of the stream, whose L is countBytes */
-  StreamPrinter printer;
-  int32_t countBytes;
-  bool rgbOfFour; /* RGB888+A8: 3 sample bytes + 1 count per record, no ratio */
+int encodeSimpleRle(Layout& job, const CompressionRow&, const CodedPlane& plane, TextOut& out, uint32_t& items) {
+  SimpleRleState fresh;
+  SimpleRleState& state = job.options.srleState != nullptr ? *job.options.srleState : fresh;
+  items = writeSimpleRle(plane.data, plane.size, state, out);
+  return kResultOk;
+}
+
+/* Lines of rowUnits samples, so that a padded row keeps its last run. */
+int encodeFlaggedRuns(Layout&, const CompressionRow& code, const CodedPlane& plane, TextOut& out, uint32_t& items) {
+  items = code.countBytes == 1 ? printFlaggedRuns8(plane.data, plane.size, plane.rowUnits, out)
+                               : printFlaggedRuns16(plane.data, plane.size, plane.rowUnits, out);
+  return kResultOk;
+}
+
+constexpr bool vantrelTakes(PrintUnit unit, int32_t countBytes) {
+  return unitPrint(unit).runs.has_value() && countBytes >= 1 && countBytes <= 4;
+}
+constexpr bool simpleRleTakes(PrintUnit, int32_t countBytes) { return countBytes == 0; }
+constexpr bool flaggedRunsTake(PrintUnit unit, int32_t countBytes) {
+  return unit == PrintUnit::kUnit32 && (countBytes == 1 || countBytes == 2);
+}
+
+/* One encoder per coding of the compression table; takes tells whether it
+   codes planes of a print unit with counts of that width. */
+struct Encoder {
+  const char* coding;
+  bool (*takes)(PrintUnit unit, int32_t countBytes);
+  PlaneEncoder encode;
 };
 
-constexpr CompressedRow kCompressedRows[] = {
-    {kAnyFlag, formats({kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}), Coder::kSimpleRle, 0, nullptr,
-     kCountUnchanged, false},
-    {kSimpleRle, formats({kFormat888, kFormat8888, kFormat422}), Coder::kSimpleRle, 0, nullptr, kCountUnchanged,
-     false},
-    {kCount8, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, 4, printRunRecords32, 1, false},
-    {kCount8, formats({kFormat888A}), Coder::kVantrel, 4, printRunRecords24, 1, true},
-    {kCount8, kAnyFormat, Coder::kVantrel, 2, printRunRecords16, 1, false},
-    {kCount16, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, 4, printRunRecords32, 2, false},
-    {kCount16, kAnyFormat, Coder::kVantrel, 2, printRunRecords16, 2, false},
-    {kCount24, formats({kFormat888, kFormat666, kFormat6666}), Coder::kVantrel, 4, printRunRecords32, 3, false},
-    {kCount24, kAnyFormat, Coder::kNone, 0, nullptr, 3, false},
-    {kCount32, formats({kFormat8888, kFormat888A8}), Coder::kVantrel, 4, printRunRecords32, 4, false},
-    {kCount32, kAnyFormat, Coder::kNone, 0, nullptr, 4, false},
-    {kFrle32Count8, formats({kFormat888}), Coder::kFlagged8, 0, nullptr, kCountUnchanged, false},
-    {kFrle32Count16, formats({kFormat8888}), Coder::kFlagged16, 0, nullptr, 2, false},
+constexpr Encoder kEncoders[] = {
+    {"rle", vantrelTakes, encodeVantrel},
+    {"srle", simpleRleTakes, encodeSimpleRle},
+    {"flagged", flaggedRunsTake, encodeFlaggedRuns},
 };
 
-constexpr const CompressedRow* compressedRowFor(uint32_t flags, int32_t format) {
-  if (format < 0 || format >= kFormatCount) return nullptr;
-  for (const CompressedRow& row : kCompressedRows) {
-    if ((row.flag == kAnyFlag || (flags & row.flag) != 0) &&
-        (row.formatMask & (1u << format)) != 0) {
-      return &row;
+/* The encoder of each row's coding, indexed by row; -1: none. */
+constexpr std::array<int, kCompressionRowCount> kRowEncoders = [] {
+  std::array<int, kCompressionRowCount> encoders{};
+  for (int row = 0; row < kCompressionRowCount; ++row) {
+    encoders[row] = -1;
+    for (int encoder = 0; encoder < static_cast<int>(std::size(kEncoders)); ++encoder) {
+      if (std::string_view(kEncoders[encoder].coding) == kCompressionRows[row].coding) encoders[row] = encoder;
     }
   }
-  return nullptr;
-}
+  return encoders;
+}();
 
-/* Every code a format row accepts that compresses the image finds a coder. */
-constexpr bool acceptedImageCodesHaveCoders() {
+/* Every coded plane of every pairing the format rows accept finds an
+   encoder that takes it (the image plane in the format's print unit, the
+   alpha plane in bytes), and every encoder codes some row. */
+constexpr bool acceptedPairingsHaveEncoders() {
   for (const FormatRow& format : kFormatRows) {
-    for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
-      const uint32_t flags = kCompressionCodes[codeRow].flags;
-      if (((format.acceptedCodes >> codeRow) & 1u) == 0 || (flags & kRleImage) == 0) continue;
-      const CompressedRow* row = compressedRowFor(flags, format.code);
-      if (row == nullptr || row->coder == Coder::kNone) return false;
+    for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
+      if (!acceptsCode(format, codeRow)) continue;
+      const int written = writtenCodeRow(format, codeRow);
+      const CompressionRow& code = kCompressionRows[written];
+      if (!codesAPlane(code)) continue;
+      if (kRowEncoders[written] < 0) return false;
+      const Encoder& encoder = kEncoders[kRowEncoders[written]];
+      if (code.image == PlaneWrite::kCoded && !encoder.takes(format.printUnit, code.countBytes)) return false;
+      if (code.alpha == PlaneWrite::kCoded && !encoder.takes(PrintUnit::kByte, code.countBytes)) return false;
     }
+  }
+  for (int encoder = 0; encoder < static_cast<int>(std::size(kEncoders)); ++encoder) {
+    if (std::find(kRowEncoders.begin(), kRowEncoders.end(), encoder) == kRowEncoders.end()) return false;
   }
   return true;
 }
-static_assert(acceptedImageCodesHaveCoders());
+static_assert(acceptedPairingsHaveEncoders(), "one encoder per coding, taking every accepted coded plane");
 
-/* Codes the image plane by the chosen row; sets imageDataSize. */
-int printCompressedImage(Layout& job, const CompressedRow& row, TextOut& out) {
-  const uint8_t* pixels = job.planes.image.get();
-  int64_t length = job.planes.convertedSize;
-  if (row.coder == Coder::kSimpleRle) length += paletteTableBytes(job.planes.geometry.format);
-  if (pixels == nullptr || job.planes.convertedSize < 0 || !fitsBuffer(length, job.planes.imageSize)) {
-    return refuse(job, "the converted image does not fit its buffer");
+/* The row the job's format writes code as, or -1 with a cause when the
+   format does not accept the code. */
+int writtenRowOf(const Layout& job, const CompressionRow& code) {
+  const FormatRow* format = formatInfo(job.planes.geometry.format);
+  const int codeRow = compressionRowOfFlags(code.flags);
+  if (format == nullptr || !acceptsCode(*format, codeRow)) {
+    refuse(job, (std::string("the format does not take compression code ") + code.text).c_str());
+    return -1;
   }
-  const uint32_t size = static_cast<uint32_t>(length);
-  if (row.countBytes != kCountUnchanged) job.facts.countBytes = row.countBytes;
+  return writtenCodeRow(*format, codeRow);
+}
+
+/* Codes a plane of row `row` by its coding's encoder; sets the record's
+   countBytes and dataSize to the items printed. */
+int encodeArray(Layout& job, int row, const CodedPlane& plane, TextOut& out, int32_t& dataSize) {
+  const CompressionRow& code = kCompressionRows[row];
+  job.facts.countBytes = code.recordCountBytes;
   uint32_t items = 0;
-  switch (row.coder) {
-    case Coder::kSimpleRle: {
-      SimpleRleState fresh;
-      SimpleRleState& state = job.options.srleState != nullptr ? *job.options.srleState : fresh;
-      items = writeSimpleRle(pixels, size, state, out);
-      break;
-    }
-    case Coder::kFlagged8:
-    case Coder::kFlagged16: {
-      /* Lines of rowUnits samples, so a padded row keeps its last run. */
-      const uint32_t lineWidth = static_cast<uint32_t>(job.planes.geometry.rowUnits);
-      items = row.coder == Coder::kFlagged8 ? printFlaggedRuns8(pixels, size, lineWidth, out)
-                                            : printFlaggedRuns16(pixels, size, lineWidth, out);
-      break;
-    }
-    case Coder::kVantrel: {
-      uint32_t streamLength = 0;
-      ByteBuffer encoded;
-      int code = encodePlane(job, row.sampleBytes, static_cast<uint32_t>(row.countBytes), pixels, size,
-                             static_cast<uint32_t>(job.planes.width), encoded, streamLength);
-      if (code != kResultOk) return code;
-      row.printer(encoded.get(), streamLength, out, row.countBytes, job.options.byteOrder);
-      if (row.rgbOfFour) {
-        items = 4 * (streamLength / 5);
-      } else {
-        items = streamLength;
-        job.facts.compressionRatio =
-            static_cast<float>(streamLength) / static_cast<float>(size) * 100.0f;
-      }
-      break;
-    }
-    case Coder::kNone:
-      return refuse(job, "no run-length coder for this format and compression");
+  const int result = kEncoders[kRowEncoders[row]].encode(job, code, plane, out, items);
+  if (result != kResultOk) return result;
+  if (items == 0) {
+    return refuse(job, (std::string("the compressed ") + plane.name + " would be an empty array").c_str());
   }
-  if (items == 0) return refuse(job, "the compressed image would be an empty array");
-  job.facts.imageDataSize = static_cast<int32_t>(items);
+  dataSize = static_cast<int32_t>(items);
   return kResultOk;
 }
 
@@ -334,25 +366,6 @@ int printPaletteImage(Layout& job, const FormatRow& info, const SampleOrder& ent
       out, indices, static_cast<uint32_t>(indexBytes), kSampleOrder8, 0, lineBytes, false));
   return kResultOk;
 }
-
-/* Record lines, first match on the low byte of the flags. */
-struct RecordLine {
-  uint32_t mask;
-  bool longLine;
-  bool image;
-  bool alpha;
-};
-
-constexpr RecordLine kRecordLines[] = {
-    {0x03, false, true, true},
-    {0x86, true, true, true},
-    {0x89, true, true, true},
-    {0x8C, true, true, true},
-    {kPlainImage, false, true, false},
-    {kPlainAlpha, false, false, true},
-    {kRleImage, true, true, false},
-    {kRleAlpha, true, false, true},
-};
 
 /* Bidirectional formatting characters (Unicode's Bidi_Control): editors
    show the text around them reordered, and gcc warns about them. */
@@ -473,12 +486,27 @@ int writePlainImage(Layout& job, TextOut& out) {
   return kResultOk;
 }
 
-int writeCompressedImage(Layout& job, uint32_t flags, TextOut& out) {
+int writeCompressedImage(Layout& job, const CompressionRow& code, TextOut& out) {
   printArrayHead(out, job.options.style.imageType, job.options.imageName, job, " = {\n\t");
-  const CompressedRow* row = compressedRowFor(flags, job.planes.geometry.format);
-  if (row == nullptr) return refuse(job, "no run-length coder for this format and compression");
-  int code = printCompressedImage(job, *row, out);
-  if (code != kResultOk) return code;
+  const int row = writtenRowOf(job, code);
+  if (row < 0) return kResultRefused;
+  if (kCompressionRows[row].image != PlaneWrite::kCoded) {
+    return refuse(job, "the compression code does not code the image");
+  }
+  const FormatRow& format = *formatInfo(job.planes.geometry.format);
+  const int64_t length = int64_t{job.planes.convertedSize} + paletteTableBytes(format.code);
+  if (job.planes.image == nullptr || job.planes.convertedSize < 0 || !fitsBuffer(length, job.planes.imageSize)) {
+    return refuse(job, "the converted image does not fit its buffer");
+  }
+  const CodedPlane plane{"image",
+                         job.planes.image.get(),
+                         static_cast<uint32_t>(length),
+                         format.printUnit,
+                         static_cast<uint32_t>(job.planes.width),
+                         static_cast<uint32_t>(job.planes.geometry.rowUnits),
+                         true};
+  const int result = encodeArray(job, row, plane, out, job.facts.imageDataSize);
+  if (result != kResultOk) return result;
   out.text("\n};\n");
   return kResultOk;
 }
@@ -495,32 +523,25 @@ int writePlainAlpha(Layout& job, TextOut& out) {
   return kResultOk;
 }
 
-int writeCompressedAlpha(Layout& job, uint32_t flags, TextOut& out) {
-  PlaneView plane{};
-  int code = alphaPlaneOf(job, plane);
-  if (code != kResultOk) return code;
+int writeCompressedAlpha(Layout& job, const CompressionRow& code, TextOut& out) {
+  const int row = writtenRowOf(job, code);
+  if (row < 0) return kResultRefused;
+  if (kCompressionRows[row].alpha != PlaneWrite::kCoded) {
+    return refuse(job, "the compression code does not code the alpha");
+  }
+  PlaneView view{};
+  int result = alphaPlaneOf(job, view);
+  if (result != kResultOk) return result;
   out.text("\n/* This is alpha channel for above image */\n");
   printArrayHead(out, job.options.style.codedAlphaType, job.options.alphaName, job, " = {\n");
-  if ((flags & kCount8) != 0) {
-    job.facts.countBytes = 1;
-  } else if ((flags & kCount24) != 0) {
-    job.facts.countBytes = 3;
-  } else {
-    return refuse(job, "no run-length coder for this alpha compression");
-  }
-  uint32_t streamLength = 0;
-  ByteBuffer encoded;
-  code = encodePlane(job, 1, static_cast<uint32_t>(job.facts.countBytes), plane.data, plane.size,
-                     plane.lineBytes, encoded, streamLength);
-  if (code != kResultOk) return code;
-  job.facts.alphaDataSize = static_cast<int32_t>(streamLength);
-  printRunRecords8(encoded.get(), streamLength, out, job.facts.countBytes);
+  const CodedPlane plane{"alpha", view.data, view.size, PrintUnit::kByte, view.lineBytes, view.lineBytes, false};
+  result = encodeArray(job, row, plane, out, job.facts.alphaDataSize);
+  if (result != kResultOk) return result;
   out.text("\n};\n");
   return kResultOk;
 }
 
-
-int writeInfoRecord(Layout& job, uint32_t flags, TextOut& out) {
+int writeInfoRecord(Layout& job, const CompressionRow& code, TextOut& out) {
   out.text("\n/* image information */\n");
   out.text(job.options.style.recordType);
   out.text(job.options.recordName);
@@ -531,54 +552,58 @@ int writeInfoRecord(Layout& job, uint32_t flags, TextOut& out) {
     return declaration == kDeclarationCapacity ? kResultTextTooLong : kResultNotFound;
   }
 
-  const uint32_t low = flags & 0xFF;
-  for (const RecordLine& line : kRecordLines) {
-    if ((low & line.mask) != line.mask) continue;
-    const uint32_t imageSize = line.image ? static_cast<uint32_t>(job.facts.imageDataSize) : 0;
-    const uint32_t alphaSize = line.alpha ? static_cast<uint32_t>(job.facts.alphaDataSize) : 0;
-    out.text("    0, ");
-    if (line.image) {
-      out.text(job.options.imageName);
-      out.text(", ");
-    } else {
-      out.text("NULL, ");
-    }
-    if (line.alpha) {
-      out.text(job.options.alphaName);
-      out.text(", ");
-    } else {
-      out.text("NULL, ");
-    }
-    out.format("0x%04x, 0x%04x, 0x%02x, 0x%02x, 0x%08x",
-               static_cast<unsigned>(job.planes.geometry.outputWidth),
-               static_cast<unsigned>(job.planes.height), static_cast<unsigned>(job.planes.geometry.format),
-               static_cast<unsigned>(job.facts.countBytes), job.options.colour);
-    out.text(line.longLine ? ", " : ",\n#ifdef  T_IMAGE_INF_VERSION\n    ");
-    out.format("0x%08x, 0x%08x, 0x%08x, 0x%08x\n", imageSize, alphaSize, imageSize + alphaSize,
-               job.facts.checksum);
-    if (!line.longLine) out.text("#endif\n");
-    break;
+  const bool image = code.image != PlaneWrite::kAbsent;
+  const bool alpha = code.alpha != PlaneWrite::kAbsent;
+  /* A code that codes a plane prints the sizes on the same line, plain
+     codes inside T_IMAGE_INF_VERSION. */
+  const bool oneLine = codesAPlane(code);
+  const uint32_t imageSize = image ? static_cast<uint32_t>(job.facts.imageDataSize) : 0;
+  const uint32_t alphaSize = alpha ? static_cast<uint32_t>(job.facts.alphaDataSize) : 0;
+  out.text("    0, ");
+  if (image) {
+    out.text(job.options.imageName);
+    out.text(", ");
+  } else {
+    out.text("NULL, ");
   }
+  if (alpha) {
+    out.text(job.options.alphaName);
+    out.text(", ");
+  } else {
+    out.text("NULL, ");
+  }
+  out.format("0x%04x, 0x%04x, 0x%02x, 0x%02x, 0x%08x", static_cast<unsigned>(job.planes.geometry.outputWidth),
+             static_cast<unsigned>(job.planes.height), static_cast<unsigned>(job.planes.geometry.format),
+             static_cast<unsigned>(job.facts.countBytes), job.options.colour);
+  out.text(oneLine ? ", " : ",\n#ifdef  T_IMAGE_INF_VERSION\n    ");
+  out.format("0x%08x, 0x%08x, 0x%08x, 0x%08x\n", imageSize, alphaSize, imageSize + alphaSize, job.facts.checksum);
+  if (!oneLine) out.text("#endif\n");
   out.text("};\n");
   return kResultOk;
 }
 
 namespace {
 
-bool hasImagePlane(const FormatRow& format) { return format.group != kGroupColourOnly; }
-
-bool hasAlphaPlane(const FormatRow& format) {
-  return format.alphaBuffer || format.code == kFormatA8;
-}
-
-/* The format's row, or a refusal for an unknown format or no compression. */
-const FormatRow* layoutRow(const Layout& job) {
-  const FormatRow* format = formatInfo(job.planes.geometry.format);
-  if (format == nullptr || job.options.compression == nullptr) {
+/* The layout's compression row, or a refusal (null) for an unknown format,
+   no compression or a code the format does not accept. */
+const CompressionRow* layoutCode(const Layout& job) {
+  if (formatInfo(job.planes.geometry.format) == nullptr || job.options.compression == nullptr) {
     refuse(job, "no known format and compression to lay out");
     return nullptr;
   }
-  return format;
+  return writtenRowOf(job, *job.options.compression) < 0 ? nullptr : job.options.compression;
+}
+
+/* The image array, then the alpha array, each as the format writes the code. */
+int writeArrays(Layout& job, const CompressionRow& code, TextOut& out) {
+  const CompressionRow& written = kCompressionRows[writtenRowOf(job, code)];
+  int result = kResultOk;
+  if (written.image == PlaneWrite::kPlain) result = writePlainImage(job, out);
+  if (written.image == PlaneWrite::kCoded) result = writeCompressedImage(job, code, out);
+  if (result != kResultOk) return result;
+  if (written.alpha == PlaneWrite::kPlain) result = writePlainAlpha(job, out);
+  if (written.alpha == PlaneWrite::kCoded) result = writeCompressedAlpha(job, code, out);
+  return result;
 }
 
 }  // namespace
@@ -605,21 +630,11 @@ int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts&
                  TextOut& out, Reporter& report) {
   CauseCapture capture(report);
   Layout job{planes, layout, facts, report};
-  const FormatRow* format = layoutRow(job);
-  if (format == nullptr) return kResultRefused;
-  const uint32_t flags = layout.compression->flags;
+  const CompressionRow* code = layoutCode(job);
+  if (code == nullptr) return kResultRefused;
   writeSourcePreamble(job, out);
-  int result = kResultOk;
-  if ((flags & kPlainImage) && hasImagePlane(*format)) result = writePlainImage(job, out);
-  if (result == kResultOk && (flags & kRleImage) && hasImagePlane(*format) &&
-      format->code != kFormatA8) {
-    result = writeCompressedImage(job, flags, out);
-  }
-  if (result == kResultOk && (flags & kPlainAlpha) && hasAlphaPlane(*format)) {
-    result = writePlainAlpha(job, out);
-  }
-  if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, out);
-  if (result == kResultOk) result = writeInfoRecord(job, flags, out);
+  int result = writeArrays(job, *code, out);
+  if (result == kResultOk) result = writeInfoRecord(job, *code, out);
   return result;
 }
 
@@ -627,21 +642,9 @@ int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts&
                  TextOut& out, Reporter& report) {
   CauseCapture capture(report);
   Layout job{planes, layout, facts, report};
-  const FormatRow* format = layoutRow(job);
-  if (format == nullptr) return kResultRefused;
-  const uint32_t flags = layout.compression->flags;
-  int result = kResultOk;
-  if (hasImagePlane(*format)) {
-    if (flags & kPlainImage) result = writePlainImage(job, out);
-    if (result == kResultOk && (flags & kRleImage) && format->code != kFormatA8) {
-      result = writeCompressedImage(job, flags, out);
-    }
-  }
-  if (result == kResultOk && (flags & (kPlainAlpha | kRleAlpha)) && hasAlphaPlane(*format)) {
-    if (flags & kPlainAlpha) result = writePlainAlpha(job, out);
-    if (result == kResultOk && (flags & kRleAlpha)) result = writeCompressedAlpha(job, flags, out);
-  }
-  return result;
+  const CompressionRow* code = layoutCode(job);
+  if (code == nullptr) return kResultRefused;
+  return writeArrays(job, *code, out);
 }
 
 }  // namespace core

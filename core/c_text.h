@@ -2,8 +2,10 @@
    themselves (writeCSource in convert.h runs them in its order). Each prints
    into the TextOut (in binary mode only the array bytes), adds what it
    printed to the facts and returns 0, 1 (a plane the planes cannot supply, a
-   size over 32 bits, an empty coded plane; cause reported), 518, or for the
-   record 1041/1045 when its batch declaration would exceed 255 bytes. */
+   size over 32 bits, an empty coded plane, a code the format does not
+   accept or that does not code that plane; cause reported), 518, or for
+   the record 1041/1045 when its batch declaration would exceed 255 bytes.
+   A code is a row of kCompressionRows (format/compression_table.h). */
 #pragma once
 
 #include <cstdint>
@@ -24,15 +26,18 @@ struct Layout {
 void writeSourcePreamble(const Layout& job, TextOut& out);
 /* The image array, uncompressed; adds the printed bytes to imageDataSize. */
 int writePlainImage(Layout& job, TextOut& out);
-/* The image array coded as the flags select; sets imageDataSize,
-   countBytes and (Vantrel streams other than RGB888+A8) compressionRatio. */
-int writeCompressedImage(Layout& job, uint32_t flags, TextOut& out);
+/* The image array coded as the format writes the code (writtenCodeRow),
+   by its coding's encoder; sets imageDataSize, countBytes and (Vantrel
+   streams other than RGB888+A8) compressionRatio. */
+int writeCompressedImage(Layout& job, const CompressionRow& code, TextOut& out);
 /* The alpha array, uncompressed: the alpha plane, or for "-A8" the packed
    rows of the image plane; adds to alphaDataSize. */
 int writePlainAlpha(Layout& job, TextOut& out);
-/* The alpha array as an RLE8 stream with 1- or 3-byte counts. */
-int writeCompressedAlpha(Layout& job, uint32_t flags, TextOut& out);
-/* The T_IMAGE_INF record. */
-int writeInfoRecord(Layout& job, uint32_t flags, TextOut& out);
+/* The alpha array coded by the code's encoder (an RLE8 stream); sets
+   alphaDataSize and countBytes. */
+int writeCompressedAlpha(Layout& job, const CompressionRow& code, TextOut& out);
+/* The T_IMAGE_INF record: the arrays the code writes, on one line when it
+   codes a plane. */
+int writeInfoRecord(Layout& job, const CompressionRow& code, TextOut& out);
 
 }  // namespace core

@@ -151,7 +151,7 @@ struct CStyle {
 };
 
 struct LayoutOptions {
-  const CompressionCode* compression = nullptr;  /* a row of kCompressionCodes */
+  const CompressionRow* compression = nullptr;  /* a row of kCompressionRows */
   int32_t byteOrder = 0;              /* 0 big-endian, 1 little-endian */
   uint32_t colour = 0;                /* the record's colour field */
   bool premultipliedAttribute = false;

@@ -1,6 +1,8 @@
-/* The normalisation of the dialog's compression selections into code texts.
-   The formats, the compression code table and their lookups are the format
-   rows (format_table.h). Lookups only; nothing here owns memory or prints. */
+/* The normalisation of the dialog's compression selections ("0", "SRLE",
+   "RLE_L8", "RLE_L16", "RLE_L24") into code texts, checked at compile time
+   against the compression table and the format rows (format_table.h),
+   where every other fact of a code lives. Lookups only; nothing here owns
+   memory or prints. */
 #pragma once
 
 #include "format_table.h"

@@ -25,7 +25,7 @@ struct RunOptions {
   bool dithering = false;           /* argument 7 other than "0" */
   uint32_t recordColour = 0;        /* the session's colour, written into every record */
   int32_t outputKind = 0;           /* 0 C source, 1 converted bitmap, 2 raw + info */
-  const CompressionCode* compression = nullptr; /* the code's row of the catalogue */
+  const CompressionRow* compression = nullptr; /* the code's row of kCompressionRows */
   const InputFormat* input = nullptr; /* argument 5's row of kInputFormats: the walk takes its batchSuffix */
   bool premultiply = false;         /* /PremultipliedAlpha:yes exactly */
   bool premultipliedAttribute = false; /* any value but "no": attribute bit 2 of the record */

@@ -1,9 +1,10 @@
 /* Every fact about an output format, one constexpr row per format code: its
    option text, plain name, dialog label, group, row geometry, how the C source
    prints its units, palette, alpha plane and the compression codes it
-   accepts; plus the compression code table those codes name. Constant data
-   and lookups only: nothing here owns memory, prints or returns result codes
-   (a lookup that misses gives null or -1).
+   accepts (rows of compression_table.h); plus the planes its outputs carry
+   and the row it writes a code as. Constant data and lookups only: nothing
+   here owns memory, prints or returns result codes (a lookup that misses
+   gives null or -1).
 
    Plain names: rgb565 rgb555 argb1555 argb4444 rgb565_a8 rgb565colour_a8
    pal256_32 pal16_32 pal2_32 rgb888 argb8888 yuv422 pal256_16 rgba5551
@@ -12,10 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
+#include "compression_table.h"
 #include "format_codes.h"
 
 enum FormatGroup : uint8_t {
@@ -25,65 +26,6 @@ enum FormatGroup : uint8_t {
   kGroupPacked,     /* packed alpha rows */
   kGroupColourOnly, /* one colour, no image plane */
 };
-
-enum CompressionFlag : uint32_t {
-  kPlainImage = 0x001,
-  kPlainAlpha = 0x002,
-  kRleImage = 0x004,
-  kRleAlpha = 0x008,
-  kSimpleRle = 0x010,
-  kFrle32Count8 = 0x020,
-  kFrle32Count16 = 0x040,
-  kCount8 = 0x080,
-  kCount16 = 0x100,
-  kCount24 = 0x200,
-  kCount32 = 0x400,
-};
-
-struct CompressionCode {
-  const char* text; /* the code as the fourth argument gives it, matched exactly */
-  uint32_t flags;   /* CompressionFlag bits: which planes, and which coder */
-};
-
-inline constexpr CompressionCode kCompressionCodes[] = {
-    {"1", kPlainImage},
-    {"2", kPlainAlpha},
-    {"3", kPlainImage | kPlainAlpha},
-    {"11", kRleImage | kSimpleRle},
-    {"12", kRleImage | kCount8},
-    {"13", kRleImage | kCount16},
-    {"14", kRleImage | kCount24},
-    {"15", kRleImage | kCount32},
-    {"16", kRleImage | kFrle32Count8},
-    {"17", kRleImage | kFrle32Count16},
-    {"22", kRleAlpha | kCount8},
-    {"24", kRleAlpha | kCount24},
-    {"32", kRleImage | kPlainAlpha | kCount8},
-    {"42", kPlainImage | kRleAlpha | kCount8},
-    {"52", kRleImage | kRleAlpha | kCount8},
-};
-inline constexpr int kCompressionCodeCount = static_cast<int>(std::size(kCompressionCodes));
-static_assert(kCompressionCodeCount <= 16, "acceptedCodes holds one bit per code row");
-
-/* Row of the code table whose text is `text`, or -1. */
-constexpr int compressionCodeRow(std::string_view text) {
-  for (int row = 0; row < kCompressionCodeCount; ++row) {
-    if (text == kCompressionCodes[row].text) return row;
-  }
-  return -1;
-}
-
-/* Bit mask of code rows, built from their texts; an unknown text fails the
-   constant evaluation. */
-constexpr uint16_t compressionCodes(std::initializer_list<std::string_view> texts) {
-  uint16_t mask = 0;
-  for (std::string_view text : texts) {
-    const int row = compressionCodeRow(text);
-    if (row < 0) throw "unknown compression code";
-    mask = static_cast<uint16_t>(mask | (1u << row));
-  }
-  return mask;
-}
 
 /* The stored unit the C source prints for the image plane (for a palette
    format: for each palette entry). */
@@ -110,14 +52,14 @@ struct FormatRow {
   int32_t paletteTableBytes; /* bytes of the table in front of the indices */
   int32_t indexBits;         /* bits per palette index, else 0 */
   bool alphaBuffer;          /* the converter fills a separate 8-bit alpha plane */
-  uint16_t acceptedCodes;    /* bit i: row i of kCompressionCodes writes a complete file */
+  uint32_t acceptedCodes;    /* bit i: row i of kCompressionRows writes a complete file */
 };
 
 namespace format_rows {
 /* The codes whose every plane the writers print completely and consistently. */
-inline constexpr uint16_t kPlain16 = compressionCodes({"1", "12", "13"});
-inline constexpr uint16_t kPalette32 = compressionCodes({"1", "11", "12", "13", "14", "15", "16", "17"});
-inline constexpr uint16_t kColourOnly = compressionCodes({"2", "22", "24"});
+inline constexpr uint32_t kPlain16 = compressionCodes({"1", "12", "13"});
+inline constexpr uint32_t kPalette32 = compressionCodes({"1", "11", "12", "13", "14", "15", "16", "17"});
+inline constexpr uint32_t kColourOnly = compressionCodes({"2", "22", "24"});
 }  // namespace format_rows
 
 /* Indexed by OutputFormat code. */
@@ -232,18 +174,73 @@ constexpr int32_t findFormatOption(std::string_view option) {
   return -1;
 }
 
-/* Row of the code table (exact match), or null. */
-constexpr const CompressionCode* findCompressionCode(std::string_view text) {
-  const int row = compressionCodeRow(text);
-  return row < 0 ? nullptr : &kCompressionCodes[row];
+/* The format accepts row codeRow of kCompressionRows. */
+constexpr bool acceptsCode(const FormatRow& format, int codeRow) {
+  return codeRow >= 0 && codeRow < kCompressionRowCount && ((format.acceptedCodes >> codeRow) & 1u) != 0;
 }
 
-/* True when the C source and raw outputs can carry the code for the format. */
-constexpr bool isPairingAccepted(int32_t format, const CompressionCode& code) {
+/* True when the C source and raw outputs can carry the code for the format;
+   code must be a row of kCompressionRows (a copy is no row). */
+constexpr bool isPairingAccepted(int32_t format, const CompressionRow& code) {
   const FormatRow* row = formatInfo(format);
   if (row == nullptr) return false;
-  for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
-    if (&code == &kCompressionCodes[codeRow]) return (row->acceptedCodes >> codeRow) & 1u;
+  for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
+    if (&code == &kCompressionRows[codeRow]) return acceptsCode(*row, codeRow);
   }
   return false;
 }
+
+/* The planes the arrays of a format can list: the image plane (every
+   format but the one-colour ones) and the alpha plane (a separate one, or
+   the packed plane of "-A8", which either array lists). */
+constexpr bool hasImagePlane(const FormatRow& format) { return format.group != kGroupColourOnly; }
+constexpr bool hasAlphaPlane(const FormatRow& format) { return format.alphaBuffer || format.code == kFormatA8; }
+
+/* The planes a whole output of the format carries, as pixorant convert's
+   choices and the dialog's lists cover them: "-A8"'s packed plane counts as
+   alpha (a4 and a1 list theirs as the image). */
+struct OutputPlanes {
+  bool image;
+  bool alpha;
+};
+constexpr OutputPlanes outputPlanesOf(const FormatRow& format) {
+  const bool packedAlpha = format.code == kFormatA8;
+  return {hasImagePlane(format) && !packedAlpha, format.alphaBuffer || packedAlpha};
+}
+/* The code writes exactly those planes. */
+constexpr bool coversPlanes(const CompressionRow& code, OutputPlanes planes) {
+  return (code.image != PlaneWrite::kAbsent) == planes.image && (code.alpha != PlaneWrite::kAbsent) == planes.alpha;
+}
+
+/* The row a format writes an accepted code as: the 32-bit palette formats
+   list their table and indices as one SRLE array (code 11), whichever code
+   that codes the image they take. */
+constexpr int writtenCodeRow(const FormatRow& format, int codeRow) {
+  const bool palette = format.group == kGroupPalette && format.printUnit == PrintUnit::kPaletteEntry32;
+  return palette && kCompressionRows[codeRow].image == PlaneWrite::kCoded ? compressionCodeRow("11") : codeRow;
+}
+
+namespace format_rows {
+/* Every accepted code writes only planes the format has, and the row the
+   format writes it as is one the format accepts, writing the same planes. */
+constexpr bool acceptedCodesFitThePlanes() {
+  for (const FormatRow& format : kFormatRows) {
+    for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
+      if (!acceptsCode(format, codeRow)) continue;
+      const CompressionRow& code = kCompressionRows[codeRow];
+      if ((code.image != PlaneWrite::kAbsent && !hasImagePlane(format)) ||
+          (code.alpha != PlaneWrite::kAbsent && !hasAlphaPlane(format))) {
+        return false;
+      }
+      const int written = writtenCodeRow(format, codeRow);
+      const CompressionRow& as = kCompressionRows[written];
+      if (!acceptsCode(format, written) || (as.image == PlaneWrite::kAbsent) != (code.image == PlaneWrite::kAbsent) ||
+          (as.alpha == PlaneWrite::kAbsent) != (code.alpha == PlaneWrite::kAbsent)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(acceptedCodesFitThePlanes(), "accepted codes write planes the format has");
+}  // namespace format_rows

@@ -57,13 +57,13 @@ struct QuietReporter final : core::Reporter {
 };
 
 /* The accepted code of the format that choice picks. */
-const CompressionCode* pickCompression(const FormatRow& row, uint8_t choice) {
-  int accepted[kCompressionCodeCount];
+const CompressionRow* pickCompression(const FormatRow& row, uint8_t choice) {
+  int accepted[kCompressionRowCount];
   int count = 0;
-  for (int code = 0; code < kCompressionCodeCount; ++code) {
-    if ((row.acceptedCodes >> code) & 1u) accepted[count++] = code;
+  for (int code = 0; code < kCompressionRowCount; ++code) {
+    if (acceptsCode(row, code)) accepted[count++] = code;
   }
-  return count == 0 ? nullptr : &kCompressionCodes[accepted[choice % count]];
+  return count == 0 ? nullptr : &kCompressionRows[accepted[choice % count]];
 }
 
 /* Every layout of the planes; each must succeed or refuse, never overrun. */

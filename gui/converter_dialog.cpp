@@ -41,27 +41,29 @@ const FormatRow* dialogFormatAt(int index) {
   return index >= 0 && index < kDialogFormatCount ? formatInfo(kDialogFormatOrder[index]) : nullptr;
 }
 
+/* One entry of a compression list: its label and the code it selects (a
+   text of the compression table). */
 struct CompressionItem {
-  const char* text;
-  int32_t code;
+  const char* label;
+  const char* code;
 };
 
-constexpr CompressionItem kCompressA8[] = {{"no compress", 2}, {"RLE8 L8", 22}, {"RLE8 L24", 24}};
-constexpr CompressionItem kCompressYuv[] = {{"no compress", 1}, {"SRLE8", 11}};
-constexpr CompressionItem kCompress16[] = {{"no compress", 1}, {"RLE16 L8", 12}, {"RLE16 L16", 13}};
+constexpr CompressionItem kCompressA8[] = {{"no compress", "2"}, {"RLE8 L8", "22"}, {"RLE8 L24", "24"}};
+constexpr CompressionItem kCompressYuv[] = {{"no compress", "1"}, {"SRLE8", "11"}};
+constexpr CompressionItem kCompress16[] = {{"no compress", "1"}, {"RLE16 L8", "12"}, {"RLE16 L16", "13"}};
 constexpr CompressionItem kCompressRgb888[] = {
-    {"no compress", 1}, {"RLE32 L8", 12}, {"RLE32 L24", 14}, {"SRLE8", 11}, {"FRLE32", 16}};
-constexpr CompressionItem kCompressRgb666[] = {{"no compress", 1}, {"RLE32 L8", 12}, {"RLE32 L24", 14}};
+    {"no compress", "1"}, {"RLE32 L8", "12"}, {"RLE32 L24", "14"}, {"SRLE8", "11"}, {"FRLE32", "16"}};
+constexpr CompressionItem kCompressRgb666[] = {{"no compress", "1"}, {"RLE32 L8", "12"}, {"RLE32 L24", "14"}};
 constexpr CompressionItem kCompressArgb8888[] = {
-    {"no compress", 1}, {"RLE32 L16", 13}, {"RLE32 L32", 15}, {"SRLE8", 11}, {"FRLE32", 17}};
-constexpr CompressionItem kCompressRgba8888[] = {{"no compress", 1}, {"RLE32 L16", 13}, {"RLE32 L32", 15}};
+    {"no compress", "1"}, {"RLE32 L16", "13"}, {"RLE32 L32", "15"}, {"SRLE8", "11"}, {"FRLE32", "17"}};
+constexpr CompressionItem kCompressRgba8888[] = {{"no compress", "1"}, {"RLE32 L16", "13"}, {"RLE32 L32", "15"}};
 constexpr CompressionItem kCompress565Image[] = {
-    {"no compress", 3}, {"image only(RLE16)", 32}, {"alpha only(RLE8)", 42}, {"both", 52}};
-constexpr CompressionItem kCompressColour[] = {{"no compress", 2}, {"alpha only(RLE8)", 22}};
+    {"no compress", "3"}, {"image only(RLE16)", "32"}, {"alpha only(RLE8)", "42"}, {"both", "52"}};
+constexpr CompressionItem kCompressColour[] = {{"no compress", "2"}, {"alpha only(RLE8)", "22"}};
 constexpr CompressionItem kCompress888Image[] = {
-    {"no compress", 3}, {"image only(RLE24)", 32}, {"alpha only(RLE8)", 42}, {"both", 52}};
-constexpr CompressionItem kCompressPalette32[] = {{"no compress", 1}, {"SRLE8", 11}};
-constexpr CompressionItem kCompressNone[] = {{"no compress", 1}};
+    {"no compress", "3"}, {"image only(RLE24)", "32"}, {"alpha only(RLE8)", "42"}, {"both", "52"}};
+constexpr CompressionItem kCompressPalette32[] = {{"no compress", "1"}, {"SRLE8", "11"}};
+constexpr CompressionItem kCompressNone[] = {{"no compress", "1"}};
 
 /* The compression list of each OutputFormat code; empty for the formats the
    dialog does not offer. */
@@ -74,25 +76,24 @@ constexpr std::span<const CompressionItem> kCompressionLists[] = {
 };
 static_assert(std::size(kCompressionLists) == kFormatCount, "one compression list per OutputFormat code");
 
-/* The number a code text of the compression table stands for. */
-constexpr int32_t codeNumber(const char* text) {
-  int32_t number = 0;
-  for (; *text != '\0'; ++text) number = number * 10 + (*text - '0');
-  return number;
-}
-
-/* Each offered format lists only the codes its row accepts. */
+/* Each offered format lists codes its row accepts, each writing exactly the
+   planes of the format's output and none twice; the list opens with the
+   plain one, "no compress", the only item that codes no plane. */
 constexpr bool compressionListsFitTheRows() {
   for (const FormatRow& format : kFormatRows) {
     const std::span<const CompressionItem> items = kCompressionLists[format.code];
     if (items.empty() != (format.dialogLabel == nullptr)) return false;
-    for (const CompressionItem& item : items) {
-      bool accepted = false;
-      for (int row = 0; row < kCompressionCodeCount; ++row) {
-        accepted = accepted || (codeNumber(kCompressionCodes[row].text) == item.code &&
-                                ((format.acceptedCodes >> row) & 1u) != 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const int codeRow = compressionCodeRow(items[i].code);
+      if (!acceptsCode(format, codeRow)) return false;
+      const CompressionRow& code = kCompressionRows[codeRow];
+      const bool plain = std::string_view(items[i].label) == "no compress";
+      if (!coversPlanes(code, outputPlanesOf(format)) || plain == codesAPlane(code) || plain != (i == 0)) {
+        return false;
       }
-      if (!accepted) return false;
+      for (size_t j = 0; j < i; ++j) {
+        if (std::string_view(items[j].code) == items[i].code) return false;
+      }
     }
   }
   return true;
@@ -368,7 +369,7 @@ void ConverterDialog::chooseFormat() {
   if (format == nullptr) return;
   dialogSettings.outputFormatIndex = index;
   compressionList_->clear();
-  for (const CompressionItem& item : kCompressionLists[format->code]) compressionList_->addItem(QString::fromUtf8(item.text));
+  for (const CompressionItem& item : kCompressionLists[format->code]) compressionList_->addItem(QString::fromUtf8(item.label));
   compressionList_->setCurrentIndex(0);
   chooseCompression();
   if (const ColourFormat* colour = colourFormatOf(index)) {
@@ -385,7 +386,9 @@ void ConverterDialog::chooseCompression() {
   int item = compressionList_->currentIndex();
   if (format == nullptr) return;
   std::span<const CompressionItem> items = kCompressionLists[format->code];
-  if (item >= 0 && static_cast<size_t>(item) < items.size()) dialogState.compressionCode = items[item].code;
+  if (item >= 0 && static_cast<size_t>(item) < items.size()) {
+    dialogState.compressionCode = compressionCodeNumber(*findCompressionCode(items[item].code));
+  }
 }
 
 void ConverterDialog::chooseNestLimit() {

@@ -51,7 +51,7 @@ bool previewInput(const std::string& path, const RunChoices& choices, ImagePrevi
   core::Planes planes;
   if (!convertInput(path, *input, choices.options, image, planes, cause)) return false;
   PreviewOptions options;
-  const CompressionCode* code = findCompressionCode(std::to_string(choices.compressionCode));
+  const CompressionRow* code = findCompressionCode(std::to_string(choices.compressionCode));
   options.flags = code != nullptr ? code->flags : 0;
   if (!makePreview(viewOf(planes, choices.options, choices.colour), options, preview.display, cause)) return false;
   std::vector<uint8_t> pixels;

@@ -1,35 +1,30 @@
 /* Internal to the verify module: which arrays a format and compression code
-   write and how each is coded, as docs/formats.md lays them out, and the
-   record's countBytes that follows from them. */
+   write and how each is coded, as the compression table and the format rows
+   give them (the format's row it writes the code as, and the decoder of its
+   coding), and the record's countBytes that follows from them. */
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "compression_table.h"
 
-struct VantrelVariant;
-
-enum class ArrayCoding : uint8_t {
-  kAbsent,
-  kPlain,     /* the plane as listed */
-  kVantrel,   /* a Vantrel stream of listed units */
-  kSimpleRle, /* SRLE of the converted plane as stored */
-  kFlagged8,  /* flagged runs of 32-bit values, 8-bit counts */
-  kFlagged16, /* flagged runs of 32-bit values, 16-bit counts */
-};
+struct ArrayDecoder;
 
 struct ArrayPlan {
-  ArrayCoding coding = ArrayCoding::kAbsent;
-  const VantrelVariant* variant = nullptr; /* kVantrel: the codec's variant (S, L) */
-  uint32_t lostBits = 0;                   /* bits of each 32-bit value V the coding does not carry */
+  PlaneWrite write = PlaneWrite::kAbsent;
+  const ArrayDecoder* decoder = nullptr; /* kCoded: the decoder of the code's coding */
+  uint32_t sampleBytes = 0;              /* kCoded: bytes of a unit as the plain array lists it */
+  int32_t countBytes = 0;                /* kCoded: the code's count width */
+  uint32_t lostBits = 0;                 /* bits of each 32-bit value V the coding does not carry */
 };
 
 struct OutputPlan {
   ArrayPlan image;
-  ArrayPlan alpha;      /* for "-A8" the image plane again */
+  ArrayPlan alpha;        /* for "-A8" the image plane again */
   int32_t countBytes = 0; /* the record's countBytes */
 };
 
-/* false with cause for an unknown format, flags that are no code of
-   kCompressionCodes, or a code the format does not accept. */
+/* false with cause for an unknown format, flags that are no row's of
+   kCompressionRows, or a code the format does not accept. */
 bool planOutput(int32_t format, uint32_t flags, OutputPlan& plan, std::string& cause);

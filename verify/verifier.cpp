@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "array_decoders.h"
 #include "c_arrays.h"
 #include "format_table.h"
 #include "output_plan.h"
 #include "plane_shape.h"
-#include "vantrel_variants.h"
 
 namespace {
 
@@ -122,121 +122,6 @@ VerifyResult compareWithPlane(const std::string& name, const char* verb, std::sp
   return {};
 }
 
-uint32_t readCount(const uint8_t* at, uint32_t bytes, int32_t byteOrder) {
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < bytes; ++i) {
-    const uint32_t significance = byteOrder == 0 ? bytes - 1 - i : i;
-    count |= static_cast<uint32_t>(at[i]) << (8 * significance);
-  }
-  return count;
-}
-
-/* Whole records from the start of data until they give `until` bytes. */
-struct StreamWalk {
-  size_t bytes = 0;
-  uint64_t produced = 0;
-  bool zeroCount = false;
-};
-
-StreamWalk walkStream(std::span<const uint8_t> data, const VantrelVariant& variant, int32_t byteOrder,
-                      uint64_t until) {
-  const size_t record = variant.recordBytes();
-  StreamWalk walk;
-  while (walk.produced < until && data.size() - walk.bytes >= record) {
-    const uint32_t count = readCount(data.data() + walk.bytes + variant.sampleBytes, variant.countBytes, byteOrder);
-    if (count == 0) {
-      walk.zeroCount = true;
-      break;
-    }
-    walk.produced += uint64_t{count} * variant.sampleBytes;
-    walk.bytes += record;
-  }
-  return walk;
-}
-
-/* What a self-delimited decoder gave: bytes written (at most the capacity),
-   bytes the data gives in all, and where it stopped making sense. */
-struct Decoded {
-  size_t written = 0;
-  uint64_t total = 0;
-  int64_t malformedAt = -1;
-};
-
-/* SRLE: a literal block (count 1-255, then the bytes), then a repeat block
-   (0-255 more copies of the last byte); a full block (255) is followed by
-   one of the same kind. */
-Decoded decodeSimpleRle(std::span<const uint8_t> in, uint8_t* out, size_t capacity) {
-  Decoded decoded;
-  size_t at = 0;
-  bool literal = true;
-  uint8_t last = 0;
-  const auto room = [&] { return capacity - decoded.written; };
-  while (at < in.size()) {
-    const uint32_t n = in[at];
-    if (literal) {
-      if (n == 0 || n > in.size() - at - 1) {
-        decoded.malformedAt = static_cast<int64_t>(at);
-        break;
-      }
-      const size_t fit = std::min<size_t>(n, room());
-      std::memcpy(out + decoded.written, in.data() + at + 1, fit);
-      decoded.written += fit;
-      last = in[at + n];
-      at += 1 + n;
-      literal = n == 255;
-    } else {
-      const size_t fit = std::min<size_t>(n, room());
-      std::memset(out + decoded.written, last, fit);
-      decoded.written += fit;
-      ++at;
-      literal = n != 255;
-    }
-    decoded.total += n;
-  }
-  return decoded;
-}
-
-/* Flagged runs into 32-bit values stored as converted (the lost bit 0):
-   four value bytes, one of them 7 bits whose eighth bit marks a single
-   pixel; a run (2 or more) carries its count, most significant byte first. */
-Decoded decodeFlagged(std::span<const uint8_t> in, bool sixteen, const UnitShifts& stored, uint8_t* out,
-                      size_t capacity) {
-  const uint32_t countBytes = sixteen ? 2 : 1;
-  Decoded decoded;
-  size_t at = 0;
-  while (at < in.size()) {
-    const uint8_t* v = in.data() + at;
-    if (in.size() - at < 4) {
-      decoded.malformedAt = static_cast<int64_t>(at);
-      break;
-    }
-    const bool single = ((sixteen ? v[0] : v[1]) & 0x80) != 0;
-    const uint32_t value = sixteen ? (uint32_t{v[0] & 0x7Fu} << 25 | uint32_t{v[1]} << 16 | uint32_t{v[2]} << 8 | v[3])
-                                   : (uint32_t{v[0]} << 24 | uint32_t{v[1] & 0x7Fu} << 17 | uint32_t{v[2]} << 8 | v[3]);
-    uint32_t count = 1;
-    if (!single) {
-      if (in.size() - at - 4 < countBytes) {
-        decoded.malformedAt = static_cast<int64_t>(at);
-        break;
-      }
-      count = readCount(v + 4, countBytes, 0);
-      if (count < 2) {
-        decoded.malformedAt = static_cast<int64_t>(at);
-        break;
-      }
-    }
-    at += single ? 4 : 4 + countBytes;
-    uint8_t unit[4];
-    for (uint32_t j = 0; j < 4; ++j) unit[j] = static_cast<uint8_t>(value >> stored.shift[j]);
-    const uint64_t room = (capacity - decoded.written) / 4;
-    for (uint64_t k = std::min<uint64_t>(count, room); k > 0; --k, decoded.written += 4) {
-      std::memcpy(out + decoded.written, unit, 4);
-    }
-    decoded.total += uint64_t{4} * count;
-  }
-  return decoded;
-}
-
 }  // namespace
 
 struct Verifier::Expected {
@@ -295,7 +180,7 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
     if (expected.converted.entry != nullptr) expected.entry = relayoutOf(*expected.converted.entry, listed);
     expected.body = relayoutOf(*expected.converted.unit, listed);
   }
-  if (expected.plan.alpha.coding != ArrayCoding::kAbsent) {
+  if (expected.plan.alpha.write != PlaneWrite::kAbsent) {
     if (image.format == kFormatA8) {
       expected.alpha = expected.image;
     } else if (image.alpha.size() < alphaPlaneBytes(image)) {
@@ -308,35 +193,15 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
   return {};
 }
 
-VerifyResult Verifier::decodeStream(const Expected& expected, bool alpha, std::span<const uint8_t> written,
-                                    uint64_t wanted, std::span<const uint8_t>& decoded, uint64_t& produced) {
+VerifyResult Verifier::decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
+                                   ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded) {
+  const ArrayPlan& plan = alpha ? expected.plan.alpha : expected.plan.image;
+  const UnitShifts stored = alpha ? UnitShifts{1, {0, 0, 0, 0}} : expected.converted.unit->converted;
+  decoded = plan.decoder->decode(
+      {written, buffer.reserve(capacity), capacity, expected.byteOrder, plan.countBytes, plan.sampleBytes, stored});
+  if (decoded.problem.empty()) return {};
   const std::string& name = alpha ? expected.alphaName : expected.imageName;
-  const VantrelVariant& variant = *(alpha ? expected.plan.alpha : expected.plan.image).variant;
-  if (written.size() > UINT32_MAX) return failure(name, name + " is larger than a Vantrel stream can be");
-  uint8_t* out = listed_.reserve(static_cast<size_t>(wanted));
-  const uint32_t got = written.empty() ? 0
-                                       : variant.decode(written.data(), static_cast<uint32_t>(written.size()), out,
-                                                        static_cast<uint32_t>(wanted),
-                                                        expected.byteOrder == 0 ? VANTREL_BIG_ENDIAN
-                                                                                : VANTREL_LITTLE_ENDIAN);
-  if (got != 0) {
-    decoded = {out, got};
-    produced = got;
-    return {};
-  }
-  /* Refused: a partial record, a count of 0, or more than the plane holds
-     (the samples that fitted are written); the records tell which. */
-  const StreamWalk walk = walkStream(written, variant, expected.byteOrder, UINT64_MAX);
-  if (walk.zeroCount) {
-    return failure(name, name + " holds a record with a count of 0 at byte " + std::to_string(walk.bytes));
-  }
-  if (walk.bytes != written.size()) {
-    return failure(name, name + " ends inside a " + variant.name + " record (" + std::to_string(written.size()) +
-                             " bytes)");
-  }
-  decoded = {out, static_cast<size_t>(std::min(walk.produced, wanted))};
-  produced = walk.produced;
-  return {};
+  return failure(name, name + " " + decoded.problem);
 }
 
 VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint8_t> written) {
@@ -345,33 +210,28 @@ VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint
   const std::span<const uint8_t> plane = expected.image;
   std::span<const uint8_t> listed = written;
   uint64_t listedTotal = written.size();
-  switch (plan.coding) {
-    case ArrayCoding::kAbsent:
+  switch (plan.write) {
+    case PlaneWrite::kAbsent:
       return {};
-    case ArrayCoding::kPlain:
+    case PlaneWrite::kPlain:
       listed = written.first(std::min<size_t>(written.size(), expected.listed.total()));
       break;
-    case ArrayCoding::kVantrel: {
-      VerifyResult result = decodeStream(expected, false, written, expected.listed.total(), listed, listedTotal);
-      if (!result.ok()) return result;
-      break;
-    }
-    case ArrayCoding::kSimpleRle:
-    case ArrayCoding::kFlagged8:
-    case ArrayCoding::kFlagged16: {
-      uint8_t* out = converted_.reserve(plane.size());
-      const Decoded decoded =
-          plan.coding == ArrayCoding::kSimpleRle
-              ? decodeSimpleRle(written, out, plane.size())
-              : decodeFlagged(written, plan.coding == ArrayCoding::kFlagged16, expected.converted.unit->converted,
-                              out, plane.size());
-      if (decoded.malformedAt >= 0) {
-        return failure(name, name + " breaks off in the record at byte " + std::to_string(decoded.malformedAt));
+    case PlaneWrite::kCoded: {
+      DecodedArray decoded;
+      if (plan.decoder->listsUnits) {
+        VerifyResult result = decodeArray(expected, false, written, listed_, expected.listed.total(), decoded);
+        if (!result.ok()) return result;
+        listed = {listed_.data(), decoded.written};
+        listedTotal = decoded.total;
+        break;
       }
-      return compareWithPlane(name, "decodes to", {out, decoded.written}, plane, decoded.total, plane.size(),
-                              expected.plan.image.lostBits, expected.converted.unit->converted);
+      VerifyResult result = decodeArray(expected, false, written, converted_, plane.size(), decoded);
+      if (!result.ok()) return result;
+      return compareWithPlane(name, "decodes to", {converted_.data(), decoded.written}, plane, decoded.total,
+                              plane.size(), plan.lostBits, expected.converted.unit->converted);
     }
   }
+  /* Plain arrays and decoded units list units: back into the converted layout. */
   /* Plain and Vantrel arrays list units: back into the converted layout. */
   std::span<const uint8_t> converted = listed;
   if (!expected.listedIsConverted()) {
@@ -382,25 +242,26 @@ VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint
     at += applyRelayout(expected.body, listed.data() + table, listed.size() - table, out + at);
     converted = {out, at};
   }
-  return compareWithPlane(name, plan.coding == ArrayCoding::kPlain ? "lists" : "decodes to", converted, plane,
+  return compareWithPlane(name, plan.write == PlaneWrite::kPlain ? "lists" : "decodes to", converted, plane,
                           listedTotal, expected.listed.total());
 }
 
 VerifyResult Verifier::checkAlpha(const Expected& expected, std::span<const uint8_t> written) {
   const std::string& name = expected.alphaName;
-  switch (expected.plan.alpha.coding) {
-    case ArrayCoding::kAbsent:
+  switch (expected.plan.alpha.write) {
+    case PlaneWrite::kAbsent:
       return {};
-    case ArrayCoding::kVantrel: {
-      std::span<const uint8_t> decoded;
-      uint64_t produced = 0;
-      VerifyResult result = decodeStream(expected, true, written, expected.alpha.size(), decoded, produced);
+    case PlaneWrite::kCoded: {
+      DecodedArray decoded;
+      VerifyResult result = decodeArray(expected, true, written, listed_, expected.alpha.size(), decoded);
       if (!result.ok()) return result;
-      return compareWithPlane(name, "decodes to", decoded, expected.alpha, produced, expected.alpha.size());
+      return compareWithPlane(name, "decodes to", {listed_.data(), decoded.written}, expected.alpha, decoded.total,
+                              expected.alpha.size());
     }
-    default:
-      return compareWithPlane(name, "lists", written, expected.alpha, written.size(), expected.alpha.size());
+    case PlaneWrite::kPlain:
+      break;
   }
+  return compareWithPlane(name, "lists", written, expected.alpha, written.size(), expected.alpha.size());
 }
 
 VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding& coding,
@@ -409,16 +270,17 @@ VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding&
   VerifyResult result = prepare(image, coding, names, expected);
   if (!result.ok()) return result;
   const ArrayPlan& imagePlan = expected.plan.image;
-  const bool alphaFollows = expected.plan.alpha.coding != ArrayCoding::kAbsent;
+  const bool alphaFollows = expected.plan.alpha.write != PlaneWrite::kAbsent;
   size_t at = 0;
-  if (imagePlan.coding != ArrayCoding::kAbsent) {
+  if (imagePlan.write != PlaneWrite::kAbsent) {
     /* The image array ends where its plane does; a coding whose end shows
        only at the end of the data is never followed by an alpha array. */
     size_t extent = raw.size();
-    if (imagePlan.coding == ArrayCoding::kPlain) {
+    if (imagePlan.write == PlaneWrite::kPlain) {
       extent = static_cast<size_t>(std::min<uint64_t>(raw.size(), expected.listed.total()));
-    } else if (imagePlan.coding == ArrayCoding::kVantrel && alphaFollows) {
-      extent = walkStream(raw, *imagePlan.variant, expected.byteOrder, expected.listed.total()).bytes;
+    } else if (alphaFollows) {
+      const DecodeTask task{raw, nullptr, 0, expected.byteOrder, imagePlan.countBytes, imagePlan.sampleBytes, {}};
+      extent = (*imagePlan.decoder->delimit)(task, expected.listed.total());
     }
     result = checkImage(expected, raw.first(extent));
     if (!result.ok()) return result;
@@ -468,13 +330,13 @@ VerifyResult Verifier::checkWritten(const ConvertedImage& image, const OutputCod
   VerifyResult result = prepare(image, coding, watchedNames_, expected);
   if (!result.ok()) return result;
   if (!reader_ || !reader_->finish()) return failure("", reader_ ? reader_->cause() : "no C source was watched");
-  const ArrayCoding codings[] = {expected.plan.image.coding, expected.plan.alpha.coding};
+  const PlaneWrite writes[] = {expected.plan.image.write, expected.plan.alpha.write};
   for (size_t i = 0; i < 2; ++i) {
     const std::string name(requests_[i].name);
-    if (codings[i] != ArrayCoding::kAbsent && !requests_[i].found) {
+    if (writes[i] != PlaneWrite::kAbsent && !requests_[i].found) {
       return failure(name, name + " is missing from the C source");
     }
-    if (codings[i] == ArrayCoding::kAbsent && requests_[i].found) {
+    if (writes[i] == PlaneWrite::kAbsent && requests_[i].found) {
       return failure(name, name + " is in the C source although the compression code writes no such array");
     }
   }

@@ -3,10 +3,11 @@
    compared with the converted planes it was made from. An output is read
    as it is written (watch(): the pieces a TextOut hands to the file, while
    they are still in the cache) or whole. Plain arrays are read
-   back in their byte order, Vantrel streams decoded with the codec's own
-   decoder, SRLE and flagged runs with the readers of docs/formats.md;
-   flagged runs are compared with the plane as that coding defines it (the
-   one bit of each value it does not carry left out). The record's
+   back in their byte order, coded arrays by the decoder of their coding
+   (verify/array_decoders.h: Vantrel streams with the codec's own decoder,
+   SRLE and flagged runs with the readers of docs/formats.md); a coding that
+   does not carry every bit (flagged runs) is compared with the plane as it
+   defines it (the bits it does not carry left out). The record's
    countBytes is checked against the arrays. A Verifier keeps its decode
    buffers from one check to the next (one Verifier per thread); a check
    decodes in the coding's byte order and touches no process-wide value, so
@@ -26,8 +27,10 @@
 #include "scratch_buffer.h"
 #include "text_out.h"
 
+struct DecodedArray;
+
 struct OutputCoding {
-  uint32_t flags = 0;     /* CompressionFlag bits of the code (kCompressionCodes[row].flags) */
+  uint32_t flags = 0;     /* the code's flags (kCompressionRows[row].flags) */
   int32_t byteOrder = 0;  /* 0 big-endian, 1 little-endian */
   int32_t countBytes = 0; /* the record's countBytes field as written */
 };
@@ -93,10 +96,10 @@ class Verifier {
                        Expected& expected);
   VerifyResult checkImage(const Expected& expected, std::span<const uint8_t> written);
   VerifyResult checkAlpha(const Expected& expected, std::span<const uint8_t> written);
-  /* A Vantrel array into listed_: decoded receives up to `wanted` bytes,
-     produced the bytes the whole stream gives. */
-  VerifyResult decodeStream(const Expected& expected, bool alpha, std::span<const uint8_t> written,
-                            uint64_t wanted, std::span<const uint8_t>& decoded, uint64_t& produced);
+  /* A coded array by its plan's decoder into up to `capacity` bytes of
+     buffer; a failure names the array when the data is malformed. */
+  VerifyResult decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
+                           ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded);
 
   /* What watch() reads: a raw file's bytes, or a C source's arrays. */
   class Watch final : public TextTee {

@@ -42,10 +42,14 @@ struct Choice {
 /* Every compression choice a format accepts, none first. */
 std::vector<std::pair<Choice, int>> acceptedChoices(int format) {
   std::vector<std::pair<Choice, int>> choices;
-  std::vector<Choice> all = {{cli::Compression::kNone, 0}};
-  for (int count = 1; count <= 4; ++count) all.push_back({cli::Compression::kRle, count});
-  all.push_back({cli::Compression::kSrle, 0});
-  all.push_back({cli::Compression::kFlagged, 0});
+  std::vector<Choice> all;
+  for (const cli::Compression compression : cli::kCompressionChoices) {
+    if (compression == cli::kAutoCompression) continue;
+    if (compression != cli::kCountedCompression) all.push_back({compression, 0});
+    for (int count = 1; count <= 4 && compression == cli::kCountedCompression; ++count) {
+      all.push_back({compression, count});
+    }
+  }
   for (const Choice& choice : all) {
     const cli::CodeChoice codes = cli::chooseCodes(format, choice.compression, choice.countBytes);
     if (!codes.rows.empty()) choices.push_back({choice, codes.rows.front()});
@@ -87,7 +91,7 @@ TEST(ConvertClient, EveryFormatCompilesAndDecodes) {
           const std::string stem = name + "_" + image.name;
           includes += "#include \"" + header + "\"\n#include \"" + header + "\"\n";
           cases += "    {\"" + stem + "\", &" + stem + "_inf, &v" + std::to_string(reference) + "_" + image.name +
-                   "_inf, " + std::to_string(format.code) + ", " + kCompressionCodes[codeRow].text + ", " +
+                   "_inf, " + std::to_string(format.code) + ", " + kCompressionRows[codeRow].text + ", " +
                    (endian == std::string("big") ? "0" : "1") + ", " + std::to_string(colour.field) + "u},\n";
           const std::string text = readText(run + "/" + header);
           const std::regex array("extern const uint8_t (\\w+)\\[");

@@ -42,7 +42,7 @@ TEST_F(CSource, PlainRgb565TwoByTwo) {
   job.facts.checksum = 0x3FC;
   std::string text;
   int code = -1;
-  text = capture([&](TextOut& out) { code = emitSource(job, flagsOf("1"), out); });
+  text = capture([&](TextOut& out) { code = emitSource(job, codeOf("1"), out); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(text,
             "#include\t\"include_c.h\"\r\n"
@@ -167,7 +167,7 @@ TEST_F(CSource, BothPlanesCompressedCode52) {
            le16({0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0x1234, 0xABCD, 0xABCD}));
   setAlpha(job, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80});
   job.facts.checksum = 0x1234;
-  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("52"), out), 0); });
+  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("52"), out), 0); });
   EXPECT_NE(text.find("static const unsigned char image_a[] = {\n\t" +
                       items({0x12, 0x34, 0x04, 0x12, 0x34, 0x02, 0xab, 0xcd, 0x02}) +
                       "\n};\n"),
@@ -189,7 +189,7 @@ TEST_F(CSource, AlphaOnlyCode22WithColourFormat) {
   setImage(job, kFormat888C, 3, 1, 3, 12, Bytes(12, 0));
   setAlpha(job, {7, 7, 9});
   job.layout.colour = 0x11170;
-  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("22"), out), 0); });
+  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("22"), out), 0); });
   EXPECT_EQ(text.find("image_c[]"), std::string::npos);
   EXPECT_NE(text.find("static const char alpha_c[] = {\n" + items({7, 2, 9, 1}) + "\n};\n"),
             std::string::npos);
@@ -205,7 +205,7 @@ TEST_F(CSource, Rgb888WithAlphaCode32PrintsThreeSampleBytes) {
   setImage(job, kFormat888A, 2, 2, 2, 8, samples32({0x112233, 0x112233, 0x112233, 0x445566}));
   setAlpha(job, {1, 2, 3, 4});
   job.layout.byteOrder = 1;
-  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("32"), out), 0); });
+  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("32"), out), 0); });
   EXPECT_EQ(arrayText(text, "image_r"),
             "\n\t" + items({0x33, 0x22, 0x11, 2, 0x33, 0x22, 0x11, 1, 0x66, 0x55, 0x44, 1}) + "\n");
   EXPECT_EQ(job.facts.imageDataSize, 12);
@@ -227,7 +227,7 @@ TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
   setImage(job, kFormat32Pal16, 4, 1, 4, 2, pixels, 2);
   job.facts.countBytes = 0;
   std::string text =
-      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("11"), out), 0); });
+      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf("11"), out), 0); });
   SimpleRleState reference;  /* runs on like the writer's */
   uint32_t expectedItems = 0;
   std::string expected =
@@ -241,10 +241,10 @@ TEST_F(CSource, SimpleRleRunsOverPaletteTableAndIndices) {
      (the batch run: across the files of one directory). */
   SimpleRleState line;
   job.layout.srleState = &line;
-  capture([&](TextOut& out) { writeCompressedImage(job, flagsOf("11"), out); });
+  capture([&](TextOut& out) { writeCompressedImage(job, codeOf("11"), out); });
   ASSERT_EQ(line.arrayItemCounter, expectedItems % 100);
   std::string second =
-      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("11"), out), 0); });
+      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf("11"), out), 0); });
   std::string continued = capture([&](TextOut& out) { writeSimpleRle(pixels.data(), 66, reference, out); });
   EXPECT_NE(continued, expected);  /* a line break elsewhere */
   EXPECT_EQ(second, "static const unsigned char image_p[] = {\n\t" + continued + "\n};\n");
@@ -257,7 +257,7 @@ TEST_F(CSource, FlaggedRunsKeepTheLastRunOfPaddedRows) {
   setImage(job, kFormat888, 3, 2, 4, 16,
            samples32({0x0A0B0C, 0x0A0B0C, 0x010203, 0, 0x010203, 0x010203, 0x010203, 0}));
   std::string text =
-      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("16"), out), 0); });
+      capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf("16"), out), 0); });
   EXPECT_EQ(arrayText(text, "image_f"),
             "\n\t" + items({0x00, 0x05, 0x0b, 0x0c, 2, 0x00, 0x80, 0x02, 0x03, 0, 0x80, 0, 0}) +
                 " /* end of line:1 */\n\t" +
@@ -285,7 +285,7 @@ TEST_F(CSource, EveryCompressedRowPicksItsCoder) {
     const bool wide = formatInfo(row.format)->group == kGroup32BitUnit;
     setImage(job, row.format, 4, 1, 4, wide ? 16 : 8, Bytes(wide ? 16 : 8, 0x5A));
     std::string text = capture(
-        [&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf(row.code), out), 0); });
+        [&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf(row.code), out), 0); });
     EXPECT_EQ(job.facts.countBytes, row.countBytes);
     EXPECT_EQ(job.facts.imageDataSize, static_cast<int32_t>(row.recordBytes));
     EXPECT_EQ(arrayText(text, "image_u").size(), 2 + 6 * row.recordBytes + 1);
@@ -298,7 +298,7 @@ TEST_F(CSource, RefusesPairingsWithoutACoder) {
     OutputJob job;
     setName(job, "u.bmp", "u");
     setImage(job, format, 4, 1, 4, 16, Bytes(16, 1));
-    capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf(code), out), 1); });
+    capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf(code), out), 1); });
   }
 }
 
@@ -308,7 +308,7 @@ TEST_F(CSource, A8PlaneServesTheAlphaArrays) {
   /* rowBytes 3 (width 3), two rows. */
   setImage(job, kFormatA8, 3, 2, 3, 3, {0x10, 0x10, 0x10, 0x20, 0x20, 0x30});
   std::string plain =
-      capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("2"), out), 0); });
+      capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("2"), out), 0); });
   EXPECT_EQ(plain.find("image_m[]"), std::string::npos);
   EXPECT_EQ(arrayText(plain, "alpha_m"),
             "\n" + items({0x10, 0x10, 0x10}) + eol(1) + items({0x20, 0x20, 0x30}) + eol(2));
@@ -326,7 +326,7 @@ TEST_F(CSource, A8PlaneServesTheAlphaArrays) {
     setName(coded, "m.bmp", "m");
     setImage(coded, kFormatA8, 3, 2, 3, 3, {0x10, 0x10, 0x10, 0x20, 0x20, 0x30});
     std::string text =
-        capture([&](TextOut& out) { EXPECT_EQ(emitSource(coded, flagsOf(c.code), out), 0); });
+        capture([&](TextOut& out) { EXPECT_EQ(emitSource(coded, codeOf(c.code), out), 0); });
     EXPECT_EQ(arrayText(text, "alpha_m"), "\n" + items(c.stream) + "\n") << c.code;
     EXPECT_EQ(coded.facts.alphaDataSize, static_cast<int32_t>(c.stream.size()));
   }
@@ -338,16 +338,16 @@ TEST_F(CSource, OnePixelPlanesAreRefused) {
   setImage(job, kFormat8565, 1, 1, 1, 2, le16({0x1234}));
   setAlpha(job, {0x80});
   capture([&](TextOut& out) {
-    EXPECT_EQ(writeCompressedImage(job, flagsOf("12"), out), 1);
-    EXPECT_EQ(writeCompressedAlpha(job, flagsOf("22"), out), 1);
+    EXPECT_EQ(writeCompressedImage(job, codeOf("12"), out), 1);
+    EXPECT_EQ(writeCompressedAlpha(job, codeOf("22"), out), 1);
   });
   /* SRLE and flagged runs of one pixel are not empty. */
   OutputJob single;
   setName(single, "o.bmp", "o");
   setImage(single, kFormat888, 1, 1, 1, 4, samples32({0x123456}));
   capture([&](TextOut& out) {
-    EXPECT_EQ(writeCompressedImage(single, flagsOf("11"), out), 0);
-    EXPECT_EQ(writeCompressedImage(single, flagsOf("16"), out), 0);
+    EXPECT_EQ(writeCompressedImage(single, codeOf("11"), out), 0);
+    EXPECT_EQ(writeCompressedImage(single, codeOf("16"), out), 0);
   });
 }
 
@@ -358,11 +358,11 @@ TEST_F(CSource, EncoderCapacityOverflowIsRefusedBeforeAllocating) {
   /* 7 x 0x30000000 does not fit 32 bits; nothing is read past the buffer. */
   job.planes.convertedSize = 0x30000000;
   job.planes.imageSize = 0x30000000;
-  capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("14"), out), 1); });
+  capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf("14"), out), 1); });
   /* A plane larger than its buffer is refused, not read past. */
   job.planes.convertedSize = 64;
   job.planes.imageSize = 16;
-  capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, flagsOf("12"), out), 1); });
+  capture([&](TextOut& out) { EXPECT_EQ(writeCompressedImage(job, codeOf("12"), out), 1); });
   job.planes.height = 0x10000;
   job.planes.geometry.rowUnits = 0x10000;
   capture([&](TextOut& out) { EXPECT_EQ(writePlainImage(job, out), 1); });
@@ -372,7 +372,7 @@ TEST_F(CSource, IdentifierReplacesBytesOutsideCNames) {
   OutputJob job;
   setName(job, "my-logo 2.bmp", "my-logo 2");
   setImage(job, kFormat565, 1, 1, 1, 2, le16({0x0001}));
-  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
+  std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("1"), out), 0); });
   EXPECT_EQ(core::cIdentifier("my-logo 2"), "my_logo_2");
   EXPECT_NE(text.find("from my-logo 2.bmp file"), std::string::npos);
   EXPECT_NE(text.find("static const unsigned char image_my_logo_2[] = {\n"), std::string::npos);
@@ -467,7 +467,7 @@ TEST_F(CSource, HostileNamesStillCompile) {
     OutputJob job;
     setName(job, name.c_str(), "x");
     setImage(job, kFormat565, 1, 1, 1, 2, le16({0x1234}));
-    const std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, flagsOf("1"), out), 0); });
+    const std::string text = capture([&](TextOut& out) { EXPECT_EQ(emitSource(job, codeOf("1"), out), 0); });
     std::ofstream("x.bmp.c", std::ios::binary) << text;
     const std::string trigraphs = name.find("?\?/") != std::string::npos ? " -Wno-trigraphs" : "";
     const std::string compile = std::string(CLIENT_C_COMPILER) +
@@ -489,7 +489,7 @@ TEST_F(CSource, DeclarationLimitOf255Bytes) {
     setImage(job, kFormat565, 1, 1, 1, 2, le16({1}));
     capture([&](TextOut& out) {
       core::writeSourcePreamble(job.view(), out);
-      EXPECT_EQ(writeInfoRecord(job, flagsOf("1"), out), expected) << length;
+      EXPECT_EQ(writeInfoRecord(job, codeOf("1"), out), expected) << length;
     });
   }
 }

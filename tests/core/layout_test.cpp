@@ -265,19 +265,19 @@ TEST_F(BinaryOutput, RawFileHoldsExactlyTheListedBytes) {
   };
   for (const RawCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " code " + c.code);
-    const uint32_t flags = flagsOf(c.code);
+    const CompressionRow& code = codeOf(c.code);
     OutputJob listed;
     setName(listed, "r.bmp", "r");
     fillImage(listed, c.format);
     listed.layout.byteOrder = c.byteOrder;
-    std::string text = capture([&](TextOut& out) { ASSERT_EQ(emitSource(listed, flags, out), 0); });
+    std::string text = capture([&](TextOut& out) { ASSERT_EQ(emitSource(listed, code, out), 0); });
 
     OutputJob raw;
     setName(raw, "r.bmp", "r");
     fillImage(raw, c.format);
     raw.layout.byteOrder = c.byteOrder;
     ASSERT_NE(openOutput(raw.output, "r.bmp.raw.bin"), nullptr);
-    EXPECT_EQ(writeRawFile(raw, flags), 0);
+    EXPECT_EQ(writeRawFile(raw, code), 0);
     raw.output.commit();
 
     const Bytes bytes = fileBytes("r.bmp.raw.bin");
@@ -407,7 +407,7 @@ TEST_F(BinaryOutput, WriteFailuresReport1027AndLeaveNoFile) {
   {
     FileSizeLimit limit(16);
     openOutput(job.output, "a.bmp.raw.bin");
-    EXPECT_EQ(writeRawFile(job, flagsOf("1")), 1027);
+    EXPECT_EQ(writeRawFile(job, codeOf("1")), 1027);
     job.output.discard();
     openOutput(job.output, "a_converted.bmp");
     EXPECT_EQ(writeConvertedBitmap(job), 1027);

@@ -127,45 +127,43 @@ inline int writePlainImage(OutputJob& job, TextOut& out) {
   core::Layout view = job.view();
   return core::writePlainImage(view, out);
 }
-inline int writeCompressedImage(OutputJob& job, uint32_t flags, TextOut& out) {
+inline int writeCompressedImage(OutputJob& job, const CompressionRow& code, TextOut& out) {
   core::Layout view = job.view();
-  return core::writeCompressedImage(view, flags, out);
+  return core::writeCompressedImage(view, code, out);
 }
 inline int writePlainAlpha(OutputJob& job, TextOut& out) {
   core::Layout view = job.view();
   return core::writePlainAlpha(view, out);
 }
-inline int writeCompressedAlpha(OutputJob& job, uint32_t flags, TextOut& out) {
+inline int writeCompressedAlpha(OutputJob& job, const CompressionRow& code, TextOut& out) {
   core::Layout view = job.view();
-  return core::writeCompressedAlpha(view, flags, out);
+  return core::writeCompressedAlpha(view, code, out);
 }
-inline int writeInfoRecord(OutputJob& job, uint32_t flags, TextOut& out) {
+inline int writeInfoRecord(OutputJob& job, const CompressionRow& code, TextOut& out) {
   core::Layout view = job.view();
-  return core::writeInfoRecord(view, flags, out);
+  return core::writeInfoRecord(view, code, out);
 }
 
-/* The compression code row whose flags these are. */
-inline const CompressionCode* compressionOf(uint32_t flags) {
-  for (const CompressionCode& code : kCompressionCodes) {
-    if (code.flags == flags) return &code;
-  }
-  ADD_FAILURE() << "no code with flags " << flags;
-  return nullptr;
+/* The row of a code text of the compression table. */
+inline const CompressionRow& codeOf(const std::string& text) {
+  const CompressionRow* code = findCompressionCode(text);
+  if (code == nullptr) ADD_FAILURE() << "unknown code " << text;
+  return code != nullptr ? *code : kCompressionRows[0];
 }
 
 /* A whole C source file through the core. */
-inline int emitSource(OutputJob& job, uint32_t flags, TextOut& out) {
-  job.layout.compression = compressionOf(flags);
+inline int emitSource(OutputJob& job, const CompressionRow& code, TextOut& out) {
+  job.layout.compression = &code;
   return core::writeCSource(job.planes, job.layout, job.facts, out, job.report);
 }
 
 /* The outputs of a raw run, written as the batch pipeline writes them:
    1027 when a write fails. */
-inline int writeRawFile(OutputJob& job, uint32_t flags) {
-  job.layout.compression = compressionOf(flags);
+inline int writeRawFile(OutputJob& job, const CompressionRow& code) {
+  job.layout.compression = &code;
   TextOut out(job.output.stream(), TextOut::Mode::kBinary);
-  const int code = core::writeRawData(job.planes, job.layout, job.facts, out, job.report);
-  return out.flush() ? code : 1027;
+  const int result = core::writeRawData(job.planes, job.layout, job.facts, out, job.report);
+  return out.flush() ? result : 1027;
 }
 inline int writeBytesTo(OutputFile& file, int code, const std::vector<uint8_t>& bytes) {
   if (code != 0) return code;
@@ -184,24 +182,6 @@ inline int writeConvertedBitmap(OutputJob& job) {
 }
 inline int appendListLine(OutputJob& job, const char* directory) {
   return ::appendListLine(job.run, job.facts.compressionRatio, directory);
-}
-
-/* The flags of the compression code texts. */
-struct CodeFlags {
-  const char* text;
-  uint32_t flags;
-};
-inline constexpr CodeFlags kCodeFlags[] = {
-    {"1", 0x001},  {"2", 0x002},  {"3", 0x003},  {"11", 0x014}, {"12", 0x084},
-    {"13", 0x104}, {"14", 0x204}, {"15", 0x404}, {"16", 0x024}, {"17", 0x044},
-    {"22", 0x088}, {"24", 0x208}, {"32", 0x086}, {"42", 0x089}, {"52", 0x08C},
-};
-inline uint32_t flagsOf(const std::string& code) {
-  for (const CodeFlags& c : kCodeFlags) {
-    if (code == c.text) return c.flags;
-  }
-  ADD_FAILURE() << "unknown code " << code;
-  return 0;
 }
 
 }  // namespace output_test

@@ -25,18 +25,33 @@ TEST(Catalogue, FormatOptionsAreExactAndInCodeOrder) {
   EXPECT_EQ(formatInfo(-1), nullptr);
 }
 
-TEST(Catalogue, CompressionCodeFlags) {
+TEST(Catalogue, CompressionCodesWriteTheirPlanes) {
+  /* planes: image then alpha, p plain, c coded, - absent (docs/formats.md). */
   struct Row {
     const char* text;
-    uint32_t flags;
+    const char* planes;
+    const char* coding;
+    int32_t countBytes;
+    int32_t recordCountBytes;
   };
-  const Row rows[] = {{"1", 0x001},  {"2", 0x002},  {"3", 0x003},  {"11", 0x014}, {"12", 0x084},
-                      {"13", 0x104}, {"14", 0x204}, {"15", 0x404}, {"16", 0x024}, {"17", 0x044},
-                      {"22", 0x088}, {"24", 0x208}, {"32", 0x086}, {"42", 0x089}, {"52", 0x08C}};
+  const Row rows[] = {
+      {"1", "p-", "none", 0, 0},    {"2", "-p", "none", 0, 0},    {"3", "pp", "none", 0, 0},
+      {"11", "c-", "srle", 0, 0},   {"12", "c-", "rle", 1, 1},    {"13", "c-", "rle", 2, 2},
+      {"14", "c-", "rle", 3, 3},    {"15", "c-", "rle", 4, 4},    {"16", "c-", "flagged", 1, 0},
+      {"17", "c-", "flagged", 2, 2}, {"22", "-c", "rle", 1, 1},   {"24", "-c", "rle", 3, 3},
+      {"32", "cp", "rle", 1, 1},    {"42", "pc", "rle", 1, 1},    {"52", "cc", "rle", 1, 1},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(kCompressionRowCount));
+  const auto planeOf = [](PlaneWrite write) {
+    return write == PlaneWrite::kPlain ? 'p' : write == PlaneWrite::kCoded ? 'c' : '-';
+  };
   for (const Row& row : rows) {
-    const CompressionCode* code = findCompressionCode(row.text);
+    const CompressionRow* code = findCompressionCode(row.text);
     ASSERT_NE(code, nullptr) << row.text;
-    EXPECT_EQ(code->flags, row.flags) << row.text;
+    EXPECT_EQ(std::string({planeOf(code->image), planeOf(code->alpha)}), row.planes) << row.text;
+    EXPECT_STREQ(code->coding, row.coding) << row.text;
+    EXPECT_EQ(code->countBytes, row.countBytes) << row.text;
+    EXPECT_EQ(code->recordCountBytes, row.recordCountBytes) << row.text;
   }
   for (const char* unknown : {"0", "4", "21", "99", "", "1 ", "SRLE"}) {
     EXPECT_EQ(findCompressionCode(unknown), nullptr) << unknown;

@@ -43,22 +43,38 @@ TEST(FormatRows, EveryOptionFindsItsOwnRowOnly) {
 
 TEST(CompressionCodes, TextsAreUniqueDecimalNumbers) {
   std::set<std::string> texts;
-  for (const CompressionCode& code : kCompressionCodes) {
+  for (const CompressionRow& code : kCompressionRows) {
     const std::string_view text = code.text;
     EXPECT_TRUE(texts.insert(code.text).second) << text;
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.front(), '0') << text;
     for (char c : text) EXPECT_TRUE(c >= '0' && c <= '9') << text;
     EXPECT_EQ(findCompressionCode(text), &code);
+    EXPECT_EQ(std::to_string(compressionCodeNumber(code)), text);
   }
   EXPECT_EQ(findCompressionCode("01"), nullptr);
   EXPECT_EQ(findCompressionCode("0"), nullptr);
 }
 
+TEST(CompressionCodes, FlagsNameTheRowAndCarryItsPlanes) {
+  /* checksumOf and the verifier take a code as its flags. */
+  for (int row = 0; row < kCompressionRowCount; ++row) {
+    const CompressionRow& code = kCompressionRows[row];
+    EXPECT_EQ(compressionRowOfFlags(code.flags), row) << code.text;
+    EXPECT_EQ((code.flags & kPlainImage) != 0, code.image == PlaneWrite::kPlain) << code.text;
+    EXPECT_EQ((code.flags & kRleImage) != 0, code.image == PlaneWrite::kCoded) << code.text;
+    EXPECT_EQ((code.flags & kPlainAlpha) != 0, code.alpha == PlaneWrite::kPlain) << code.text;
+    EXPECT_EQ((code.flags & kRleAlpha) != 0, code.alpha == PlaneWrite::kCoded) << code.text;
+  }
+  EXPECT_EQ(compressionRowOfFlags(0), -1);
+  EXPECT_EQ(compressionRowOfFlags(kCompressionRows[1].flags ^ kPlainImage), -1);
+  EXPECT_EQ(compressionRowOfFlags(uint32_t{kCompressionRowCount} << kFlagRowShift | kPlainImage), -1);
+}
+
 TEST(CompressionCodes, EveryAcceptedCodeIsARowOfTheTable) {
-  const uint32_t tableRows = (1u << kCompressionCodeCount) - 1;
+  const uint64_t tableRows = (uint64_t{1} << kCompressionRowCount) - 1;
   for (const FormatRow& row : kFormatRows) {
-    EXPECT_NE(row.acceptedCodes, 0) << row.option;
+    EXPECT_NE(row.acceptedCodes, 0u) << row.option;
     EXPECT_EQ(row.acceptedCodes & ~tableRows, 0u) << row.option;
     /* Whatever the format, its plain form is among the codes: 1, or 2 when it has no image plane. */
     const char* plain = row.group == kGroupColourOnly ? "2" : "1";
@@ -67,11 +83,38 @@ TEST(CompressionCodes, EveryAcceptedCodeIsARowOfTheTable) {
 }
 
 TEST(CompressionCodes, PairingNeedsARowOfTheTable) {
-  const CompressionCode copy = *findCompressionCode("1");
+  const CompressionRow copy = *findCompressionCode("1");
   EXPECT_FALSE(isPairingAccepted(kFormat565, copy));
   EXPECT_FALSE(isPairingAccepted(kFormatCount, *findCompressionCode("1")));
   EXPECT_FALSE(isPairingAccepted(kFormat565, *findCompressionCode("11")));
   EXPECT_TRUE(isPairingAccepted(kFormat888, *findCompressionCode("11")));
+}
+
+TEST(CompressionCodes, PaletteFormatsWriteEveryImageCodeAsSimpleRuns) {
+  const int srle = compressionCodeRow("11");
+  for (const char* text : {"11", "12", "13", "14", "15", "16", "17"}) {
+    for (int32_t format : {kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}) {
+      EXPECT_EQ(writtenCodeRow(kFormatRows[format], compressionCodeRow(text)), srle) << text;
+    }
+    EXPECT_EQ(writtenCodeRow(kFormatRows[kFormat888], compressionCodeRow(text)), compressionCodeRow(text)) << text;
+  }
+  EXPECT_EQ(writtenCodeRow(kFormatRows[kFormat32Pal16], compressionCodeRow("1")), compressionCodeRow("1"));
+}
+
+TEST(CompressionCodes, OutputPlanesCountTheA8PlaneAsAlpha) {
+  struct Case {
+    int32_t format;
+    bool image;
+    bool alpha;
+  };
+  for (const Case& c : {Case{kFormat565, true, false}, Case{kFormat8565, true, true}, Case{kFormat8, false, true},
+                        Case{kFormatA8, false, true}, Case{kFormatA4, true, false}, Case{kFormat32Pal2, true, false}}) {
+    const OutputPlanes planes = outputPlanesOf(kFormatRows[c.format]);
+    EXPECT_EQ(planes.image, c.image) << kFormatRows[c.format].name;
+    EXPECT_EQ(planes.alpha, c.alpha) << kFormatRows[c.format].name;
+  }
+  EXPECT_TRUE(coversPlanes(*findCompressionCode("22"), outputPlanesOf(kFormatRows[kFormatA8])));
+  EXPECT_FALSE(coversPlanes(*findCompressionCode("42"), outputPlanesOf(kFormatRows[kFormatA8])));
 }
 
 TEST(DialogOrder, LabelsReadAsTheDialogListsThem) {

@@ -41,7 +41,7 @@ uint32_t translucent(int x, int y) {
 }
 
 int32_t firstAcceptedCode(int32_t format) {
-  for (const CompressionCode& code : kCompressionCodes)
+  for (const CompressionRow& code : kCompressionRows)
     if (isPairingAccepted(format, code)) return std::stoi(code.text);
   return 0;
 }

@@ -213,7 +213,7 @@ TEST(Preview, FlaggedRunsDropTheirBit) {
   append(plane, 0x00FF0101, PrintUnit::kUnit32, PlaneLayout::kConverted);
   RgbaImage preview;
   std::string cause;
-  ASSERT_TRUE(makePreview(rgb888Pixel(plane), {0, kCompressionCodes[compressionCodeRow("16")].flags}, preview, cause))
+  ASSERT_TRUE(makePreview(rgb888Pixel(plane), {0, kCompressionRows[compressionCodeRow("16")].flags}, preview, cause))
       << cause;
   EXPECT_EQ(hexPixels(preview), "FE0101FF ");
   ASSERT_TRUE(makePreview(rgb888Pixel(plane), {}, preview, cause)) << cause;
@@ -244,7 +244,7 @@ TEST(Preview, RefusesWhatItCannotShow) {
   EXPECT_FALSE(makePreview(image, {}, preview, cause));
   EXPECT_NE(cause.find("alpha plane holds 0 bytes"), std::string::npos) << cause;
   image = rgb888Pixel(plane);
-  EXPECT_FALSE(makePreview(image, {0, kCompressionCodes[compressionCodeRow("17")].flags}, preview, cause));
+  EXPECT_FALSE(makePreview(image, {0, kCompressionRows[compressionCodeRow("17")].flags}, preview, cause));
   EXPECT_NE(cause.find("does not take compression code 17"), std::string::npos) << cause;
 }
 

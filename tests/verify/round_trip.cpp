@@ -105,7 +105,7 @@ Bytes sourceRgba(const Picture& picture) {
 
 Outputs write(const Conversion& conversion, uint32_t flags, int32_t byteOrder) {
   core::LayoutOptions layout;
-  for (const CompressionCode& code : kCompressionCodes) {
+  for (const CompressionRow& code : kCompressionRows) {
     if (code.flags == flags) layout.compression = &code;
   }
   layout.byteOrder = byteOrder;

@@ -56,11 +56,11 @@ TEST(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
           Options{1, packed ? 300 : 0, false, true, true}}) {
       for (const round_trip::Picture& picture : round_trip::pictures()) {
         const Conversion conversion = round_trip::convert(row.code, picture, options);
-        for (int codeRow = 0; codeRow < kCompressionCodeCount; ++codeRow) {
+        for (int codeRow = 0; codeRow < kCompressionRowCount; ++codeRow) {
           if (((row.acceptedCodes >> codeRow) & 1u) == 0) continue;
-          const uint32_t flags = kCompressionCodes[codeRow].flags;
+          const uint32_t flags = kCompressionRows[codeRow].flags;
           for (int32_t byteOrder : {0, 1}) {
-            const std::string what = std::string(row.name) + " code " + kCompressionCodes[codeRow].text +
+            const std::string what = std::string(row.name) + " code " + kCompressionRows[codeRow].text +
                                      " byte order " + std::to_string(byteOrder) + " " + picture.name + " align " +
                                      std::to_string(options.strideAlign) + " width " +
                                      std::to_string(options.forcedWidth);
@@ -110,7 +110,7 @@ TEST(RoundTrip, PlainArraysPreviewLikeThePlanes) {
     std::string cause;
     ASSERT_TRUE(makePreview(planes, {}, expected, cause)) << row.name << ": " << cause;
     const bool alpha = row.alphaBuffer;
-    const uint32_t flags = kCompressionCodes[compressionCodeRow(alpha ? (row.group == kGroupColourOnly ? "2" : "3")
+    const uint32_t flags = kCompressionRows[compressionCodeRow(alpha ? (row.group == kGroupColourOnly ? "2" : "3")
                                                                       : "1")].flags;
     for (int32_t byteOrder : {0, 1}) {
       const Outputs outputs = round_trip::write(conversion, flags, byteOrder);

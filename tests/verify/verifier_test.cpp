@@ -19,7 +19,7 @@ using round_trip::Outputs;
 
 class Verification : public ::testing::Test {
  protected:
-  static uint32_t flagsOf(const char* code) { return kCompressionCodes[compressionCodeRow(code)].flags; }
+  static uint32_t flagsOf(const char* code) { return kCompressionRows[compressionCodeRow(code)].flags; }
   /* The small picture converted to `format` and written with `code`. */
   void make(int32_t format, const char* code, int32_t byteOrder) {
     conversion = round_trip::convert(format, round_trip::pictures()[0]);
