@@ -70,7 +70,7 @@ TextOut::~TextOut() {
 void TextOut::drain() {
   if (used_ == 0) return;
   if (tee_ != nullptr) tee_->take({buffer_, used_});
-  if (!failed_ && (stream_ == nullptr || std::fwrite(buffer_, 1, used_, stream_) != used_)) {
+  if (!failed_ && stream_ != nullptr && std::fwrite(buffer_, 1, used_, stream_) != used_) {
     failed_ = true;
   }
   used_ = 0;

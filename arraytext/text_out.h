@@ -3,7 +3,8 @@
    one 8-byte copy instead of a stdio format call. In binary mode an item is
    the byte itself and all other text is dropped, so the same array writers
    produce the raw data file. The stream stays owned by the caller; the first
-   write error sticks and is reported by flush(). A tee, when given, is
+   write error sticks and is reported by flush(). Without a stream (null) the
+   output goes only to the tee, if any: the writers' sizes without a file. A tee, when given, is
    handed every piece of the output just before it is written, in order
    (the caller owns it; it must outlive the TextOut). */
 #pragma once

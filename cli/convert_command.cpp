@@ -72,14 +72,14 @@ RgbaImage thumbnailOf(const RgbaImage& image) {
 
 /* The preview's PNG in the preview tree, and the report's thumbnails;
    false with cause. */
-bool keepPreview(const InputFile& file, const ConvertOptions& options, const FilePreview& preview,
+bool keepPreview(const InputFile& file, const ConvertOptions& options, const core::Preview& preview,
                  OutputTree& previews, FileRecord& record, std::string& cause) {
   record.maxError = preview.error.maxDifference;
   record.psnr = preview.error.psnr;
   if (!options.previewDirectory.empty()) {
     record.previewName = file.stem + ".png";
     std::vector<uint8_t> png;
-    if (!encodePng(preview.preview.pixels, preview.preview.width, preview.preview.height, png, cause)) return false;
+    if (!encodePng(preview.display.pixels, preview.display.width, preview.display.height, png, cause)) return false;
     OutputSet shown(previews);
     uint64_t bytes = 0;
     if (!shown.writeWhole(record.previewName, png) || !shown.commit(bytes)) {
@@ -88,8 +88,8 @@ bool keepPreview(const InputFile& file, const ConvertOptions& options, const Fil
     }
   }
   if (!options.reportFile.empty()) {
-    const RgbaImage source = thumbnailOf(preview.source);
-    const RgbaImage shown = thumbnailOf(preview.preview);
+    const RgbaImage source = thumbnailOf(preview.reference);
+    const RgbaImage shown = thumbnailOf(preview.display);
     record.thumbnailWidth = source.width;
     record.thumbnailHeight = source.height;
     if (!encodePng(source.pixels, source.width, source.height, record.sourcePng, cause) ||

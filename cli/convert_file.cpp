@@ -47,14 +47,6 @@ class FirstCause : public core::Reporter {
   std::string text_;
 };
 
-/* A stream that takes every byte and keeps none: the sizes of a layout
-   without its text. */
-FilePtr openDiscardingStream() {
-  cookie_io_functions_t io{};
-  io.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
-  return FilePtr(fopencookie(nullptr, "w", io));
-}
-
 core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core::ConvertOptions core;
   core.format = options.format;
@@ -90,35 +82,11 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
   return layout;
 }
 
-/* The header of a C output: include guard, the type header, the section
-   macro when used, and the declarations of the arrays written and of the
-   record. */
-std::string headerText(const InputFile& file, const ConvertOptions& options, const core::LayoutOptions& layout,
-                       const core::LayoutFacts& facts) {
-  const std::string guard = "PIXORANT_" + file.symbol + "_H";
-  std::string text = "/* " + core::commentSafeName(file.relative, layout.style.portableComments) +
-                     " converted by Pixorant (" + kFormatRows[options.format].name + "). */\n#ifndef " + guard +
-                     "\n#define " + guard + "\n\n#include \"pixorant_image.h\"\n\n";
-  if (!options.section.empty()) {
-    text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
-  }
-  const auto declare = [&](const std::string& name, int32_t size) {
-    if (size > 0) text += "extern const uint8_t " + name + "[" + std::to_string(size) + "];\n";
-  };
-  declare(layout.imageName, facts.imageDataSize);
-  declare(layout.alphaName, facts.alphaDataSize);
-  text += "extern const T_IMAGE_INF " + layout.recordName + ";\n\n#endif\n";
-  return text;
-}
-
 /* The bytes of the arrays a code gives, 0 when it cannot carry the image. */
 uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
   layout.compression = &kCompressionRows[codeRow];
   core::LayoutFacts facts;
-  FilePtr discard = openDiscardingStream();
-  if (!discard || core::checkRecordFields(planes, layout, report) != 0) return 0;
-  TextOut out(discard.get(), TextOut::Mode::kBinary);
-  if (core::writeRawData(planes, layout, facts, out, report) != 0) return 0;
+  if (core::measureLayout(planes, layout, facts, report) != 0) return 0;
   return static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
 }
 
@@ -165,7 +133,7 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
     if (!cause.empty()) return kResultRefused;
   }
   if (options.kind == OutputKind::kC) {
-    const std::string header = headerText(file, options, layout, facts);
+    const std::string header = core::cHeaderText(planes, layout, facts, "PIXORANT_" + file.symbol + "_H");
     return writeBytes(outputs, names[1], header.data(), header.size()) ? 0 : writeFailed();
   }
   std::vector<uint8_t> record;
@@ -254,7 +222,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     layout.compression = &kCompressionRows[chosen];
   }
   if (checks.preview) {
-    FilePreview preview;
+    core::Preview preview;
     if (!previewOf(image, planes, layout, options, preview, converted.cause)) {
       converted.result = kResultRefused;
       return converted;

@@ -39,7 +39,7 @@ struct ConvertedFile {
   uint32_t checksum = 0;   /* the record's checksum */
   int32_t width = 0;       /* picture pixels */
   int32_t height = 0;
-  std::optional<FilePreview> preview;
+  std::optional<core::Preview> preview;
 };
 
 /* A file of kind c whose symbol is longer than this fails before it is

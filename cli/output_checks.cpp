@@ -31,31 +31,12 @@ std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const 
 }
 
 bool previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
-               const ConvertOptions& options, FilePreview& result, std::string& cause) {
-  const PreviewOptions preview{options.previewColour, layout.compression->flags};
-  if (!makePreview(convertedImageOf(planes, options), preview, result.preview, cause)) {
-    cause = "preview: " + cause;
-    return false;
-  }
-  const bool alphaOnly = kFormatRows[options.format].group == kGroupPacked;
-  std::vector<uint8_t> pixels;
-  const int read = alphaOnly ? core::sourceCoverage(image, pixels) : core::sourceRgba(image, pixels);
-  if (read != 0) {
-    cause = "preview: the source pixels cannot be read";
-    return false;
-  }
-  if (alphaOnly) {
-    result.source = drawCoverage(pixels, planes.width, planes.height, options.previewColour);
-  } else {
-    result.source = RgbaImage{planes.width, planes.height, std::move(pixels)};
-  }
-  const std::optional<PreviewError> error = measureError(result.preview, result.source);
-  if (!error) {
-    cause = "preview: the preview and the source differ in size";
-    return false;
-  }
-  result.error = *error;
-  return true;
+               const ConvertOptions& options, core::Preview& result, std::string& cause) {
+  const core::PreviewRequest request{options.lsbBitOrder, options.colour, options.previewColour,
+                                     layout.compression->flags};
+  if (core::previewOf(image, planes, request, result, cause)) return true;
+  cause = "preview: " + cause;
+  return false;
 }
 
 }  // namespace cli

@@ -1,7 +1,8 @@
 /* What a convert run checks and shows of one converted file, on the verify
    library: the array output as written, decoded again and compared with the
    planes it was made from (watchWritten, verifyWritten), and the planes as the display
-   shows them with their error against the source (previewOf). The caller
+   shows them with their error against the source (previewOf, the core's with
+   the run's options). The caller
    owns the Verifier (one per thread: it keeps its buffers) and every image;
    nothing here prints. */
 #pragma once
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "conversion_preview.h"
 #include "convert.h"
 #include "convert_options.h"
 #include "preview.h"
@@ -26,16 +28,10 @@ TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
                           const core::LayoutFacts& facts, const ConvertOptions& options);
 
-struct FilePreview {
-  RgbaImage preview;   /* what the display shows */
-  RgbaImage source;    /* what it is compared with: the source, or for the alpha-only
-                          formats the source's coverage drawn alike */
-  PreviewError error{};
-};
-
 /* The preview of planes converted from image with the layout's compression
-   (flagged runs drop their bit here too); false with cause. */
+   (flagged runs drop their bit here too), through core::previewOf; false
+   with cause. */
 bool previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
-               const ConvertOptions& options, FilePreview& result, std::string& cause);
+               const ConvertOptions& options, core::Preview& result, std::string& cause);
 
 }  // namespace cli

@@ -647,4 +647,29 @@ int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts&
   return writeArrays(job, *code, out);
 }
 
+std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                        std::string_view guard) {
+  const FormatRow* format = formatInfo(planes.geometry.format);
+  std::string text = "/* " + commentSafeName(layout.displayName, layout.style.portableComments) +
+                     " converted by Pixorant (" + (format != nullptr ? format->name : "?") + "). */\n#ifndef ";
+  text.append(guard).append("\n#define ").append(guard).append("\n\n#include \"pixorant_image.h\"\n\n");
+  if (!layout.style.arrayAttribute.empty()) {
+    text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
+  }
+  const auto declare = [&](const std::string& name, int32_t size) {
+    if (size > 0) text += "extern const uint8_t " + name + "[" + std::to_string(size) + "];\n";
+  };
+  declare(layout.imageName, facts.imageDataSize);
+  declare(layout.alphaName, facts.alphaDataSize);
+  text += "extern const T_IMAGE_INF " + layout.recordName + ";\n\n#endif\n";
+  return text;
+}
+
+int measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, Reporter& report) {
+  const int checked = checkRecordFields(planes, layout, report);
+  if (checked != kResultOk) return checked;
+  TextOut counted(nullptr, TextOut::Mode::kBinary);
+  return writeRawData(planes, layout, facts, counted, report);
+}
+
 }  // namespace core

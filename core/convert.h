@@ -213,12 +213,23 @@ uint32_t checksumOf(const Planes& planes, uint32_t compressionFlags);
    bytes. facts.checksum must be set (checksumOf) before. */
 int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
                  TextOut& out, Reporter& report);
+/* The header of a C source (as pixorant convert writes it beside the one
+   writeCSource gives with the same layout): a comment naming the input and
+   the format, the include guard, pixorant_image.h, the section macro when
+   the arrays carry one (style.arrayAttribute), and the declarations of the
+   arrays written and of the record. */
+std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                        std::string_view guard);
 /* The declaration the batch header carries for the record. */
 std::string recordDeclaration(const LayoutOptions& layout);
 /* The arrays' bytes exactly as the C text would list them, into a binary
    TextOut. */
 int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
                  TextOut& out, Reporter& report);
+/* What writeRawData would write, without writing it: the facts (array
+   sizes, count bytes, ratio) of the layout. Results as writeRawData's,
+   after checkRecordFields. */
+int measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, Reporter& report);
 /* The information record, 40 or 24 bytes in the byte order. */
 int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
                 std::vector<uint8_t>& record, Reporter& report);

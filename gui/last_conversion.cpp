@@ -2,8 +2,8 @@
    verify/. */
 #include "last_conversion.h"
 
+#include "conversion_preview.h"
 #include "format_table.h"
-#include "planes_view.h"
 
 #include <optional>
 #include <string>
@@ -37,10 +37,6 @@ bool convertInput(const std::string& path, const InputFormat& input, const core:
   return result == 0;
 }
 
-ConvertedImage viewOf(const core::Planes& planes, const core::ConvertOptions& options, uint32_t colour) {
-  return core::convertedView(planes, options.littleBitOrder, colour);
-}
-
 bool previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview, std::string& cause) {
   const InputFormat* input = findBatchInput(choices.inputKind);
   if (input == nullptr) {
@@ -50,38 +46,17 @@ bool previewInput(const std::string& path, const RunChoices& choices, ImagePrevi
   core::Image image;
   core::Planes planes;
   if (!convertInput(path, *input, choices.options, image, planes, cause)) return false;
-  PreviewOptions options;
   const CompressionRow* code = findCompressionCode(std::to_string(choices.compressionCode));
-  options.flags = code != nullptr ? code->flags : 0;
-  if (!makePreview(viewOf(planes, choices.options, choices.colour), options, preview.display, cause)) return false;
-  std::vector<uint8_t> pixels;
-  if (core::sourceRgba(image, pixels) != 0) {
-    cause = "the source has " + std::to_string(image.info.bitCount) + " bits per pixel";
-    return false;
-  }
-  preview.source = {image.info.width, image.info.height, std::move(pixels)};
-
-  /* The alpha-only formats narrow the source's 8-bit coverage (alpha or
-     luminance, the converter's rule); that coverage drawn as the preview
-     draws it is what they are measured against. */
-  RgbaImage coverage;
-  const bool alphaOnly = formatInfo(choices.options.format)->group == kGroupPacked;
-  if (alphaOnly) {
-    std::vector<uint8_t> values;
-    if (core::sourceCoverage(image, values) != 0) {
-      cause = "the source's coverage cannot be read";
-      return false;
-    }
-    coverage = drawCoverage(values, planes.width, planes.height, options.colour);
-  }
-  const std::optional<PreviewError> error = measureError(preview.display, alphaOnly ? coverage : preview.source);
-  if (!error) {
-    cause = "the preview and the source differ in size";
-    return false;
-  }
+  /* The alpha-only formats are drawn in black over white. */
+  const core::PreviewRequest request{choices.options.littleBitOrder, choices.colour, 0x000000,
+                                     code != nullptr ? code->flags : 0};
+  core::Preview shown;
+  if (!core::previewOf(image, planes, request, shown, cause)) return false;
   preview.path = path;
   preview.format = choices.options.format;
-  preview.error = *error;
+  preview.source = std::move(shown.source);
+  preview.display = std::move(shown.display);
+  preview.error = shown.error;
   return true;
 }
 

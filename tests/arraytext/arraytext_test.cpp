@@ -296,9 +296,21 @@ TEST(TextOutWriter, FirstWriteErrorSticks) {
   }
   std::fclose(full);
 
-  TextOut detached(nullptr, TextOut::Mode::kBinary);
+}
+
+/* Without a stream the output only goes to the tee: the sizes of a layout
+   without a file. */
+TEST(TextOutWriter, WithoutAStreamOnlyTheTeeSeesTheOutput) {
+  struct Collect final : TextTee {
+    std::string seen;
+    void take(std::string_view piece) override { seen += piece; }
+  } tee;
+  TextOut detached(nullptr, TextOut::Mode::kBinary, &tee);
   detached.item(0x01);
-  EXPECT_FALSE(detached.flush());
+  detached.item(0xFE);
+  EXPECT_TRUE(detached.flush());
+  EXPECT_FALSE(detached.failed());
+  EXPECT_EQ(tee.seen, std::string("\x01\xFE", 2));
 }
 
 }  // namespace

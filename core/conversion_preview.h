@@ -1,0 +1,38 @@
+/* What the display shows of a conversion and how far it is from the
+   source, for every front end that previews (convert's --preview, --report
+   and --manifest; the dialog's preview window): the planes decoded again
+   by verify/ (makePreview), the source as it is, and for the alpha-only
+   formats the source's coverage drawn as the preview draws it, which is
+   what they are measured against. The caller keeps the image and planes;
+   the preview owns its pixels. Nothing prints. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert.h"
+#include "preview.h"
+
+namespace core {
+
+struct PreviewRequest {
+  bool littleBitOrder = false;    /* the run's packed-plane bit order */
+  uint32_t recordColour = 0;      /* the record's colour: RGB565 for "-8", 0xRRGGBB for "-888_C" */
+  uint32_t drawColour = 0;        /* 0xRRGGBB the alpha-only formats are drawn in, over white */
+  uint32_t compressionFlags = 0;  /* the code's flags: what flagged runs leave out is left out here */
+};
+
+struct Preview {
+  RgbaImage display;    /* what the display shows */
+  RgbaImage source;     /* the decoded input as it is */
+  RgbaImage reference;  /* what display is measured against: source, or its coverage drawn alike */
+  PreviewError error{};
+};
+
+/* The preview of planes converted from image (whose raster is still held);
+   false with cause (the planes cannot be shown, the source holds no 24- or
+   32-bit pixels, sizes differ). */
+bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& request, Preview& preview,
+               std::string& cause);
+
+}  // namespace core
