@@ -84,7 +84,7 @@ bool writePictures(const std::string& bmpPath, const std::string& pngPath, uint3
     }
   }
   std::string cause;
-  return saveBmpFile(dib, bmpPath.c_str()) == 0 && writePngFile(pngPath, rgba, kWidth, kHeight, cause);
+  return saveBmpFile(dib, bmpPath.c_str()).ok() && writePngFile(pngPath, rgba, kWidth, kHeight, cause);
 }
 
 struct Case {
@@ -152,21 +152,13 @@ void readWhole(const std::string& path, Bytes& bytes) {
   std::fclose(file);
 }
 
-// The core's notices and causes, counted.
-struct CountingReporter : core::Reporter {
-  int reports = 0;
-  void notice(core::Notice, int) override { ++reports; }
-  void cause(const char*, const char*) override { ++reports; }
-};
-
 // The planes as the core converts the BMP.
 bool convertPlanes(const std::string& bmpPath, const Case& c, Workload& w) {
   core::ConvertOptions options;
   options.format = findFormatOption(c.option);
-  CountingReporter report;
   core::Image image;
-  if (core::decodeFile(bmpPath.c_str(), *findInputFormat("BMP"), options, image, report) != 0 ||
-      core::convertImage(image, options, w.planes, report) != 0) {
+  if (!core::decodeFile(bmpPath.c_str(), *findInputFormat("BMP"), options, image).ok() ||
+      !core::convertImage(image, options, w.planes).ok()) {
     return false;
   }
   w.view = {};

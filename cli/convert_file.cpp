@@ -8,44 +8,11 @@
 
 #include "convert.h"
 #include "format_table.h"
-#include "result_text.h"
+#include "result_texts.h"
 #include "simple_rle.h"
 
 namespace cli {
 namespace {
-
-/* A result code's words; a number only for a code messages.h does not
-   define. */
-std::string wordsOf(int code) {
-  const char* words = resultText(code);
-  return words != nullptr ? words : "conversion failed (result " + std::to_string(code) + ")";
-}
-
-/* The first cause the core tells, as the user reads it. */
-class FirstCause : public core::Reporter {
- public:
-  void cause(const char*, const char* text) override {
-    if (text_.empty()) text_ = text;
-  }
-  void notice(core::Notice notice, int value) override {
-    if (text_.empty()) text_ = noticeText(notice, value);
-  }
-  std::string text(int result) const { return text_.empty() ? wordsOf(result) : text_; }
-
- private:
-  static std::string noticeText(core::Notice notice, int value) {
-    switch (notice) {
-      case core::Notice::kMessage: return wordsOf(value);
-      case core::Notice::kCannotReadImage: return "not a BMP image this converter reads";
-      case core::Notice::kNotSameBitCount: return "a palette format needs a BMP with a palette of its size";
-      case core::Notice::kShortInfoHeader:
-        return "BMP information header of " + std::to_string(value) + " bytes; at least 40 needed";
-      case core::Notice::kColourDepth: return std::to_string(value) + " bits per pixel are not converted";
-    }
-    return "conversion failed";
-  }
-  std::string text_;
-};
 
 core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core::ConvertOptions core;
@@ -83,10 +50,10 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
 }
 
 /* The bytes of the arrays a code gives, 0 when it cannot carry the image. */
-uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow, core::Reporter& report) {
+uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int codeRow) {
   layout.compression = &kCompressionRows[codeRow];
   core::LayoutFacts facts;
-  if (core::measureLayout(planes, layout, facts, report) != 0) return 0;
+  if (!core::measureLayout(planes, layout, facts).ok()) return 0;
   return static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
 }
 
@@ -100,22 +67,22 @@ bool writeBytes(OutputSet& outputs, const std::string& name, const void* data, s
    output verified when a verifier is given. Returns the core's result, 1027
    with cause for an output that cannot be written, or 1 with cause for a
    verification failure. */
-int writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
-                const core::Planes& planes, const core::LayoutOptions& layout, Verifier* verifier,
-                OutputSet& outputs, core::LayoutFacts& facts, core::Reporter& report, std::string& cause) {
+Result writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
+                   const core::Planes& planes, const core::LayoutOptions& layout, Verifier* verifier,
+                   OutputSet& outputs, core::LayoutFacts& facts) {
   const std::vector<std::string> names = outputNames(file.stem, options.kind);
   const auto writeFailed = [&]() {
-    cause = outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause();
-    return kResultFileError;
+    return failure(kResultFileError, file.path,
+                   outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause());
   };
   if (options.kind == OutputKind::kBmp) {
     std::vector<uint8_t> bitmap;
-    const int result = core::previewBitmap(image, planes, layout, bitmap, report);
-    if (result != 0) return result;
-    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size()) ? 0 : writeFailed();
+    Result result = core::previewBitmap(image, planes, layout, bitmap);
+    if (!result.ok()) return result;
+    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size()) ? Result{} : writeFailed();
   }
-  int result = core::checkRecordFields(planes, layout, report);
-  if (result != 0) return result;
+  Result result = core::checkRecordFields(planes, layout);
+  if (!result.ok()) return result;
   facts.checksum = core::checksumOf(planes, layout.compression->flags);
   FILE* stream = outputs.open(names[0]);
   if (stream == nullptr) return writeFailed();
@@ -123,23 +90,23 @@ int writeLayout(const InputFile& file, const ConvertOptions& options, const core
     /* The verifier reads the output as it is written. */
     TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary,
                 verifier != nullptr ? &watchWritten(*verifier, planes, layout, options) : nullptr);
-    result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out, report)
-                                            : core::writeRawData(planes, layout, facts, out, report);
-    if (!out.flush() && result == 0) return writeFailed();
+    result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out)
+                                            : core::writeRawData(planes, layout, facts, out);
+    if (!out.flush() && result.ok()) return writeFailed();
   }
-  if (result != 0) return result;
+  if (!result.ok()) return result;
   if (verifier != nullptr) {
-    cause = verifyWritten(*verifier, planes, layout, facts, options);
-    if (!cause.empty()) return kResultRefused;
+    const std::string mismatch = verifyWritten(*verifier, planes, layout, facts, options);
+    if (!mismatch.empty()) return failure(kResultRefused, file.path, mismatch);
   }
   if (options.kind == OutputKind::kC) {
     const std::string header = core::cHeaderText(planes, layout, facts, "PIXORANT_" + file.symbol + "_H");
-    return writeBytes(outputs, names[1], header.data(), header.size()) ? 0 : writeFailed();
+    return writeBytes(outputs, names[1], header.data(), header.size()) ? Result{} : writeFailed();
   }
   std::vector<uint8_t> record;
-  result = core::recordBytes(planes, layout, facts, record, report);
-  if (result != 0) return result;
-  return writeBytes(outputs, names[1], record.data(), record.size()) ? 0 : writeFailed();
+  result = core::recordBytes(planes, layout, facts, record);
+  if (!result.ok()) return result;
+  return writeBytes(outputs, names[1], record.data(), record.size()) ? Result{} : writeFailed();
 }
 
 }  // namespace
@@ -164,21 +131,20 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     converted.result = kResultRefused;
     return converted;
   }
-  FirstCause report;
   const core::ConvertOptions convert = convertOptions(options);
   core::Image image;
   core::Planes planes;
-  converted.result = core::decodeFile(file.path.c_str(), *file.format, convert, image, report);
-  if (converted.result == kMsgWidthTooBig) {
+  Result result = core::decodeFile(file.path.c_str(), *file.format, convert, image);
+  if (result.code == kMsgWidthTooBig) {
     /* The core returns the code alone; the header's width is read by then. */
     const std::string width = std::to_string(image.info.width);
-    report.cause(file.path.c_str(), ("--width " + std::to_string(options.width) + " is less than the image width " +
-                                     width + ": give at least " + width + ", or no --width")
-                                        .c_str());
+    result.because(file.path, "--width " + std::to_string(options.width) + " is less than the image width " + width +
+                                  ": give at least " + width + ", or no --width");
   }
-  if (converted.result == 0) converted.result = core::convertImage(image, convert, planes, report);
-  if (converted.result != 0) {
-    converted.cause = report.text(converted.result);
+  if (result.ok()) result = core::convertImage(image, convert, planes);
+  if (!result.ok()) {
+    converted.result = result.code;
+    converted.cause = wordsOf(result);
     return converted;
   }
   /* Only a preview reads the source pixels again: without one they go
@@ -192,8 +158,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     uint64_t fewest = 0;
     chosen = -1;
     for (int codeRow : options.codeRows) {
-      FirstCause ignored;
-      const uint64_t bytes = arrayBytes(planes, layout, codeRow, ignored);
+      const uint64_t bytes = arrayBytes(planes, layout, codeRow);
       if (bytes != 0 && (chosen < 0 || bytes < fewest)) {
         chosen = codeRow;
         fewest = bytes;
@@ -203,10 +168,10 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   }
   layout.compression = &kCompressionRows[chosen];
   core::LayoutFacts facts;
-  converted.result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts, report,
-                                 converted.cause);
-  if (converted.result != 0) {
-    if (converted.cause.empty()) converted.cause = report.text(converted.result);
+  result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts);
+  if (!result.ok()) {
+    converted.result = result.code;
+    converted.cause = wordsOf(result);
     return converted;
   }
   converted.codeRow = chosen;
@@ -215,9 +180,8 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   converted.height = planes.height;
   converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
   if (checks.sizes || options.kind == OutputKind::kBmp) {
-    FirstCause ignored;
     const int plainRow = chooseCodes(options.format, kNoCompression, 0).rows.front();
-    converted.plainBytes = arrayBytes(planes, layout, plainRow, ignored);
+    converted.plainBytes = arrayBytes(planes, layout, plainRow);
     if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
     layout.compression = &kCompressionRows[chosen];
   }

@@ -29,20 +29,20 @@ void swapInfoRecord(uint8_t* record) {
 
 }  // namespace
 
-int checkRecordFields(const Planes& planes, const LayoutOptions& layout, Reporter& report) {
+Result checkRecordFields(const Planes& planes, const LayoutOptions& layout) {
   if (static_cast<uint32_t>(planes.geometry.outputWidth) > 0xFFFF ||
       static_cast<uint32_t>(planes.height) > 0xFFFF ||
       static_cast<uint32_t>(planes.geometry.format) > 0xFF) {
-    report.cause(layout.displayName.c_str(),
-                 "width, height or format too large for the information record");
-    return kResultRefused;
+    return failure(kResultRefused, layout.displayName,
+                   "width, height or format too large for the information record");
   }
-  return kResultOk;
+  return {};
 }
 
-int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
-                std::vector<uint8_t>& record, Reporter& report) {
-  if (checkRecordFields(planes, layout, report) != kResultOk) return kResultRefused;
+Result recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                   std::vector<uint8_t>& record) {
+  Result checked = checkRecordFields(planes, layout);
+  if (!checked.ok()) return checked;
   record.assign(kInfoRecordBytes, 0);
   uint32_t attributes = 1;
   if (planes.alphaUsed) attributes |= 2;
@@ -62,15 +62,14 @@ int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutF
   bytes::put32(at + 36, facts.checksum);
   if (layout.byteOrder == 0) swapInfoRecord(at);
   record.resize(layout.longRecord ? kInfoRecordBytes : kShortInfoRecordBytes);
-  return kResultOk;
+  return {};
 }
 
-int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
-                  std::vector<uint8_t>& bitmap, Reporter& report) {
+Result previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
+                     std::vector<uint8_t>& bitmap) {
   const FormatRow* info = formatInfo(planes.geometry.format);
   if (info == nullptr || info->group != kGroup16Bit) {
-    report.cause(layout.displayName.c_str(), "the converted bitmap shows 16-bit formats only");
-    return kResultRefused;
+    return failure(kResultRefused, layout.displayName, "the converted bitmap shows 16-bit formats only");
   }
   const int64_t width = planes.width;
   const int64_t height = planes.height;
@@ -82,8 +81,7 @@ int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions&
       imageBytes + pixelOffset > UINT32_MAX ||
       static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height) >
           static_cast<uint64_t>(std::max<int32_t>(planes.imageSize, 0))) {
-    report.cause(layout.displayName.c_str(), "the converted image does not fit a 16-bit bitmap");
-    return kResultRefused;
+    return failure(kResultRefused, layout.displayName, "the converted image does not fit a 16-bit bitmap");
   }
   const size_t padding = static_cast<size_t>((4 - (width * 2) % 4) % 4);
   const size_t rowOut = static_cast<size_t>(width * 2) + padding;
@@ -99,7 +97,7 @@ int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions&
   for (int64_t row = height - 1; row >= 0; --row, to += rowOut) {
     std::memcpy(to, planes.image.get() + row * rowBytes, static_cast<size_t>(width * 2));
   }
-  return kResultOk;
+  return {};
 }
 
 }  // namespace core

@@ -103,7 +103,7 @@ bool fitsBuffer(int64_t size, int64_t available) {
 }
 
 int refuse(const Layout& job, const char* cause) {
-  job.report.cause(job.options.displayName.c_str(), cause);
+  job.told.because(job.options.displayName, cause);
   return kResultRefused;
 }
 
@@ -195,7 +195,7 @@ int encodePlane(Layout& job, uint32_t sampleBytes, uint32_t countBytes, const ui
   if (!bytes::fitsUint32(capacity)) return refuse(job, "the encoded plane would exceed 4 GiB");
   encoded.reset(new (std::nothrow) uint8_t[capacity == 0 ? 1 : capacity]);
   if (encoded == nullptr) {
-    job.report.notice(Notice::kMessage, kMsgAllocationFailed);
+    job.told.tell(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
   streamLength = Vantrel_Encode(data, length, lineWidth, encoded.get(), static_cast<uint32_t>(capacity),
@@ -626,25 +626,23 @@ size_t longestRecordName(const LayoutOptions& layout) {
   return kDeclarationCapacity - 1 - (recordDeclaration(layout).size() - layout.recordName.size());
 }
 
-int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
-                 TextOut& out, Reporter& report) {
-  CauseCapture capture(report);
-  Layout job{planes, layout, facts, report};
+Result writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, TextOut& out) {
+  Result told;
+  Layout job{planes, layout, facts, told};
   const CompressionRow* code = layoutCode(job);
-  if (code == nullptr) return kResultRefused;
+  if (code == nullptr) return told.with(kResultRefused);
   writeSourcePreamble(job, out);
   int result = writeArrays(job, *code, out);
   if (result == kResultOk) result = writeInfoRecord(job, *code, out);
-  return result;
+  return told.with(result);
 }
 
-int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
-                 TextOut& out, Reporter& report) {
-  CauseCapture capture(report);
-  Layout job{planes, layout, facts, report};
+Result writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, TextOut& out) {
+  Result told;
+  Layout job{planes, layout, facts, told};
   const CompressionRow* code = layoutCode(job);
-  if (code == nullptr) return kResultRefused;
-  return writeArrays(job, *code, out);
+  if (code == nullptr) return told.with(kResultRefused);
+  return told.with(writeArrays(job, *code, out));
 }
 
 std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
@@ -665,11 +663,11 @@ std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const
   return text;
 }
 
-int measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, Reporter& report) {
-  const int checked = checkRecordFields(planes, layout, report);
-  if (checked != kResultOk) return checked;
+Result measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts) {
+  Result checked = checkRecordFields(planes, layout);
+  if (!checked.ok()) return checked;
   TextOut counted(nullptr, TextOut::Mode::kBinary);
-  return writeRawData(planes, layout, facts, counted, report);
+  return writeRawData(planes, layout, facts, counted);
 }
 
 }  // namespace core

@@ -3,7 +3,7 @@
    into the TextOut (in binary mode only the array bytes), adds what it
    printed to the facts and returns 0, 1 (a plane the planes cannot supply, a
    size over 32 bits, an empty coded plane, a code the format does not
-   accept or that does not code that plane; cause reported), 518, or for
+   accept or that does not code that plane; its cause in job.told), 518, or for
    the record 1041/1045 when its batch declaration would exceed 255 bytes.
    A code is a row of kCompressionRows (format/compression_table.h). */
 #pragma once
@@ -14,12 +14,13 @@
 
 namespace core {
 
-/* What one layout call reads and fills; all four belong to the caller. */
+/* What one layout call reads and fills; all four belong to the caller.
+   told collects the notices and the cause of a failure the writers find. */
 struct Layout {
   const Planes& planes;
   const LayoutOptions& options;
   LayoutFacts& facts;
-  Reporter& report;
+  Result& told;
 };
 
 /* The include line and the comment lines naming the input and its size. */

@@ -16,7 +16,7 @@ bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& r
   const ConvertedImage view = convertedView(planes, request.littleBitOrder, request.recordColour);
   if (!makePreview(view, options, preview.display, cause)) return false;
   std::vector<uint8_t> pixels;
-  if (sourceRgba(image, pixels) != 0) {
+  if (!sourceRgba(image, pixels).ok()) {
     cause = "the source has " + std::to_string(image.raster.bitsPerPixel) + " bits per pixel";
     return false;
   }
@@ -27,7 +27,7 @@ bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& r
   const FormatRow* format = formatInfo(planes.geometry.format);
   if (format != nullptr && format->group == kGroupPacked) {
     std::vector<uint8_t> values;
-    if (sourceCoverage(image, values) != 0) {
+    if (!sourceCoverage(image, values).ok()) {
       cause = "the source's coverage cannot be read";
       return false;
     }

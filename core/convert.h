@@ -11,15 +11,14 @@
    write*   the planes laid out into the caller's sink: a TextOut (C text, or
             in binary mode the raw bytes the C arrays list) or a byte vector.
 
-   Every function returns a result code of imageio/messages.h (0 success)
-   and tells its caller what went wrong through the Reporter it is handed:
-   notices the batch front end shows on stdout, and causes for stderr. No
-   function prints, touches the current directory or reads a process-wide
-   value: the run-length counts of coded arrays take the layout's byteOrder,
-   as every other unit does, so threads lay out at once. Causes the image
-   readers find below the core reach the same Reporter (a CauseCapture for
-   the duration of the call). Images and planes own their buffers; the
-   caller owns the Reporter and every sink. */
+   Every function returns a Result (imageio/messages.h): the code (0
+   success), the cause of a failure and the file it is about, and the
+   notices the batch front end shows on stdout, in the order told; the
+   image readers' causes come back the same way. No function prints,
+   touches the current directory or reads a process-wide value: the
+   run-length counts of coded arrays take the layout's byteOrder, as every
+   other unit does, so threads lay out at once. Images and planes own their
+   buffers; the caller owns every sink. */
 #pragma once
 
 #include <cstddef>
@@ -36,25 +35,15 @@
 #include "png_reader.h"
 #include "raster.h"
 #include "raster_image.h"
+#include "result_texts.h"
 #include "simple_rle.h"
 #include "source_header.h"
 #include "text_out.h"
 
 namespace core {
 
-/* What the core reports besides its result. */
-enum class Notice {
-  kMessage,          /* value: a code 512..529 that has a message text */
-  kCannotReadImage,  /* a BMP input fails the reader's checks */
-  kNotSameBitCount,  /* a palette format's input has another palette size */
-  kShortInfoHeader,  /* value: biSize of an information header under 40 bytes */
-  kColourDepth,      /* value: bit count of a BMP the converters do not take */
-};
-
-class Reporter : public CauseSink {
- public:
-  virtual void notice(Notice notice, int value) = 0;
-};
+/* What the core reports besides its result (result_texts.h says each). */
+using Notice = ::Notice;
 
 /* The run's conversion choices, typed and parsed once. */
 struct ConvertOptions {
@@ -99,44 +88,40 @@ struct Planes {
    them); inputs of the other rows have no palette for palette formats. Sets
    needsTrueColourCopy when the converters cannot read the file as it is
    (any format but BMP, a BMP with a colour table). */
-int checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               bool& needsTrueColourCopy, Reporter& report);
+Result checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
+               bool& needsTrueColourCopy);
 /* A true-colour BMP file, read whole with its header facts (the batch run
    reads back the copy it wrote). image.indexed stays as checkInput left it. */
-int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
-                      Reporter& report);
+Result readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image);
 /* An input checkInput found to need a true-colour copy (PNG, JPEG, an
    indexed BMP) decoded into image: its raster and the header of the copy
    (the batch run writes them beside the input), its row geometry not yet
    laid out. Results: the decoder's. */
-int decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               Reporter& report);
+Result decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image);
 /* The header facts and row geometry of a decoded image for options, as
    readTrueColourBmp finds them for a file: 0, 520, 529, 1 for rows too
    large, 7 for another depth (with a notice). name appears in causes. */
-int layOutDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report);
+Result layOutDecoded(const char* name, const ConvertOptions& options, Image& image);
 /* checkInput, then the true-colour image made in memory by the row's
    loader; a PNG decodes under options.pngAccept. */
-int decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               Reporter& report);
+Result decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image);
 /* The same from an encoded file held in memory; name appears in causes. */
-int decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
-                 const ConvertOptions& options, Image& image, Reporter& report);
+Result decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
+                 const ConvertOptions& options, Image& image);
 
 /* The image's pixels in the format of options (which must be the options
    the image was decoded with). Results: 0; 1 (refused: no pixels, too large,
    the converter's refusal); 519/520/527/528 with a notice; 518/1040. */
-int convertImage(const Image& image, const ConvertOptions& options, Planes& planes,
-                 Reporter& report);
+Result convertImage(const Image& image, const ConvertOptions& options, Planes& planes);
 
 /* The image's own pixels, to compare a preview with: RGBA8888 rows
    top-down (A 255 for a 24-bit image), width x height x 4 bytes. Results:
    0; 1 for an image that holds no 24- or 32-bit pixels. */
-int sourceRgba(const Image& image, std::vector<uint8_t>& rgba);
+Result sourceRgba(const Image& image, std::vector<uint8_t>& rgba);
 /* The value the packed alpha formats take from each pixel before narrowing
    (its alpha when the image's alpha varies, else its luminance): width x
    height bytes, rows top-down. Results: 0; 1 as sourceRgba. */
-int sourceCoverage(const Image& image, std::vector<uint8_t>& coverage);
+Result sourceCoverage(const Image& image, std::vector<uint8_t>& coverage);
 
 /* How planes are laid out: the compression code, byte order, the record's
    fields and the C text's names and style. */
@@ -205,14 +190,14 @@ std::string includeSafeName(std::string_view name);
    1041 or 1045 for a longer one. */
 size_t longestRecordName(const LayoutOptions& layout);
 /* The record's width, height, format and count bytes fit its fields. */
-int checkRecordFields(const Planes& planes, const LayoutOptions& layout, Reporter& report);
+Result checkRecordFields(const Planes& planes, const LayoutOptions& layout);
 /* Byte sum of the converted data as the record carries it. */
 uint32_t checksumOf(const Planes& planes, uint32_t compressionFlags);
 /* The C source: preamble, image and alpha arrays as the compression selects,
    and the record. Results: 0; 1; 518; 1041/1045 for a declaration over 255
    bytes. facts.checksum must be set (checksumOf) before. */
-int writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
-                 TextOut& out, Reporter& report);
+Result writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out);
 /* The header of a C source (as pixorant convert writes it beside the one
    writeCSource gives with the same layout): a comment naming the input and
    the format, the include guard, pixorant_image.h, the section macro when
@@ -224,18 +209,18 @@ std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const
 std::string recordDeclaration(const LayoutOptions& layout);
 /* The arrays' bytes exactly as the C text would list them, into a binary
    TextOut. */
-int writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
-                 TextOut& out, Reporter& report);
+Result writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
+                 TextOut& out);
 /* What writeRawData would write, without writing it: the facts (array
    sizes, count bytes, ratio) of the layout. Results as writeRawData's,
    after checkRecordFields. */
-int measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts, Reporter& report);
+Result measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts);
 /* The information record, 40 or 24 bytes in the byte order. */
-int recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
-                std::vector<uint8_t>& record, Reporter& report);
+Result recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
+                std::vector<uint8_t>& record);
 /* 16-bit formats: the image's BMP header patched to 16 bits per pixel and
    the converted rows bottom-up, padded with 0xFF. */
-int previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
-                  std::vector<uint8_t>& bitmap, Reporter& report);
+Result previewBitmap(const Image& image, const Planes& planes, const LayoutOptions& layout,
+                  std::vector<uint8_t>& bitmap);
 
 }  // namespace core

@@ -11,45 +11,45 @@
 namespace core {
 namespace {
 
-int refuseTooLarge(const Image& image, Reporter& report) {
-  report.cause(image.name.c_str(), "the converted image would exceed 2 GiB");
+int refuseTooLarge(const Image& image, Result& told) {
+  told.because(image.name, "the converted image would exceed 2 GiB");
   return kResultRefused;
 }
 
 /* A buffer for converted data; 518 noticed on failure. */
-int allocateOutput(ByteBuffer& buffer, uint64_t size, Reporter& report) {
+int allocateOutput(ByteBuffer& buffer, uint64_t size, Result& told) {
   if (allocateBuffer(buffer, static_cast<size_t>(size)) != kResultOk) {
-    report.notice(Notice::kMessage, kMsgAllocationFailed);
+    told.tell(Notice::kMessage, kMsgAllocationFailed);
     return kMsgAllocationFailed;
   }
   return kResultOk;
 }
 
-int allocateZeroed(ByteBuffer& buffer, uint64_t size, Reporter& report) {
-  const int code = allocateOutput(buffer, size, report);
+int allocateZeroed(ByteBuffer& buffer, uint64_t size, Result& told) {
+  const int code = allocateOutput(buffer, size, told);
   if (code == kResultOk) std::memset(buffer.get(), 0, static_cast<size_t>(size));
   return code;
 }
 
 /* The pixel rows must lie inside the file before any converter reads them. */
-int checkPixelArea(const Image& image, Reporter& report) {
+int checkPixelArea(const Image& image, Result& told) {
   const SourceBitmapInfo& source = image.info;
   if (source.width < 1 || source.height < 1 || source.stride < 1) {
-    report.cause(image.name.c_str(), "the image has no pixels");
+    told.because(image.name, "the image has no pixels");
     return kResultRefused;
   }
   const uint64_t end = uint64_t{source.pixelOffset} +
                        static_cast<uint64_t>(source.height) * static_cast<uint64_t>(source.stride);
   if (end > source.fileSize) {
-    report.notice(Notice::kMessage, kMsgFileSizeSmall);
+    told.tell(Notice::kMessage, kMsgFileSizeSmall);
     return kResultRefused;
   }
   return kResultOk;
 }
 
 /* A converter's refusal: its message, when the code has one. */
-int refuseConversion(int code, Reporter& report) {
-  if (code != kResultRefused) report.notice(Notice::kMessage, code);
+int refuseConversion(int code, Result& told) {
+  if (code != kResultRefused) told.tell(Notice::kMessage, code);
   return kResultRefused;
 }
 
@@ -74,38 +74,38 @@ void writePaletteTable(const RasterImage& indexed, const FormatRow& format, uint
   }
 }
 
-int convertPalette(const Image& image, const FormatRow& format, Planes& planes, Reporter& report) {
+int convertPalette(const Image& image, const FormatRow& format, Planes& planes, Result& told) {
   if (!image.indexed) {
-    report.cause(image.name.c_str(), "a palette format needs the indexed input");
+    told.because(image.name, "a palette format needs the indexed input");
     return kResultRefused;
   }
   const uint64_t size = static_cast<uint64_t>(image.info.width) * image.info.height +
                         static_cast<uint64_t>(format.paletteEntries) * 4;
-  if (!bytes::fitsInt32(size)) return refuseTooLarge(image, report);
-  const int code = allocateZeroed(planes.image, size, report);
+  if (!bytes::fitsInt32(size)) return refuseTooLarge(image, told);
+  const int code = allocateZeroed(planes.image, size, told);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
   writePaletteTable(*image.indexed, format, planes.image.get());
-  const WrittenResult result = convertPalettePixels(image.raster, format.code,
-                                                    planes.image.get() + format.paletteTableBytes,
-                                                    image.indexed->palette);
-  if (result.code != kResultOk) return refuseConversion(result.code, report);
-  planes.convertedSize = result.written;
+  int32_t written = 0;
+  const Result result = convertPalettePixels(image.raster, format.code, planes.image.get() + format.paletteTableBytes,
+                                             image.indexed->palette, written);
+  if (!result.ok()) return refuseConversion(result.code, told);
+  planes.convertedSize = written;
   return kResultOk;
 }
 
 int convertPacked(const Image& image, const ConvertOptions& options, Planes& planes,
-                  Reporter& report) {
+                  Result& told) {
   const int64_t size = bytes::checkedProduct(planes.geometry.rowBytes, image.info.height);
-  if (size < 1 || !bytes::fitsInt32(size)) return refuseTooLarge(image, report);
-  const int code = allocateOutput(planes.image, static_cast<uint64_t>(size), report);
+  if (size < 1 || !bytes::fitsInt32(size)) return refuseTooLarge(image, told);
+  const int code = allocateOutput(planes.image, static_cast<uint64_t>(size), told);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
-  const int result = packAlphaPlane(image.raster, planes.geometry, options.littleBitOrder,
-                                    {planes.image.get(), static_cast<size_t>(size)});
-  if (result != kResultOk) {
-    report.cause(image.name.c_str(), "the pixels cannot be packed into the plane (24- or 32-bit rows needed)");
-    return result;
+  const Result result = packAlphaPlane(image.raster, planes.geometry, options.littleBitOrder,
+                                       {planes.image.get(), static_cast<size_t>(size)});
+  if (!result.ok()) {
+    told.because(image.name, "the pixels cannot be packed into the plane (24- or 32-bit rows needed)");
+    return result.code;
   }
   planes.convertedSize = planes.imageSize;
   planes.alphaUsed = true;
@@ -113,33 +113,34 @@ int convertPacked(const Image& image, const ConvertOptions& options, Planes& pla
 }
 
 int convertDirect(const Image& image, const ConvertOptions& options, const FormatRow& format,
-                  Planes& planes, Reporter& report) {
+                  Planes& planes, Result& told) {
   const RowGeometry& geometry = planes.geometry;
-  if (geometry.pixelUnit < 1 || geometry.rowUnits < 1) return refuseTooLarge(image, report);
+  if (geometry.pixelUnit < 1 || geometry.rowUnits < 1) return refuseTooLarge(image, told);
   const uint64_t size = static_cast<uint64_t>(geometry.pixelUnit) *
                         static_cast<uint64_t>(geometry.rowUnits) *
                         static_cast<uint64_t>(image.info.height);
   const uint64_t alphaSize = static_cast<uint64_t>(image.info.width) * image.info.height;
-  if (!bytes::fitsInt32(size) || !bytes::fitsInt32(alphaSize)) return refuseTooLarge(image, report);
-  int code = allocateOutput(planes.image, size, report);
+  if (!bytes::fitsInt32(size) || !bytes::fitsInt32(alphaSize)) return refuseTooLarge(image, told);
+  int code = allocateOutput(planes.image, size, told);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
   if (format.alphaBuffer) {
-    code = allocateZeroed(planes.alpha, alphaSize, report);
+    code = allocateZeroed(planes.alpha, alphaSize, told);
     if (code != kResultOk) return code;
     planes.alphaSize = static_cast<int32_t>(alphaSize);
   }
   const DirectColourOptions direct = {options.premultiply, options.dither, options.background};
   int32_t alphaUsed = 0;
-  const WrittenResult result =
-      convertDirectPixels(image.raster, geometry, direct, planes.image.get(), size, planes.alpha.get(), alphaUsed);
+  int32_t written = 0;
+  const Result result = convertDirectPixels(image.raster, geometry, direct, planes.image.get(), size,
+                                            planes.alpha.get(), alphaUsed, written);
   planes.alphaUsed = alphaUsed != 0;
-  if (result.code != kResultOk) return refuseConversion(result.code, report);
+  if (!result.ok()) return refuseConversion(result.code, told);
   /* The converter writes every byte before `written`, row padding included;
      the rest of the buffer is zero-filled as for every format. */
-  const uint64_t end = std::min(static_cast<uint64_t>(result.written), size);
+  const uint64_t end = std::min(static_cast<uint64_t>(written), size);
   std::memset(planes.image.get() + end, 0, static_cast<size_t>(size - end));
-  planes.convertedSize = result.written;
+  planes.convertedSize = written;
   return kResultOk;
 }
 
@@ -157,28 +158,31 @@ void addBytes(uint32_t& sum, const uint8_t* bytes, uint64_t count) {
   sum = total;
 }
 
-}  // namespace
-
-int convertImage(const Image& image, const ConvertOptions& options, Planes& planes,
-                 Reporter& report) {
-  CauseCapture capture(report);
+int convertWith(const Image& image, const ConvertOptions& options, Planes& planes, Result& told) {
   const FormatRow* format = formatInfo(options.format);
   if (format == nullptr || (image.raster.storage == nullptr && image.raster.top == nullptr)) {
-    report.cause(image.name.c_str(), "no image of a known format to convert");
+    told.because(image.name, "no image of a known format to convert");
     return kResultRefused;
   }
   planes.geometry = image.geometry;
   planes.width = image.info.width;
   planes.height = image.info.height;
-  if (const int code = checkPixelArea(image, report); code != kResultOk) return code;
+  if (const int code = checkPixelArea(image, told); code != kResultOk) return code;
   switch (format->group) {
     case kGroupPalette:
-      return convertPalette(image, *format, planes, report);
+      return convertPalette(image, *format, planes, told);
     case kGroupPacked:
-      return convertPacked(image, options, planes, report);
+      return convertPacked(image, options, planes, told);
     default:
-      return convertDirect(image, options, *format, planes, report);
+      return convertDirect(image, options, *format, planes, told);
   }
+}
+
+}  // namespace
+
+Result convertImage(const Image& image, const ConvertOptions& options, Planes& planes) {
+  Result told;
+  return told.with(convertWith(image, options, planes, told));
 }
 
 /* Byte sum over the converted data: the image buffer (palette table

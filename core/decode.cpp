@@ -24,94 +24,80 @@ FilePtr openMemory(const uint8_t* data, size_t size) {
 
 /* readBmp(pixels) reads the BMP input into image.indexed. */
 template <typename ReadBmp>
-int checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions& options, Image& image,
-              bool& needsTrueColourCopy, Reporter& report) {
+Result checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions& options, Image& image,
+                 bool& needsTrueColourCopy) {
   needsTrueColourCopy = false;
   const FormatRow* format = formatInfo(options.format);
-  if (format == nullptr) {
-    report.cause("", "unknown output format");
-    return kResultRefused;
-  }
+  if (format == nullptr) return failure(kResultRefused, "", "unknown output format");
   if (!input.isBmp) {
     /* Palette formats take their table from a BMP's palette; the other
        formats have none. */
-    if (format->paletteEntries != 0) {
-      report.notice(Notice::kNotSameBitCount, 0);
-      return kResultRefused;
-    }
+    if (format->paletteEntries != 0) return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
     needsTrueColourCopy = true;
-    return kResultOk;
+    return {};
   }
   /* Only the palette formats convert from the decoded pixels; the others need
      the headers and palette size alone. */
   const BmpPixels pixels = format->paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
-  if (readBmp(pixels) < 0) {
-    report.notice(Notice::kCannotReadImage, 0);
-    return kResultRefused;
-  }
+  Result read = readBmp(pixels);
+  if (read.code < 0) return read.tell(Notice::kCannotReadImage).with(kResultRefused);
   const int32_t paletteCount = image.indexed->paletteCount;
   if (format->paletteEntries != 0 && format->paletteEntries != paletteCount) {
-    report.notice(Notice::kNotSameBitCount, 0);
-    return kResultRefused;
+    return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
   }
   if (format->paletteEntries == 0) image.indexed.reset();
   needsTrueColourCopy = paletteCount != 0;
-  return kResultOk;
+  return {};
 }
 
 /* The header of a true-colour BMP, checked against the stream's length. */
-int readTrueColourHeader(FILE* stream, const char* name, const ConvertOptions& options, Image& image,
-                         Reporter& report) {
+Result readTrueColourHeader(FILE* stream, const char* name, const ConvertOptions& options, Image& image) {
   image.name = name;
   image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
   presetSourceBitmapInfo(image.info);
   std::rewind(stream);
   const SourceHeaderResult header = readSourceBitmapHeader(image.geometry, stream, image.info);
+  Result result;
   if (header.shortInfoSize >= 0) {
-    report.notice(Notice::kShortInfoHeader, static_cast<int>(header.shortInfoSize));
+    result.tell(Notice::kShortInfoHeader, static_cast<int>(header.shortInfoSize));
   } else if (header.code == kMsgUnsupportedImageFormat || header.code == kMsgCompressedImage) {
-    report.notice(Notice::kMessage, header.code);
+    result.tell(Notice::kMessage, header.code);
   }
-  if (header.code == kResultRefused) report.cause(name, "the image's rows are too large");
-  if (header.code != kResultOk) return header.code;
+  if (header.code == kResultRefused) result.because(name, "the image's rows are too large");
+  if (header.code != kResultOk) return result.with(header.code);
 
   /* A declared size beyond the real file is a short read; finding it out
      first keeps a 100-byte file from allocating gigabytes. */
   if (streamLength(stream) < image.info.fileSize) {
-    report.cause(name, "the file is shorter than its header's bfSize");
-    report.notice(Notice::kMessage, kMsgCannotReadStream);
-    return kMsgCannotReadStream;
+    return failure(kMsgCannotReadStream, name, "the file is shorter than its header's bfSize")
+        .tell(Notice::kMessage, kMsgCannotReadStream);
   }
-  return kResultOk;
+  return {};
 }
 
 /* The depth of an image whose bytes are in. */
-int checkDepth(const Image& image, Reporter& report) {
+Result checkDepth(const Image& image) {
   const int16_t bits = image.info.bitCount;
   if (bits != 32 && bits != 24 && bits != 8 && bits != 4 && bits != 1) {
-    report.notice(Notice::kColourDepth, bits);
-    return kResultBadBitCount;
+    return Result{}.tell(Notice::kColourDepth, bits).with(kResultBadBitCount);
   }
-  return kResultOk;
+  return {};
 }
 
 /* The header, the whole bytes and the depth of a true-colour BMP; its rows
    are viewed where they lie in the file's bytes. */
-int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options,
-                         Image& image, Reporter& report) {
-  const int code = readTrueColourHeader(stream, name, options, image, report);
-  if (code != kResultOk) return code;
+Result readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& options, Image& image) {
+  Result header = readTrueColourHeader(stream, name, options, image);
+  if (!header.ok()) return header;
   const uint32_t fileSize = image.info.fileSize;
   ByteBuffer bytes;
   if (allocateBuffer(bytes, fileSize) != kResultOk) {
-    report.notice(Notice::kMessage, kMsgAllocationFailed);
-    return kMsgAllocationFailed;
+    return Result{}.tell(Notice::kMessage, kMsgAllocationFailed).with(kMsgAllocationFailed);
   }
   std::rewind(stream);
   if (std::fread(bytes.get(), 1, fileSize, stream) != fileSize) {
-    report.cause(name, std::ferror(stream) ? std::strerror(errno) : "file ended early");
-    report.notice(Notice::kMessage, kMsgCannotReadStream);
-    return kMsgCannotReadStream;
+    return failure(kMsgCannotReadStream, name, std::ferror(stream) ? std::strerror(errno) : "file ended early")
+        .tell(Notice::kMessage, kMsgCannotReadStream);
   }
   const SourceBitmapInfo& info = image.info;
   const uint32_t pixelOffset = std::min(info.pixelOffset, fileSize);
@@ -120,12 +106,12 @@ int readTrueColourStream(FILE* stream, const char* name, const ConvertOptions& o
   viewBottomUp(image.raster, bytes.get() + pixelOffset, fileSize - pixelOffset, info.width, info.height,
                info.bitCount, info.stride);
   image.raster.storage = std::move(bytes);
-  return checkDepth(image, report);
+  return checkDepth(image);
 }
 
 }  // namespace
 
-int layOutDecoded(const char* name, const ConvertOptions& options, Image& image, Reporter& report) {
+Result layOutDecoded(const char* name, const ConvertOptions& options, Image& image) {
   image.name = name;
   image.geometry = {options.format, options.forcedWidth, options.strideAlign, 0, 0, 0, 0};
   const Raster& raster = image.raster;
@@ -140,10 +126,10 @@ int layOutDecoded(const char* name, const ConvertOptions& options, Image& image,
   info.bottomUp = 1;
   info.bitCount = static_cast<int16_t>(raster.bitsPerPixel);
   const int code = layOutRowGeometry(image.geometry, raster.width);
-  if (code == kResultRefused) report.cause(name, "the image's rows are too large");
-  if (code != kResultOk) return code;
+  if (code == kResultRefused) return failure(code, name, "the image's rows are too large");
+  if (code != kResultOk) return failure(code);
   info.valid = 1;
-  return checkDepth(image, report);
+  return checkDepth(image);
 }
 
 namespace {
@@ -151,86 +137,64 @@ namespace {
 /* A PNG (decoded under pngAccept, which may take files the batch run
    refuses), a JPEG or an indexed BMP decoded into the image's raster, with
    the header of the true-colour BMP the batch run writes beside it. */
-int decodeCopyStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
-                     Image& image) {
+Result decodeCopyStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
+                        Image& image) {
   return input.decode(image.raster, image.bmpHeader, stream, name, options.pngAccept);
 }
 
-int decodeStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
-                 Image& image, Reporter& report) {
-  CauseCapture capture(report);
+Result decodeStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
+                    Image& image) {
   bool needsCopy = false;
   const auto readBmp = [&](BmpPixels pixels) {
     return readBmpStream(stream, name, image.indexed, pixels);
   };
-  int code = checkWith(readBmp, input, options, image, needsCopy, report);
-  if (code != kResultOk) return code;
+  Result result = checkWith(readBmp, input, options, image, needsCopy);
+  if (!result.ok()) return result;
   std::rewind(stream);
-  if (!needsCopy) return readTrueColourStream(stream, name, options, image, report);
-  code = decodeCopyStream(stream, name, input, options, image);
-  return code == kResultOk ? layOutDecoded(name, options, image, report) : code;
+  if (!needsCopy) return readTrueColourStream(stream, name, options, image);
+  result = decodeCopyStream(stream, name, input, options, image);
+  return result.ok() ? layOutDecoded(name, options, image) : result;
 }
 
 }  // namespace
 
-int checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               bool& needsTrueColourCopy, Reporter& report) {
-  CauseCapture capture(report);
+Result checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
+                  bool& needsTrueColourCopy) {
   const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels); };
-  return checkWith(readBmp, input, options, image, needsTrueColourCopy, report);
+  return checkWith(readBmp, input, options, image, needsTrueColourCopy);
 }
 
-int readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image,
-                      Reporter& report) {
-  CauseCapture capture(report);
+Result readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image) {
   std::string cause;
   const FilePtr stream = openRegularFile(path, cause);
-  if (!stream) {
-    report.cause(path, cause.c_str());
-    report.notice(Notice::kMessage, kMsgCannotOpenInput);
-    return kMsgCannotOpenInput;
-  }
-  return readTrueColourStream(stream.get(), path, options, image, report);
+  if (!stream) return failure(kMsgCannotOpenInput, path, cause).tell(Notice::kMessage, kMsgCannotOpenInput);
+  return readTrueColourStream(stream.get(), path, options, image);
 }
 
-int decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               Reporter& report) {
-  CauseCapture capture(report);
-  std::string cause;
-  bool notRegular = false;
-  const FilePtr stream = openRegularFile(path, cause, true, &notRegular);
-  if (!stream) {
-    report.cause(path, cause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
+Result decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image) {
+  FilePtr stream;
+  Result opened = openInputFile(path, stream);
+  if (!opened.ok()) return opened;
   return decodeCopyStream(stream.get(), path, input, options, image);
 }
 
-int decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
-               Reporter& report) {
-  std::string cause;
-  bool notRegular = false;
-  const FilePtr stream = openRegularFile(path, cause, true, &notRegular);
-  if (!stream) {
-    report.cause(path, cause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
-  return decodeStream(stream.get(), path, input, options, image, report);
+Result decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image) {
+  FilePtr stream;
+  Result opened = openInputFile(path, stream);
+  if (!opened.ok()) return opened;
+  return decodeStream(stream.get(), path, input, options, image);
 }
 
-int decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
-                 const ConvertOptions& options, Image& image, Reporter& report) {
+Result decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,
+                    const ConvertOptions& options, Image& image) {
   if (data.empty()) {
-    report.cause(name, "the file is empty");
-    if (input.isBmp) report.notice(Notice::kCannotReadImage, 0);
-    return kResultRefused;
+    Result empty = failure(kResultRefused, name, "the file is empty");
+    if (input.isBmp) empty.tell(Notice::kCannotReadImage);
+    return empty;
   }
   const FilePtr stream = openMemory(data.data(), data.size());
-  if (!stream) {
-    report.notice(Notice::kMessage, kMsgAllocationFailed);
-    return kMsgAllocationFailed;
-  }
-  return decodeStream(stream.get(), name, input, options, image, report);
+  if (!stream) return Result{}.tell(Notice::kMessage, kMsgAllocationFailed).with(kMsgAllocationFailed);
+  return decodeStream(stream.get(), name, input, options, image);
 }
 
 }  // namespace core

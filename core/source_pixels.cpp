@@ -14,9 +14,9 @@ bool readableSource(const Raster& raster) {
 
 }  // namespace
 
-int sourceRgba(const Image& image, std::vector<uint8_t>& rgba) {
+Result sourceRgba(const Image& image, std::vector<uint8_t>& rgba) {
   const Raster& raster = image.raster;
-  if (!readableSource(raster)) return kResultRefused;
+  if (!readableSource(raster)) return failure(kResultRefused);
   const int32_t bytesPerPixel = raster.bytesPerPixel();
   rgba.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height) * 4);
   uint8_t* out = rgba.data();
@@ -29,11 +29,11 @@ int sourceRgba(const Image& image, std::vector<uint8_t>& rgba) {
       out[3] = bytesPerPixel == 4 ? pixel[3] : 0xFF;
     }
   }
-  return kResultOk;
+  return {};
 }
 
-int sourceCoverage(const Image& image, std::vector<uint8_t>& coverage) {
-  if (!readableSource(image.raster)) return kResultRefused;
+Result sourceCoverage(const Image& image, std::vector<uint8_t>& coverage) {
+  if (!readableSource(image.raster)) return failure(kResultRefused);
   return alphaPlaneValues(image.raster, coverage);
 }
 

@@ -5,31 +5,9 @@
 #include <cstdio>
 #include <iterator>
 
-namespace {
+#include "result_texts.h"
 
-constexpr int kFirstMessage = kMsgNoError;
-constexpr const char* kMessageTexts[] = {
-    "No error",
-    "General error",
-    "Unsupported image format",
-    "Illegal option selected: converted format",
-    "Couldn't open input file or directory",
-    "Couldn't create output file",
-    "Fail to allocate memory",
-    "Unsupport color format",
-    "Not supported convert format",
-    "Couldn't create alpha channel file",
-    "Couldn't create image output file",
-    "Couldn't create list file",
-    "Couldn't set endianness mode",
-    "Cannot read file stream",
-    "Cannot support compressed image",
-    "BITMAPFILEHEADER::bfSize is small",
-    "YUV must even X and Width",
-    "Input image width is too big",
-};
-constexpr int kMessageCount = sizeof(kMessageTexts) / sizeof(kMessageTexts[0]);
-static_assert(kFirstMessage + kMessageCount - 1 == kMsgWidthTooBig);
+namespace {
 
 struct TextRow {
   BatchText text;
@@ -83,10 +61,6 @@ constexpr TextRow kTextRows[] = {
     {BatchText::kCompressionUnknown, "Error: compression code \"%s\" is not supported\n"},
     {BatchText::kCompressionNotForFormat,
      "Error: compression code \"%s\" cannot be used with format %s\n"},
-    {BatchText::kCannotReadImage, "<ERROR msg=\"Cannot read image.\"/>\n"},
-    {BatchText::kNotSameBitCount, "<ERROR msg=\"Not same color bit count.\"/>\n"},
-    {BatchText::kColourDepth, "imageColorDepth = %d\n"},
-    {BatchText::kHeaderSize, "bmpHeaderBuf.biSize = 0x%X\n"},
     {BatchText::kFileDone, "%s is done\n"},
     {BatchText::kFileFailed, "%s is error\n"},
 };
@@ -110,10 +84,25 @@ void printText(BatchText text, ...) {
   va_end(args);
 }
 
+void printNotice(Notice notice, int value) {
+  if (notice == Notice::kMessage) {
+    printMessage(value);
+  } else {
+    std::printf(kNoticeRows[static_cast<size_t>(notice)].batch, value);
+  }
+}
+
 void printMessage(int code) {
-  if (code >= kFirstMessage && code < kFirstMessage + kMessageCount) {
-    printText(BatchText::kError, kMessageTexts[code - kFirstMessage]);
+  const ResultRow* row = findResultRow(code);
+  if (row != nullptr && row->batch != nullptr) {
+    printText(BatchText::kError, row->batch);
   } else {
     printText(BatchText::kErrorNumber, code);
   }
+}
+
+void printCause(const char* file, const char* cause) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "pixorant: %s: %s\n", file != nullptr ? file : "(unknown)",
+               cause != nullptr && *cause != '\0' ? cause : "unknown error");
 }

@@ -1,10 +1,12 @@
-/* The one table of what a batch run prints on stdout, and its printer.
-   Codes 512-529 are printed as "Error: <text>", every other code as
-   "Error: <number>"; each other stdout line of a run is a BatchText row,
-   printed through printText. Used only by the batch front end. */
+/* What a batch run prints on stdout, and its printers. Codes and notices
+   are printed from their column of the one message table (result_texts.h):
+   codes 512-529 as "Error: <text>", every other code as "Error: <number>";
+   each other stdout line of a run is a BatchText row, printed through
+   printText. Used only by the batch front end. */
 #pragma once
 
 #include "messages.h"
+#include "result_texts.h"
 
 /* The lines of a run's stdout other than the code messages; each row's
    comment names the arguments printText takes for it. */
@@ -16,10 +18,6 @@ enum class BatchText : int {
   kStrideBelowOne,           /* int32_t StrideAlign value */
   kCompressionUnknown,       /* const char* code text */
   kCompressionNotForFormat,  /* const char* code text, const char* format option */
-  kCannotReadImage,          /* none */
-  kNotSameBitCount,          /* none */
-  kColourDepth,              /* int bit count of the converted BMP */
-  kHeaderSize,               /* unsigned biSize below 40 */
   kFileDone,                 /* const char* file name */
   kFileFailed,               /* const char* file name */
 };
@@ -27,5 +25,16 @@ enum class BatchText : int {
 /* Prints the row's line on stdout with its arguments. */
 void printText(BatchText text, ...);
 
-/* Prints "Error: %s\n" with the table text for 512..529, else "Error: %d\n". */
+/* Prints a notice's batch text with its value (result_texts.h); a
+   kMessage notice is its code's message. */
+void printNotice(Notice notice, int value);
+
+/* Prints "Error: %s\n" with the code's batch text (result_texts.h: 512..529),
+   else "Error: %d\n". */
 void printMessage(int code);
+
+/* The stderr line of a failure's cause that stdout does not explain (a
+   libpng message, an errno text), as the batch run and the dialog print it:
+   "pixorant: <file>: <cause>" (stdout flushed first, so the two keep their
+   order on one terminal). */
+void printCause(const char* file, const char* cause);

@@ -56,7 +56,7 @@ void reportLongValue(const char* switchStart, const char* nameEnd, const char* v
       std::string(switchStart, nameEnd + 1) + std::string(valueStart, valueEnd);
   const size_t longest = capacity > 0 ? capacity - 1 : 0;
   const std::string cause = "the value is longer than " + std::to_string(longest) + " characters";
-  reportCause(typed.c_str(), cause.c_str());
+  printCause(typed.c_str(), cause.c_str());
 }
 
 }  // namespace

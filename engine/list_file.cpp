@@ -8,6 +8,7 @@
 #include <locale.h>
 
 #include "batch_text.h"
+#include "run_entry.h"
 #include "output_file.h"
 
 namespace {
@@ -21,7 +22,7 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
   int n = std::snprintf(path, sizeof path, "%s/%s", outputDirectory, kListFileName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
     printMessage(kMsgCannotCreateListFile);
-    reportCause(outputDirectory, "the list file path is longer than 519 bytes");
+    printCause(outputDirectory, "the list file path is longer than 519 bytes");
     return kMsgCannotCreateListFile;
   }
   /* The first list of a run starts empty; later lines extend what is there.
@@ -31,7 +32,7 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
   std::string cause;
   if (job.ledger.listFileStarted && !readExistingFile(path, list, cause)) {
     printMessage(kMsgCannotCreateListFile);
-    reportCause(path, cause.c_str());
+    printCause(path, cause.c_str());
     return kMsgCannotCreateListFile;
   }
 
@@ -49,12 +50,12 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
   OutputFile file;
   if (!file.open(path)) {
     printMessage(kMsgCannotCreateListFile);
-    reportCause(path, file.cause().c_str());
+    printCause(path, file.cause().c_str());
     return kMsgCannotCreateListFile;
   }
   job.ledger.listFileStarted = true;
   if (std::fwrite(list.data(), 1, list.size(), file.stream()) != list.size() || !file.commit()) {
-    reportCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
+    printCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
     return kResultFileError;
   }
   return kResultOk;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch_text.h"
+#include "run_entry.h"
 #include "bitmap_file.h"
 #include "command_line.h"
 #include "convert.h"
@@ -40,22 +41,13 @@ constexpr StepResult fileResult(int code) { return {code, true}; }
 /* the early exits that print no status line */
 constexpr StepResult earlyExit(int code) { return {code, false}; }
 
-/* The core's notices as the batch run's stdout lines, its causes on stderr. */
-class BatchReporter final : public core::Reporter {
- public:
-  void notice(core::Notice notice, int value) override {
-    switch (notice) {
-      case core::Notice::kMessage: printMessage(value); break;
-      case core::Notice::kCannotReadImage: printText(BatchText::kCannotReadImage); break;
-      case core::Notice::kNotSameBitCount: printText(BatchText::kNotSameBitCount); break;
-      case core::Notice::kShortInfoHeader:
-        printText(BatchText::kHeaderSize, static_cast<unsigned>(value));
-        break;
-      case core::Notice::kColourDepth: printText(BatchText::kColourDepth, value); break;
-    }
-  }
-  void cause(const char* file, const char* text) override { printCause(file, text); }
-};
+/* A core result as the batch run shows it: its notices on stdout (their
+   batch texts), its cause on stderr; the code goes on. */
+int shown(const Result& result) {
+  for (const NoticeEvent& told : result.notices) printNotice(told.notice, told.value);
+  if (!result.cause.empty()) printCause(result.file.c_str(), result.cause.c_str());
+  return result.code;
+}
 
 /* Everything one file holds while it is handled; released when it goes. */
 struct FileWork {
@@ -73,11 +65,10 @@ struct FileWork {
   OutputFile output;  /* C source, raw data or converted bitmap */
   OutputFile info;    /* information record of a raw output */
   OutputFile header;  /* declaration header of a C output */
-  BatchReporter report;
 };
 
 int writeFailed(const char* file) {
-  reportCause(file, errno != 0 ? std::strerror(errno) : "write failed");
+  printCause(file, errno != 0 ? std::strerror(errno) : "write failed");
   return kResultFileError;
 }
 
@@ -101,17 +92,16 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
    convertedPath and which the image then bears as its name. */
 StepResult normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
-  int code = core::checkInput(file.inputPath, *job.options.input, file.convert, file.image, needsCopy,
-                              file.report);
+  int code = shown(core::checkInput(file.inputPath, *job.options.input, file.convert, file.image, needsCopy));
   if (code != kResultOk) return fileResult(code);
   if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
   code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, job.options.input->batchCopySuffix);
   if (code != kResultOk) {
-    reportCause(file.inputPath, "the name of the converted bitmap is too long");
+    printCause(file.inputPath, "the name of the converted bitmap is too long");
     return fileResult(code);
   }
-  code = core::decodeCopy(file.inputPath, *job.options.input, file.convert, file.image, file.report);
-  if (code == kResultOk) code = saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster);
+  code = shown(core::decodeCopy(file.inputPath, *job.options.input, file.convert, file.image));
+  if (code == kResultOk) code = shown(saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster));
   if (code != kResultOk) return fileResult(code);
   file.decoded = true;
   return ok();
@@ -122,15 +112,15 @@ StepResult normaliseInput(ConversionJob& job, FileWork& file) {
 StepResult convertPixels(const FormatRow& format, FileWork& file) {
   int code = kResultOk;
   if (file.decoded) {
-    code = core::layOutDecoded(file.convertedPath, file.convert, file.image, file.report);
+    code = shown(core::layOutDecoded(file.convertedPath, file.convert, file.image));
   } else {
-    code = core::readTrueColourBmp(file.convertedPath, file.convert, file.image, file.report);
+    code = shown(core::readTrueColourBmp(file.convertedPath, file.convert, file.image));
     if (code == kMsgCannotOpenInput || code == kMsgCannotReadStream || code == kMsgAllocationFailed) {
       return earlyExit(code);
     }
   }
   if (code != kResultOk) return fileResult(code);
-  code = core::convertImage(file.image, file.convert, file.planes, file.report);
+  code = shown(core::convertImage(file.image, file.convert, file.planes));
   /* A palette that cannot be allocated ends the file without its status line. */
   if (code == kMsgAllocationFailed && format.group == kGroupPalette) return earlyExit(code);
   return fileResult(code);
@@ -152,12 +142,12 @@ StepResult openOutputs(const ConversionJob& job, FileWork& file) {
   if (code != kResultOk) return fileResult(code);
 
   if (!file.output.open(file.outputPath)) {
-    reportCause(file.outputPath, file.output.cause().c_str());
+    printCause(file.outputPath, file.output.cause().c_str());
     printMessage(kMsgCannotCreateImageFile);
     return fileResult(kMsgCannotCreateImageFile);
   }
   if (file.infoPath[0] != '\0' && !file.info.open(file.infoPath)) {
-    reportCause(file.infoPath, file.info.cause().c_str());
+    printCause(file.infoPath, file.info.cause().c_str());
     return fileResult(kResultRefused);
   }
   return ok();
@@ -171,12 +161,12 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
   int n = std::snprintf(name, sizeof name, "%s.bmp.h", baseName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof name) {
     printMessage(kMsgCannotCreateImageFile);
-    reportCause(baseName, "the header file name is longer than 254 bytes");
+    printCause(baseName, "the header file name is longer than 254 bytes");
     return kMsgCannotCreateImageFile;
   }
   if (!header.open(name)) {
     printMessage(kMsgCannotCreateImageFile);
-    reportCause(name, header.cause().c_str());
+    printCause(name, header.cause().c_str());
     return kMsgCannotCreateImageFile;
   }
   static constexpr char kBanner[] =
@@ -198,13 +188,13 @@ int verifyOutput(const ConversionJob& job, const FileWork& file, Verifier& verif
   const OutputCoding coding{job.options.compression->flags, job.options.byteOrder, file.facts.countBytes};
   const VerifyResult result = verifier.checkWritten(image, coding);
   if (result.ok()) return kResultOk;
-  reportCause(file.inputPath, ("verification failed: " + result.cause).c_str());
+  printCause(file.inputPath, ("verification failed: " + result.cause).c_str());
   return kResultRefused;
 }
 
 int writeSourceFile(FileWork& file, TextTee& tee) {
   TextOut out(file.output.stream(), TextOut::Mode::kText, &tee);
-  int result = core::writeCSource(file.planes, file.layout, file.facts, out, file.report);
+  int result = shown(core::writeCSource(file.planes, file.layout, file.facts, out));
   if (result == kResultOk) {
     result = writeHeaderFile(file.header, file.baseName, core::recordDeclaration(file.layout));
   }
@@ -214,11 +204,11 @@ int writeSourceFile(FileWork& file, TextTee& tee) {
 
 int writeBinaryFiles(FileWork& file, TextTee& tee) {
   TextOut out(file.output.stream(), TextOut::Mode::kBinary, &tee);
-  int result = core::writeRawData(file.planes, file.layout, file.facts, out, file.report);
+  int result = shown(core::writeRawData(file.planes, file.layout, file.facts, out));
   if (!out.flush() && result == kResultOk) result = writeFailed(file.outputPath);
   if (result != kResultOk) return result;
   std::vector<uint8_t> record;
-  result = core::recordBytes(file.planes, file.layout, file.facts, record, file.report);
+  result = shown(core::recordBytes(file.planes, file.layout, file.facts, record));
   return result == kResultOk ? writeBytes(file.info, file.infoPath, record) : result;
 }
 
@@ -230,14 +220,14 @@ StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
   const auto owner = job.ledger.outputOwners.find(file.baseName);
   if (owner != job.ledger.outputOwners.end()) {
     const std::string cause = "its outputs would replace those of " + owner->second;
-    reportCause(file.inputPath, cause.c_str());
+    printCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
   }
   if (job.options.outputKind != 0) return ok();
   const auto named = job.ledger.identifierOwners.find(identifier);
   if (named != job.ledger.identifierOwners.end()) {
     const std::string cause = "its C names would be those of " + named->second;
-    reportCause(file.inputPath, cause.c_str());
+    printCause(file.inputPath, cause.c_str());
     return fileResult(kResultRefused);
   }
   return ok();
@@ -265,7 +255,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
                           char* outputDirectory) {
   const FormatRow& format = *formatInfo(job.options.geometry.format);
   if (job.options.outputKind == 1 && format.group != kGroup16Bit) {
-    reportCause(job.position.fileName, "the converted bitmap shows 16-bit formats only");
+    printCause(job.position.fileName, "the converted bitmap shows 16-bit formats only");
     return fileResult(kResultRefused);
   }
 
@@ -278,7 +268,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
 
   const char* name = lastComponent(job.position.fileName);
   if (job.position.baseNameLength < 0 || static_cast<size_t>(job.position.baseNameLength) >= sizeof file.baseName) {
-    reportCause(job.position.fileName, "the name before its extension is too long");
+    printCause(job.position.fileName, "the name before its extension is too long");
     return fileResult(kResultTextTooLong);
   }
   std::memcpy(file.baseName, name, static_cast<size_t>(job.position.baseNameLength));
@@ -288,7 +278,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
              ? copyBounded(file.inputPath, kPathCapacity, job.position.fileName)
              : joinPath(file.inputPath, kPathCapacity, job.position.directory, job.position.fileName);
   if (code != kResultOk) {
-    reportCause(job.position.fileName, "the file's path is too long");
+    printCause(job.position.fileName, "the file's path is too long");
     return fileResult(code);
   }
   /* C names come from at most 255 bytes of the base name. */
@@ -301,14 +291,14 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   /* The record's 16-bit width and height are checked before any output
      exists, for the C record as for the raw one. */
   if (step.code == kResultOk && job.options.outputKind != 1) {
-    step = fileResult(core::checkRecordFields(file.planes, file.layout, file.report));
+    step = fileResult(shown(core::checkRecordFields(file.planes, file.layout)));
   }
   if (step.code == kResultOk) step = openOutputs(job, file);
   if (step.code != kResultOk) return step;
 
   if (job.options.outputKind == 1) {
     std::vector<uint8_t> bitmap;
-    code = core::previewBitmap(file.image, file.planes, file.layout, bitmap, file.report);
+    code = shown(core::previewBitmap(file.image, file.planes, file.layout, bitmap));
     return fileResult(code == kResultOk ? writeBytes(file.output, file.outputPath, bitmap) : code);
   }
   if (job.options.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
@@ -325,7 +315,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
 /* Puts a complete output in place, naming it on stderr when that fails. */
 int commitOutput(OutputFile& file, int code) {
   if (code != kResultOk || !file.isOpen() || file.commit()) return code;
-  reportCause(file.target().c_str(), file.cause().c_str());
+  printCause(file.target().c_str(), file.cause().c_str());
   return kResultFileError;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch_text.h"
+#include "run_entry.h"
 #include "catalogue.h"
 #include "command_line.h"
 
@@ -112,7 +113,7 @@ int readRunArguments(int count, char** vector, uint32_t& runColour, RunOptions& 
     if (std::strcmp(vector[3], kOutputKinds[kind]) == 0) options.outputKind = kind;
   }
   if (options.outputKind < 0) {
-    reportCause(vector[3], "unknown output kind (0 C source, 1 converted bitmap, 2 raw data)");
+    printCause(vector[3], "unknown output kind (0 C source, 1 converted bitmap, 2 raw data)");
     return kResultRefused;
   }
 
@@ -135,7 +136,7 @@ int readRunArguments(int count, char** vector, uint32_t& runColour, RunOptions& 
 
   options.input = batchInputOf(vector[5]);
   if (options.input == nullptr) {
-    reportCause(vector[5], ("unknown input kind (" + batchInputKinds() + ")").c_str());
+    printCause(vector[5], ("unknown input kind (" + batchInputKinds() + ")").c_str());
     return kResultRefused;
   }
 

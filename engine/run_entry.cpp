@@ -2,6 +2,8 @@
 #include "run_entry.h"
 
 #include "conversion_job.h"
+
+#include <cstdio>
 #include "run_arguments.h"
 #include "walk.h"
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "batch_text.h"  /* printCause, which the dialog prints with too */
+
 /* The values that outlive one run, owned by the front end (the program's
    main for a batch run and for the dialog's runs) and handed to every run. */
 struct BatchSession {
@@ -30,6 +32,7 @@ struct BatchSession {
 void setProcessCommandLine(int argc, char** argv);
 
 int runBatch(BatchSession& session, int count, char** vector);
+
 
 /* Process exit status of a result: result & 0xFF, or 1 where that is 0 for a
    non-zero result. */

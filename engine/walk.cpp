@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch_text.h"
+#include "run_entry.h"
 #include "command_line.h"
 #include "paths.h"
 #include "pipeline.h"
@@ -71,7 +72,7 @@ bool classify(const std::string& directory, const dirent& entry, EntryKind& kind
 int listDirectory(const char* directory, std::vector<Entry>& entries) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(directory));
   if (!dir) {
-    reportCause(directory, std::strerror(errno));
+    printCause(directory, std::strerror(errno));
     return kMsgCannotOpenInput;
   }
   errno = 0;
@@ -82,7 +83,7 @@ int listDirectory(const char* directory, std::vector<Entry>& entries) {
     errno = 0;
   }
   if (errno != 0) {
-    reportCause(directory, std::strerror(errno));
+    printCause(directory, std::strerror(errno));
     return kMsgCannotOpenInput;
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -102,12 +103,12 @@ int descend(ConversionJob& job, WalkState& walk, int depth, const std::string& n
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
   if (path.size() >= sizeof walk.currentDirectory) {
-    reportCause(path.c_str(), "the directory's path is too long");
+    printCause(path.c_str(), "the directory's path is too long");
     return kResultTextTooLong;
   }
   copyBounded(current, sizeof walk.currentDirectory, path.c_str());
   int result = joinPath(walk.childPattern, sizeof walk.childPattern, current, "*.*");
-  if (result != kResultOk) reportCause(current, "the directory's path is too long");
+  if (result != kResultOk) printCause(current, "the directory's path is too long");
   if (result == kResultOk) {
     const std::string pattern = job.position.searchPattern;
     const int nested = walkDirectory(job, walk, depth + 1);
@@ -132,7 +133,7 @@ int handleEntries(ConversionJob& job, WalkState& walk, int depth,
       /* A file named on its own that is not of the input kind is no success. */
       if (job.position.searchPattern[0] != '\0') continue;
       const std::string cause = std::string("not a ") + job.options.input->batchSuffix + " file";
-      reportCause(entry.name.c_str(), cause.c_str());
+      printCause(entry.name.c_str(), cause.c_str());
       return kResultRefused;
     }
     job.position.fileName = entry.name.c_str();
@@ -141,7 +142,7 @@ int handleEntries(ConversionJob& job, WalkState& walk, int depth,
     if (result != kResultOk) return result;
     /* Status lines that cannot be written would hide what the run did. */
     if (std::ferror(stdout)) {
-      reportCause("standard output", "the status lines cannot be written");
+      printCause("standard output", "the status lines cannot be written");
       return kResultFileError;
     }
   }
@@ -161,7 +162,7 @@ int walkLevel(ConversionJob& job, WalkState& walk, int depth) {
     result = copyBounded(job.position.searchPattern, kPatternCapacity, walk.childPattern);
   }
   if (result != kResultOk) {
-    reportCause(walk.currentDirectory, "the directory's path is too long");
+    printCause(walk.currentDirectory, "the directory's path is too long");
     return result;
   }
 

@@ -36,9 +36,12 @@ int writeSample(const std::string& path, int width, int height, int bits, const 
       if (bytesPerPixel == 4) p[3] = c >> 24;
     }
   }
-  const int result = saveBmpFile(dib, path.c_str());
-  if (result != 0) std::fprintf(stderr, "pixorant_make_samples: cannot write %s (%d)\n", path.c_str(), result);
-  return result;
+  const Result result = saveBmpFile(dib, path.c_str());
+  if (!result.ok()) {
+    std::fprintf(stderr, "pixorant_make_samples: cannot write %s: %s (%d)\n", path.c_str(), result.cause.c_str(),
+                 result.code);
+  }
+  return result.code;
 }
 
 uint32_t rgb(int r, int g, int b, int a = 255) {

@@ -29,7 +29,7 @@ void checkRecord(const DibImage& dib) {
 
 int runChain(const std::string& path) {
   DibImage dib;
-  int code = loadBmpFile(dib, path.c_str());
+  int code = loadBmpFile(dib, path.c_str()).code;
   if (code != 0) return code;
   checkRecord(dib);
 
@@ -40,10 +40,10 @@ int runChain(const std::string& path) {
   FUZZ_CHECK(dib.header.biBitCount != 1 && dib.header.biBitCount != 4 && dib.header.biBitCount != 8);
 
   const std::string saved = scratchDirectory() + "/saved.bmp";
-  code = saveBmpFile(dib, saved.c_str());
+  code = saveBmpFile(dib, saved.c_str()).code;
   if (code != 0) return code;
   DibImage again;
-  FUZZ_CHECK_EQ(loadBmpFile(again, saved.c_str()), 0);
+  FUZZ_CHECK_EQ(loadBmpFile(again, saved.c_str()).code, 0);
   FUZZ_CHECK(std::memcmp(&again.header, &dib.header, sizeof dib.header) == 0);
   FUZZ_CHECK(dib.header.biSizeImage == 0 ||
              std::memcmp(again.pixels.get(), dib.pixels.get(), dib.header.biSizeImage) == 0);

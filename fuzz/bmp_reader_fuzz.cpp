@@ -17,14 +17,14 @@ volatile uint32_t sink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeScratchFile("input.bmp", data, size);
   RasterImagePtr image;
-  const int result = readBmpImage(path.c_str(), image);
+  const int result = readBmpImage(path.c_str(), image).code;
   fuzzResult = result;
   FUZZ_CHECK(result == kBmpOk || result == kBmpCannotOpen || result == kBmpNoSignature ||
              result == kBmpBadHeader || result == kBmpBadBitCount || result == kBmpBadPixelData ||
              result == kBmpUnusableSize);
   if (result == kBmpOk) FUZZ_CHECK(image != nullptr);
   RasterImagePtr checked;
-  FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly) == result);
+  FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly).code == result);
   FUZZ_CHECK((checked != nullptr) == (image != nullptr));
   if (!image) return 0;
   FUZZ_CHECK(checked->pixels.empty() && checked->width == image->width && checked->height == image->height &&

@@ -14,7 +14,7 @@ volatile uint32_t sink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeScratchFile("input.jpg", data, size);
   Raster raster;
-  const int result = readJpegImage(raster, path.c_str());
+  const int result = readJpegImage(raster, path.c_str()).code;
   fuzzResult = result;
   FUZZ_CHECK(result == 0 || result == 1 || result == 1027 || result == 1040);
   if (result != 0) {

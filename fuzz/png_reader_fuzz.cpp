@@ -34,14 +34,14 @@ void checkDecoded(int result, const Raster& raster) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeScratchFile("input.png", data, size);
   Raster batch;
-  const int result = readPngImage(batch, path.c_str());
+  const int result = readPngImage(batch, path.c_str()).code;
   fuzzResult = result;
   checkDecoded(result, batch);
 
   const FilePtr stream(std::fopen(path.c_str(), "rb"));
   FUZZ_CHECK(stream != nullptr);
   Raster every;
-  const int everyResult = decodePngTrueColour(every, stream.get(), path.c_str(), PngAccept::kEveryColourType);
+  const int everyResult = decodePngTrueColour(every, stream.get(), path.c_str(), PngAccept::kEveryColourType).code;
   checkDecoded(everyResult, every);
   if (result == 0) {
     FUZZ_CHECK_EQ(everyResult, 0);

@@ -50,12 +50,6 @@ void checkGeometry(const SourceBitmapInfo& source, const RowGeometry& geometry) 
   FUZZ_CHECK(slack >= 0 && slack < bits);
 }
 
-/* Ignores what the core reports. */
-struct QuietReporter final : core::Reporter {
-  void notice(core::Notice, int) override {}
-  void cause(const char*, const char*) override {}
-};
-
 /* The accepted code of the format that choice picks. */
 const CompressionRow* pickCompression(const FormatRow& row, uint8_t choice) {
   int accepted[kCompressionRowCount];
@@ -68,7 +62,7 @@ const CompressionRow* pickCompression(const FormatRow& row, uint8_t choice) {
 
 /* Every layout of the planes; each must succeed or refuse, never overrun. */
 void layOut(const Run& run, const core::Image& image, const core::Planes& planes,
-            const FormatRow& row, QuietReporter& report) {
+            const FormatRow& row) {
   static FILE* sink = std::fopen("/dev/null", "w");
   FUZZ_CHECK(sink != nullptr);
   core::LayoutOptions layout;
@@ -83,15 +77,15 @@ void layOut(const Run& run, const core::Image& image, const core::Planes& planes
   facts.checksum = core::checksumOf(planes, layout.compression->flags);
   {
     TextOut text(sink, TextOut::Mode::kText);
-    core::writeCSource(planes, layout, facts, text, report);
+    core::writeCSource(planes, layout, facts, text).code;
     text.flush();
   }
   core::LayoutFacts rawFacts;
   {
     TextOut raw(sink, TextOut::Mode::kBinary);
-    if (core::writeRawData(planes, layout, rawFacts, raw, report) == kResultOk) {
+    if (core::writeRawData(planes, layout, rawFacts, raw).code == kResultOk) {
       std::vector<uint8_t> record;
-      if (core::recordBytes(planes, layout, rawFacts, record, report) == kResultOk) {
+      if (core::recordBytes(planes, layout, rawFacts, record).code == kResultOk) {
         FUZZ_CHECK(record.size() == 24);
       }
     }
@@ -99,19 +93,18 @@ void layOut(const Run& run, const core::Image& image, const core::Planes& planes
   }
   if (row.group == kGroup16Bit) {
     std::vector<uint8_t> bitmap;
-    core::previewBitmap(image, planes, layout, bitmap, report);
+    core::previewBitmap(image, planes, layout, bitmap).code;
   }
 }
 
 /* The core's result for one format code; -1 when the harness skipped it.
    Only the chosen format is laid out too, which keeps the target fast. */
 int convertAs(const Run& run, int32_t format, bool layOutToo) {
-  QuietReporter report;
   const core::ConvertOptions options{format,       run.forcedWidth,  run.strideAlign,
                                      run.premultiply, run.dither, run.littleBitOrder};
   core::Image image;
   int code = core::decodeBuffer({run.file, run.fileLength}, "fuzz.bmp", *findInputFormat("BMP"),
-                                options, image, report);
+                                options, image).code;
   if (code != kResultOk) return code;
   checkGeometry(image.info, image.geometry);
   /* Planes above the limit are the huge-input tests' business. */
@@ -121,10 +114,10 @@ int convertAs(const Run& run, int32_t format, bool layOutToo) {
     return -1;
   }
   core::Planes planes;
-  code = core::convertImage(image, options, planes, report);
+  code = core::convertImage(image, options, planes).code;
   if (code != kResultOk) return code;
   FUZZ_CHECK(planes.convertedSize >= 0 && planes.convertedSize <= planes.imageSize);
-  if (layOutToo) layOut(run, image, planes, *formatInfo(format), report);
+  if (layOutToo) layOut(run, image, planes, *formatInfo(format));
   return kResultOk;
 }
 

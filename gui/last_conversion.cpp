@@ -12,29 +12,13 @@
 
 namespace {
 
-/* The first cause the core tells; a result code where it told none. */
-class FirstCause : public core::Reporter {
-public:
-  void cause(const char*, const char* text) override {
-    if (text_.empty()) text_ = text;
-  }
-  void notice(core::Notice, int) override {}
-  std::string text(int result) const {
-    return text_.empty() ? "conversion failed (result " + std::to_string(result) + ")" : text_;
-  }
-
-private:
-  std::string text_;
-};
-
 /* Decoded and converted as the run did. */
 bool convertInput(const std::string& path, const InputFormat& input, const core::ConvertOptions& options,
                   core::Image& image, core::Planes& planes, std::string& cause) {
-  FirstCause report;
-  int result = core::decodeFile(path.c_str(), input, options, image, report);
-  if (result == 0) result = core::convertImage(image, options, planes, report);
-  if (result != 0) cause = report.text(result);
-  return result == 0;
+  Result result = core::decodeFile(path.c_str(), input, options, image);
+  if (result.ok()) result = core::convertImage(image, options, planes);
+  if (!result.ok()) cause = wordsOf(result);
+  return result.ok();
 }
 
 bool previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview, std::string& cause) {

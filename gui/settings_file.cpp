@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "output_file.h"
+#include "run_entry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +130,7 @@ bool settingsFileLocked(std::string& cause) {
 bool replaceSettingsFile(const std::string& text) {
   std::string cause;
   if (!settingsFileLocked(cause) && writeWholeFile(kSettingsFileName, text.data(), text.size(), cause)) return true;
-  reportCause(kSettingsFileName, cause.c_str());
+  printCause(kSettingsFileName, cause.c_str());
   return false;
 }
 

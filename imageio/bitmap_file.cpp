@@ -25,16 +25,13 @@ namespace {
 
 constexpr uint32_t kMaxPaletteEntries = 256;
 
-int fail(const char* path, int code, const std::string& cause) {
-  reportCause(path, cause.c_str());
-  return code;
-}
+Result fail(const char* path, int code, const std::string& cause) { return failure(code, path, cause); }
 
 bool readBlock(FILE* stream, void* buffer, size_t size) { return std::fread(buffer, 1, size, stream) == size; }
 
 /* The file and information headers; the record gets the information header,
    a core header as its 40-byte equivalent. */
-int readHeaders(DibImage& dib, FILE* stream, const char* path, BmpHeader& header) {
+Result readHeaders(DibImage& dib, FILE* stream, const char* path, BmpHeader& header) {
   std::array<uint8_t, kBmpHeaderBytes> stored{};
   const size_t got = readBmpHeaderBytes(stream, stored);
   header = parseBmpHeader(std::span(stored.data(), got));
@@ -53,11 +50,11 @@ int readHeaders(DibImage& dib, FILE* stream, const char* path, BmpHeader& header
                                 header.planes,          header.bitCount,      header.compression,
                                 header.sizeImage,       header.xPelsPerMeter, header.yPelsPerMeter,
                                 header.clrUsed,         header.clrImportant};
-  return kResultOk;
+  return {};
 }
 
 /* Colour table of an indexed file, stored in the record as 4-byte entries. */
-int readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpHeader& header, uint64_t fileLength) {
+Result readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpHeader& header, uint64_t fileLength) {
   const uint32_t count = header.paletteCount();
   if (count > kMaxPaletteEntries) {
     return fail(path, kResultRefused, "colour table of " + std::to_string(count) + " entries is above 256");
@@ -77,13 +74,13 @@ int readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpHead
     return fail(path, kResultOutOfMemory, "out of memory");
   }
   for (uint32_t i = 0; i < count; ++i) std::memcpy(dib.palette.data() + 4 * i, stored + entryBytes * i, 3);
-  return kResultOk;
+  return {};
 }
 
-int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
+Result loadFromStream(DibImage& dib, FILE* stream, const char* path) {
   BmpHeader parsed{};
-  int result = readHeaders(dib, stream, path, parsed);
-  if (result != kResultOk) return result;
+  Result result = readHeaders(dib, stream, path, parsed);
+  if (!result.ok()) return result;
 
   const BitmapInfoHeader& header = dib.header;
   const uint32_t bits = header.biBitCount;
@@ -105,7 +102,7 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
     std::copy(masks.begin(), masks.end(), dib.masks);
   } else if (bits <= 8) {
     result = readColourTable(dib, stream, path, parsed, fileLength);
-    if (result != kResultOk) return result;
+    if (!result.ok()) return result;
   }
 
   const uint64_t size = bmpRows(header.biHeight) * stride;
@@ -123,7 +120,7 @@ int loadFromStream(DibImage& dib, FILE* stream, const char* path) {
       !readBlock(stream, dib.pixels.get(), size)) {
     return fail(path, kResultFileError, "pixel data cannot be read");
   }
-  return kResultOk;
+  return {};
 }
 
 int refuse(const char** cause, const char* text) {
@@ -134,16 +131,13 @@ int refuse(const char** cause, const char* text) {
 /* The input itself for files with a colour table: load, then expand an
    indexed image through it. A true-colour file may carry a table too; the
    copy has none either way, so it counts no colours. */
-int expandWithoutTable(DibImage& dib, const char* path) {
+Result expandWithoutTable(DibImage& dib, const char* path) {
   const char* cause = "out of memory";
   const int result = expandIndexedToRgb24(dib, 24, &cause);
-  if (result != kResultOk) {
-    reportCause(path, cause);
-    return result;
-  }
+  if (result != kResultOk) return failure(result, path, cause);
   dib.header.biClrUsed = 0;
   dib.header.biClrImportant = 0;
-  return kResultOk;
+  return {};
 }
 
 
@@ -174,21 +168,20 @@ int IndexBitReader::nextIndex(uint32_t& index) {
   return 0;
 }
 
-int loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
-  const int result = loadFromStream(dib, stream, name);
-  if (result != kResultOk) dib.pixels.reset();
+Result loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
+  Result result = loadFromStream(dib, stream, name);
+  if (!result.ok()) dib.pixels.reset();
   return result;
 }
 
 
-int loadBmpFile(DibImage& dib, const char* path) {
-  std::string cause;
-  bool notRegular = false;
-  FilePtr stream = openRegularFile(path, cause, true, &notRegular);
-  if (!stream) return fail(path, notRegular ? kResultRefused : kResultFileError, cause);
-  int result = loadFromStream(dib, stream.get(), path);
-  if (closeFileKeepCode(stream, result) != result) result = fail(path, kResultFileError, "close failed");
-  if (result != kResultOk) dib.pixels.reset();
+Result loadBmpFile(DibImage& dib, const char* path) {
+  FilePtr stream;
+  Result result = openInputFile(path, stream);
+  if (!result.ok()) return result;
+  result = loadFromStream(dib, stream.get(), path);
+  if (closeFileKeepCode(stream, result.code) != result.code) result = fail(path, kResultFileError, "close failed");
+  if (!result.ok()) dib.pixels.reset();
   return result;
 }
 
@@ -305,32 +298,32 @@ bool writeAll(FILE* stream, const void* data, size_t size) {
 
 }  // namespace
 
-int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause) {
-  uint64_t pixelBytes = 0;
-  return bmpHeadersOf(infoHeaderOf(raster), 1, static_cast<int64_t>(rowBytesOf(raster)), raster.top != nullptr,
-                      header, pixelBytes, cause);
-}
-
-int decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name) {
-  raster = Raster{};
-  DibImage dib;
-  int result = loadBmpStream(dib, stream, name);
-  if (result == kResultOk) result = expandWithoutTable(dib, name);
+Result bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header) {
   uint64_t pixelBytes = 0;
   std::string cause;
-  if (result == kResultOk) result = bmpHeadersOf(dib, header, pixelBytes, cause);
-  if (result != kResultOk) {
-    if (!cause.empty()) reportCause(name, cause.c_str());
-    return result;
-  }
+  const int code = bmpHeadersOf(infoHeaderOf(raster), 1, static_cast<int64_t>(rowBytesOf(raster)),
+                                raster.top != nullptr, header, pixelBytes, cause);
+  return code == kResultOk ? Result{} : failure(code, {}, cause);
+}
+
+Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name) {
+  raster = Raster{};
+  DibImage dib;
+  Result result = loadBmpStream(dib, stream, name);
+  if (result.ok()) result = expandWithoutTable(dib, name);
+  if (!result.ok()) return result;
+  uint64_t pixelBytes = 0;
+  std::string cause;
+  const int code = bmpHeadersOf(dib, header, pixelBytes, cause);
+  if (code != kResultOk) return failure(code, name, cause);
   const uint8_t* stored = dib.pixels.get();
   raster.storage = std::move(dib.pixels);
   viewBottomUp(raster, stored, static_cast<size_t>(pixelBytes), dib.header.biWidth,
                static_cast<int32_t>(bmpRows(dib.header.biHeight)), dib.header.biBitCount, dib.stride);
-  return kResultOk;
+  return {};
 }
 
-int saveBmpFile(const DibImage& dib, const char* path) {
+Result saveBmpFile(const DibImage& dib, const char* path) {
   std::vector<uint8_t> headers;
   uint64_t pixelBytes = 0;
   std::string cause;
@@ -345,10 +338,10 @@ int saveBmpFile(const DibImage& dib, const char* path) {
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   }
   if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
-  return kResultOk;
+  return {};
 }
 
-int saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster) {
+Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster) {
   const uint64_t rowBytes = rowBytesOf(raster);
   if (raster.height > 0 && raster.top == nullptr) return fail(path, kResultRefused, "the image has no pixels");
   OutputFile file;
@@ -364,5 +357,5 @@ int saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster&
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   }
   if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
-  return kResultOk;
+  return {};
 }

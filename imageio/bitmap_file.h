@@ -4,8 +4,8 @@
    Results: 0; 1 refused (not a BMP, unsupported depth or layout, an index
    past the colour table, sizes that overflow or do not fit the file); 1027
    file error; 1034 biSizeImage neither 0 nor rows x stride; 1040 out of
-   memory. loadBmpFile and saveBmpFile report the cause of a failure on
-   stderr; the transform, which knows no file, leaves it to its caller. */
+   memory. The file functions' results name the cause of a failure; the
+   transform, which knows no file, hands its cause to its caller. */
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "raster.h"
 #include "raster_image.h"
 
@@ -38,27 +39,28 @@ struct IndexBitReader {
 /* Into a fresh DibImage; on failure pixels is null. A 12-byte core header is
    read with its own layout; the record always carries a 40-byte header
    (biSize 40). */
-int loadBmpFile(DibImage& dib, const char* path);
+Result loadBmpFile(DibImage& dib, const char* path);
 /* targetBits must be 24; a record without palette passes through unchanged.
    The copy has no colour table, so biClrUsed and biClrImportant become 0.
    `cause`, when given, receives the reason of a failure. */
 int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
-int loadBmpStream(DibImage& dib, FILE* stream, const char* name);
+Result loadBmpStream(DibImage& dib, FILE* stream, const char* name);
 /* A 24- or 32-bit record written whole as a BMP file through an OutputFile
    (a failed write leaves the previous file, if any, untouched); other depths
    are refused (1). */
-int saveBmpFile(const DibImage& dib, const char* path);
+Result saveBmpFile(const DibImage& dib, const char* path);
 /* The file a 24- or 32-bit raster's BMP copy starts with, up to its pixels:
    file header and a 40-byte information header giving only the size, depth
-   and biSizeImage (rows x stride); 1 with cause for another depth. */
-int bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header, std::string& cause);
+   and biSizeImage (rows x stride); 1 with its cause (about no file) for
+   another depth. */
+Result bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header);
 /* A true-colour copy: header (bmpHeaderOf's, or the one
    decodeIndexedTrueColour gives) and the raster's rows, bottom row first,
    as one BMP file written through an OutputFile (a failed write leaves the
    previous file, if any, untouched). */
-int saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster);
+Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster);
 /* An indexed BMP (one with a colour table) from an open stream, expanded
    to 24 bits into raster (a bottom-up view of rows it owns), with the
    headers of the file its batch copy has; name appears in causes. */
-int decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name);
+Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name);

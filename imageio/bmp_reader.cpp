@@ -155,14 +155,11 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
 
 }  // namespace
 
-int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
+Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
   std::string cause;
   FilePtr stream = openRegularFile(path, cause);
-  if (!stream) {
-    reportCause(path, cause.c_str());
-    return kBmpCannotOpen;
-  }
+  if (!stream) return failure(kBmpCannotOpen, path, cause);
   /* Decoded rows are read through a buffer of up to 1 MiB, so that they cost
      a few reads rather than one or two each. */
   if (pixels == BmpPixels::kDecode) {
@@ -172,13 +169,11 @@ int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
     std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   }
   const int result = decodeBmp(stream.get(), image, pixels, cause);
-  if (result != kBmpOk) reportCause(path, cause.c_str());
-  return result;
+  return result == kBmpOk ? Result{} : failure(result, path, cause);
 }
 
-int readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels) {
+Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels) {
   std::string cause;
   const int result = decodeBmp(stream, image, pixels, cause);
-  if (result != kBmpOk) reportCause(name, cause.c_str());
-  return result;
+  return result == kBmpOk ? Result{} : failure(result, name, cause);
 }

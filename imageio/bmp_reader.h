@@ -5,14 +5,15 @@
    1/4/8/24/32), -20 (compressed, pixel data cut short), -30 (a top-down file,
    a size that overflows or whose pixel rows could not fit in the file, a
    failed allocation). The image is handed back (caller owns it) once the
-   headers have passed, also with a late -10/-20. Each failure also writes one
-   reportCause line on stderr. With BmpPixels::kCheckOnly the rows are only
+   headers have passed, also with a late -10/-20. Each failure's result
+   names its cause. With BmpPixels::kCheckOnly the rows are only
    checked to lie in the file (same results) and the image has no pixels
    (empty), for callers that need the headers and palette alone. */
 #pragma once
 
 #include <cstdio>
 
+#include "messages.h"
 #include "raster_image.h"
 
 enum BmpReadResult : int {
@@ -27,6 +28,6 @@ enum BmpReadResult : int {
 
 enum class BmpPixels { kDecode, kCheckOnly };
 
-int readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
+Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
-int readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels);
+Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels);

@@ -32,12 +32,12 @@
 #include "png_reader.h"
 
 /* Decodes an open stream into a fresh raster, with the header of the
-   true-colour BMP the batch run writes of it (saveBmpCopy); name appears in
-   causes, which go to reportCause. The PngAccept rule is the PNG reader's
+   true-colour BMP the batch run writes of it (saveBmpCopy); name is what
+   the result's cause is about. The PngAccept rule is the PNG reader's
    (png_reader.h); the other loaders ignore it. Results: the reader's (0;
    1 refused; 1027; 1034; 1040). */
-using InputLoader = int (*)(Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name,
-                            PngAccept accept);
+using InputLoader = Result (*)(Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name,
+                               PngAccept accept);
 
 inline constexpr size_t kMaxInputSuffixes = 3;
 inline constexpr int32_t kNoBatchKind = -1;
@@ -71,12 +71,12 @@ namespace input_format {
 
 /* A decoder's raster, and the header bmpHeaderOf gives it. */
 template <typename Decode>
-int withCopyHeader(Decode decode, Raster& raster, std::vector<uint8_t>& copyHeader, const char* name) {
-  int code = decode();
-  std::string cause;
-  if (code == kResultOk) code = bmpHeaderOf(raster, copyHeader, cause);
-  if (!cause.empty()) reportCause(name, cause.c_str());
-  return code;
+Result withCopyHeader(Decode decode, Raster& raster, std::vector<uint8_t>& copyHeader, const char* name) {
+  Result result = decode();
+  if (!result.ok()) return result;
+  result = bmpHeaderOf(raster, copyHeader);
+  if (!result.ok()) result.file = name;
+  return result;
 }
 
 /* The bytes of magic at offset in head. */

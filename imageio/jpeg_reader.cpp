@@ -149,7 +149,7 @@ int readWholeFile(JpegDecode& decode, FILE* stream) {
 
 }  // namespace
 
-int decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name) {
+Result decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name) {
   raster = Raster{};
   JpegDecode decode;
   decode.info.err = jpeg_std_error(&decode.errors.manager);
@@ -158,20 +158,14 @@ int decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name) {
   decode.errors.manager.output_message = silence;
   int result = readWholeFile(decode, stream);
   if (result == kResultOk) result = decodeJpeg(decode, raster);
-  if (result != kResultOk) {
-    reportCause(name, decode.cause.c_str());
-    raster = Raster{};
-  }
-  return result;
+  if (result == kResultOk) return {};
+  raster = Raster{};
+  return failure(result, name, decode.cause.empty() ? "unknown error" : decode.cause);
 }
 
-int readJpegImage(Raster& raster, const char* path) {
-  std::string openCause;
-  bool notRegular = false;
-  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
-  if (!stream) {
-    reportCause(path, openCause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
+Result readJpegImage(Raster& raster, const char* path) {
+  FilePtr stream;
+  Result opened = openInputFile(path, stream);
+  if (!opened.ok()) return opened;
   return decodeJpegTrueColour(raster, stream.get(), path);
 }

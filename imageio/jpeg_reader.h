@@ -3,14 +3,15 @@
    Results: 0; 1027 cannot open; 1040 out of memory; 1 refused (the file
    could not be read whole, not 3 components, larger than the decoded-size
    limit, or a libjpeg error or data-damaging warning such as a corrupt or
-   truncated stream). On failure the raster is empty; the cause
-   goes to stderr. */
+   truncated stream). On failure the raster is empty and the result
+   names the cause. */
 #pragma once
 
 #include <cstdio>
 
+#include "messages.h"
 #include "raster.h"
 
-int readJpegImage(Raster& raster, const char* path);
+Result readJpegImage(Raster& raster, const char* path);
 /* An open stream; name appears in causes. */
-int decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name);
+Result decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name);

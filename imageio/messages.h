@@ -1,10 +1,13 @@
-/* Result codes: every layer reports failures as these integer codes (0 is
-   success) and prints nothing on stdout; the batch front end prints them
-   (engine/batch_text.h). Codes 512-529 have texts there. The one stderr
-   reporter for causes that stdout does not explain lives here too. */
+/* Result codes and the Result every layer returns: failures are these
+   integer codes (0 is success) with their cause, and nothing below the front
+   ends prints; result_texts.h holds what each code says, in the batch run's
+   words and in convert's. */
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 enum ResultCode : int {
   kResultOk = 0,
@@ -35,36 +38,58 @@ enum ResultCode : int {
   kResultNotFound = 1045            /* switch absent or without value; formatted text too long */
 };
 
-/* A code with the bytes written on success (0 when code is not kResultOk). */
-struct WrittenResult {
-  int code;
-  int32_t written;
+/* What a notice-telling call tells besides its code (result_texts.h says
+   each): the kind and its value. */
+enum class Notice;
+struct NoticeEvent {
+  Notice notice;
+  int value;
 };
 
-/* One line on stderr naming the file and the cause of a failure that stdout
-   does not explain (a libpng or libjpeg message, an errno text); while a
-   CauseCapture is alive on the calling thread, handed to its sink instead. */
-void reportCause(const char* file, const char* cause);
+/* The one shape of a result, through every layer: the code (0 success, a
+   ResultCode, or a reader's own named codes), the cause in words when the
+   code alone does not tell it (a libpng message, an errno text), the name
+   of the file the cause is about, and the notices the call told on the way,
+   in order, for the batch run's stdout. Lower layers return it; front ends
+   print it (result_texts.h holds what codes and notices say). */
+struct Result {
+  int code = kResultOk;
+  std::string file;    /* what cause is about; empty when there is none */
+  std::string cause;   /* empty: the code says it */
+  std::vector<NoticeEvent> notices;
 
-/* The stderr line itself, whatever capture is alive (for a front end's sink). */
-void printCause(const char* file, const char* cause);
-
-/* Where a library caller wants causes to go instead of stderr. */
-class CauseSink {
- public:
-  virtual ~CauseSink() = default;
-  virtual void cause(const char* file, const char* cause) = 0;
+  bool ok() const { return code == kResultOk; }
+  /* This result with code (a failure's, or 0), keeping what was told. */
+  Result& with(int newCode) {
+    code = newCode;
+    return *this;
+  }
+  /* Records the cause of a failure (the first one told stays). */
+  Result& because(std::string_view about, std::string_view text) {
+    if (cause.empty()) {
+      file = about;
+      cause = text;
+    }
+    return *this;
+  }
+  Result& tell(Notice notice, int value = 0) {
+    notices.push_back({notice, value});
+    return *this;
+  }
+  /* Takes another call's notices and cause (for a call made on the way),
+     and its code. */
+  Result& take(const Result& other) {
+    notices.insert(notices.end(), other.notices.begin(), other.notices.end());
+    if (!other.cause.empty()) because(other.file, other.cause);
+    code = other.code;
+    return *this;
+  }
 };
 
-/* Routes this thread's reportCause calls to sink until it goes out of scope
-   (the previous capture, if any, is restored then). */
-class CauseCapture {
- public:
-  explicit CauseCapture(CauseSink& sink);
-  ~CauseCapture();
-  CauseCapture(const CauseCapture&) = delete;
-  CauseCapture& operator=(const CauseCapture&) = delete;
-
- private:
-  CauseSink* previous_;
-};
+/* A failure with its cause about file. */
+inline Result failure(int code, std::string_view file = {}, std::string_view cause = {}) {
+  Result result;
+  result.code = code;
+  if (!cause.empty()) result.because(file, cause);
+  return result;
+}

@@ -514,6 +514,14 @@ FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks, 
   return stream;
 }
 
+Result openInputFile(const char* path, FilePtr& stream) {
+  std::string cause;
+  bool notRegular = false;
+  stream = openRegularFile(path, cause, true, &notRegular);
+  if (stream) return {};
+  return failure(notRegular ? kResultRefused : kResultFileError, path, cause);
+}
+
 bool readExistingFile(const std::string& path, std::string& content, std::string& cause) {
   content.clear();
   struct stat status {};

@@ -48,6 +48,7 @@
 #include <utility>
 
 #include "file_util.h"
+#include "messages.h"
 
 /* An owned file descriptor (an open directory, O_PATH, in the functions
    below), closed when it goes. */
@@ -173,6 +174,11 @@ bool writeWholeFile(const std::string& target, const void* data, size_t size, st
    The stream blocks normally once opened. */
 FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks = true,
                         bool* notRegular = nullptr);
+
+/* An input file opened as openRegularFile opens it (links followed): 0, or
+   1 for a name held by something other than a regular file, 1027 for one
+   that cannot be opened, with the cause about path. */
+Result openInputFile(const char* path, FilePtr& stream);
 
 /* Reads the whole of a regular file (links not followed) into content;
    true with empty content when nothing is there; false with cause when the

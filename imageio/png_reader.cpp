@@ -136,18 +136,14 @@ int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
 
 }  // namespace
 
-int readPngImage(Raster& raster, const char* path) {
-  std::string openCause;
-  bool notRegular = false;
-  FilePtr stream = openRegularFile(path, openCause, true, &notRegular);
-  if (!stream) {
-    reportCause(path, openCause.c_str());
-    return notRegular ? kResultRefused : kResultFileError;
-  }
+Result readPngImage(Raster& raster, const char* path) {
+  FilePtr stream;
+  Result opened = openInputFile(path, stream);
+  if (!opened.ok()) return opened;
   return decodePngTrueColour(raster, stream.get(), path, PngAccept::kBatchRule);
 }
 
-int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept) {
+Result decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept) {
   raster = Raster{};
   int result = kResultRefused;
   PngDecode decode;
@@ -161,9 +157,7 @@ int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccep
   } else {
     result = decodePng(decode, accept, raster);
   }
-  if (result != kResultOk) {
-    reportCause(name, decode.cause.c_str());
-    raster = Raster{};
-  }
-  return result;
+  if (result == kResultOk) return {};
+  raster = Raster{};
+  return failure(result, name, decode.cause.empty() ? "unknown error" : decode.cause);
 }

@@ -9,17 +9,18 @@
    Alpha is kept as stored (not premultiplied). Results: 0; 1027 cannot open;
    1 refused (outside the rule, larger than the file could hold or than the
    decoded-size limit, or a libpng error such as a corrupt or truncated file);
-   1040 out of memory. On failure the raster is empty; the cause goes to
-   stderr. */
+   1040 out of memory. On failure the raster is empty and the result names
+   the cause. */
 #pragma once
 
 #include <cstdio>
 
+#include "messages.h"
 #include "raster.h"
 
 enum class PngAccept { kBatchRule, kEveryColourType };
 
 /* The file at path, under the batch rule. */
-int readPngImage(Raster& raster, const char* path);
+Result readPngImage(Raster& raster, const char* path);
 /* An open stream under the rule accept; name appears in causes. */
-int decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept);
+Result decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept);

@@ -58,7 +58,7 @@ bool sourceReadable(const Raster& source) {
 
 }  // namespace
 
-int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane) {
+Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane) {
   const int32_t bits = packedBits(geometry.format);
   const int32_t bytesPerPixel = source.bitsPerPixel / 8;
   /* Sizes come from the file: every row read and written must lie inside
@@ -67,7 +67,7 @@ int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littl
   const int64_t packedRowBytes = (int64_t{source.width} * bits + 7) / 8;
   if (bits == 0 || !sourceReadable(source) || packedRowBytes > geometry.rowBytes || planeSize < 0 ||
       static_cast<uint64_t>(planeSize) > plane.size()) {
-    return kResultRefused;
+    return failure(kResultRefused);
   }
 
   const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
@@ -81,11 +81,11 @@ int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littl
       row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
     }
   }
-  return kResultOk;
+  return {};
 }
 
-int alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values) {
-  if (!sourceReadable(source)) return kResultRefused;
+Result alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values) {
+  if (!sourceReadable(source)) return failure(kResultRefused);
   const int32_t bytesPerPixel = source.bitsPerPixel / 8;
   const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
   values.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
@@ -94,5 +94,5 @@ int alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values) {
     const uint8_t* pixel = source.row(y);
     for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, alpha);
   }
-  return kResultOk;
+  return {};
 }

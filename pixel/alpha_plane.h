@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "messages.h"
 #include "raster.h"
 #include "source_header.h"
 
@@ -19,10 +20,10 @@
    Each output row takes geometry.rowBytes bytes and starts on a
    byte; plane receives height x rowBytes bytes, all written, the bits after
    the picture's width 0. Nothing is written when the result is 1. */
-int packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane);
+Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane);
 
 /* The 8-bit value each pixel of a 24- or 32-bit raster gives by the rule
    above (before narrowing): width x height bytes, rows top-down, into
    values. Results: 0, or 1 for a source of another bit count, an empty
    picture or rows outside its stored span. */
-int alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values);
+Result alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values);

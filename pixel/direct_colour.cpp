@@ -320,15 +320,16 @@ constexpr auto kRowConverters = rowConvertersFor(std::make_index_sequence<kForma
 
 }  // namespace
 
-WrittenResult convertDirectPixels(const Raster& source, const RowGeometry& geometry,
+Result convertDirectPixels(const Raster& source, const RowGeometry& geometry,
                                   const DirectColourOptions& options, uint8_t* out, size_t outSize,
-                                  uint8_t* alphaOut, int32_t& alphaUsed) {
+                                  uint8_t* alphaOut, int32_t& alphaUsed, int32_t& written) {
+  written = 0;
   const int32_t pixelSize = sourcePixelSize(source.bitsPerPixel);
-  if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
+  if (pixelSize == 0) return failure(kMsgUnsupportedColorFormat);
 
   const int32_t width = source.width;
   const int32_t height = source.height;
-  if (width < 0 || height < 0) return {kResultRefused, 0};
+  if (width < 0 || height < 0) return failure(kResultRefused);
 
   /* The rows must fit as the geometry states them and as this format really
      writes them, so that an inconsistent geometry cannot run past out. */
@@ -336,25 +337,26 @@ WrittenResult convertDirectPixels(const Raster& source, const RowGeometry& geome
   const int64_t padUnits = std::max<int64_t>(0, static_cast<int64_t>(geometry.rowUnits) - width);
   const int64_t rowWritten = format ? (width + padUnits) * storedBytesPerPixel(format->store) : 0;
   const int64_t stated = bytes::checkedProduct(geometry.pixelUnit, height, geometry.rowUnits);
-  const int64_t written = bytes::checkedProduct(height, rowWritten);
-  const int64_t needed = std::max(stated, written);
-  if (stated < 0 || written < 0 || static_cast<uint64_t>(needed) > outSize || needed > INT32_MAX ||
+  const int64_t rowsWritten = bytes::checkedProduct(height, rowWritten);
+  const int64_t needed = std::max(stated, rowsWritten);
+  if (stated < 0 || rowsWritten < 0 || static_cast<uint64_t>(needed) > outSize || needed > INT32_MAX ||
       (needed > 0 && out == nullptr)) {
-    return {kResultRefused, 0};
+    return failure(kResultRefused);
   }
 
-  if (format == nullptr) return {kMsgUnsupportedConvertFormat, 0};
+  if (format == nullptr) return failure(kMsgUnsupportedConvertFormat);
   const bool hasPixels = width > 0 && height > 0;
-  if (format->alphaPlane && hasPixels && alphaOut == nullptr) return {kResultRefused, 0};
-  if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) return {kMsgYuvOddWidth, 0};
-  if (hasPixels && !source.holdsRows(static_cast<int64_t>(width) * pixelSize, false)) return {kMsgFileSizeSmall, 0};
+  if (format->alphaPlane && hasPixels && alphaOut == nullptr) return failure(kResultRefused);
+  if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) return failure(kMsgYuvOddWidth);
+  if (hasPixels && !source.holdsRows(static_cast<int64_t>(width) * pixelSize, false)) return failure(kMsgFileSizeSmall);
 
   DirectJob job = {source.top, width, height, source.stride, geometry.rowUnits,
                    options.premultiply, options.dither, options.background, out, alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
   alphaUsed = tracker.verdict(format->alphaMeaningful);
-  return {kResultOk, stored};
+  written = stored;
+  return {};
 }
 
 uint32_t packYuv422Pair(uint32_t first, uint32_t second) {

@@ -2,8 +2,8 @@
    32-bit-unit, YUV 4:2:2 and colour-plus-alpha formats, with optional
    premultiplication and 4x4 ordered dither, rows top-down and padded to
    rowUnits. Writes straight into the caller's buffers (no
-   allocation). Returns the bytes written to out, or code 519, 520, 527 or
-   528, or 1 for a too-small out buffer; prints nothing.
+   allocation). Returns 0 with the bytes written to out in written, or code
+   519, 520, 527 or 528, or 1 for a too-small out buffer; prints nothing.
 
    Output units: a 16-bit unit is stored low byte first; a 32-bit value as two
    such units, high half first (bytes: bits 16-23, 24-31, 0-7, 8-15); a YUV
@@ -32,9 +32,8 @@ struct DirectColourOptions {
    (1 otherwise). alphaOut receives width x height bytes for codes 4, 5, 18
    and 19 (1 when it is null there). alphaUsed: 1 when the image carries
    meaningful alpha. Negative width or height returns 1. */
-WrittenResult convertDirectPixels(const Raster& source, const RowGeometry& geometry,
-                                  const DirectColourOptions& options, uint8_t* out, size_t outSize,
-                                  uint8_t* alphaOut, int32_t& alphaUsed);
+Result convertDirectPixels(const Raster& source, const RowGeometry& geometry, const DirectColourOptions& options,
+                           uint8_t* out, size_t outSize, uint8_t* alphaOut, int32_t& alphaUsed, int32_t& written);
 
 /* Pixels as (R << 16) | (G << 8) | B; result (Y2 << 24) | (V << 16) | (Y1 << 8) | U. */
 uint32_t packYuv422Pair(uint32_t first, uint32_t second);

@@ -72,17 +72,18 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
   return result;
 }
 
-WrittenResult convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette) {
+Result convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette, int32_t& written) {
+  written = 0;
   const int32_t pixelSize = sourcePixelSize(source.bitsPerPixel);
-  if (pixelSize == 0) return {kMsgUnsupportedColorFormat, 0};
+  if (pixelSize == 0) return failure(kMsgUnsupportedColorFormat);
   const FormatRow* row = formatInfo(format);
-  if (row == nullptr || row->group != kGroupPalette) return {kMsgUnsupportedConvertFormat, 0};
+  if (row == nullptr || row->group != kGroupPalette) return failure(kMsgUnsupportedConvertFormat);
   const int32_t width = source.width;
   const int32_t height = source.height;
-  if (width <= 0 || height <= 0) return {kResultOk, 0};
-  if (bytes::checkedProduct(width, height) > INT32_MAX) return {kResultRefused, 0};
+  if (width <= 0 || height <= 0) return failure(kResultOk);
+  if (bytes::checkedProduct(width, height) > INT32_MAX) return failure(kResultRefused);
   if (!source.holdsRows(static_cast<int64_t>(width) * pixelSize, true) || out == nullptr) {
-    return {kMsgFileSizeSmall, 0};
+    return failure(kMsgFileSizeSmall);
   }
 
   NearestEntryMemo memo(palette, row->paletteEntries);
@@ -105,5 +106,6 @@ WrittenResult convertPalettePixels(const Raster& source, int32_t format, uint8_t
     /* a partly filled byte is completed with zero bits on the right */
     if (pending != 0) *cursor++ = static_cast<uint8_t>(packed << (8 - pending * indexBits));
   }
-  return {kResultOk, static_cast<int32_t>(cursor - out)};
+  written = static_cast<int32_t>(cursor - out);
+  return {};
 }

@@ -2,7 +2,7 @@
    palette entry (squared distance, ties to the lowest index) and packs the
    indices 8, 4 or 1 bits per pixel, rows top-down, each row starting on a byte
    boundary, the first pixel of a byte in its most significant bits. Returns
-   the index bytes written, or code 519, 520 or 527 (527: the source rows,
+   0 with the index bytes written in written, or code 519, 520 or 527 (527: the source rows,
    height x stride from pixelData, would pass dataEnd; nothing is read then),
    or 1 when width x height passes int32; prints nothing. Writes only into
    out, which holds width x height bytes. */
@@ -22,4 +22,5 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
 /* Codes 6 and 12 search 256 entries, 7 searches 16, 8 searches 2 of
    palette. Pixels match by red, green and blue only: the output table
    carries no per-entry alpha, so a 32-bit pixel's alpha byte is skipped. */
-WrittenResult convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette);
+Result convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette,
+                            int32_t& written);

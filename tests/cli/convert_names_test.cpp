@@ -20,7 +20,7 @@
 #include "bad_corpus.h"
 #include "fixtures.h"
 #include "program_runner.h"
-#include "result_text.h"
+#include "result_texts.h"
 
 namespace {
 
@@ -275,11 +275,11 @@ TEST(ConvertCauses, EveryResultCodeHasATextOfItsOwn) {
     const int code = std::stoi((*it)[2]);
     if (code == 0) continue;
     ++codes;
-    const char* text = cli::resultText(code);
-    EXPECT_TRUE(text != nullptr && *text != '\0') << (*it)[1];
+    const ResultRow* row = findResultRow(code);
+    EXPECT_TRUE(row != nullptr && *row->words != '\0') << (*it)[1];
   }
   EXPECT_GE(codes, 24u);
-  EXPECT_EQ(cli::resultText(4242), nullptr);
+  EXPECT_EQ(findResultRow(4242), nullptr);
 }
 
 }  // namespace

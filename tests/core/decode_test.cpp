@@ -14,12 +14,14 @@
 
 namespace {
 
-struct Collected : core::Reporter {
+/* The notices and causes of results, kept; take() passes the code on. */
+struct Collected {
   std::vector<std::pair<core::Notice, int>> notices;
   std::vector<std::string> causes;
-  void notice(core::Notice notice, int value) override { notices.emplace_back(notice, value); }
-  void cause(const char* file, const char* text) override {
-    causes.push_back(std::string(file) + ": " + text);
+  int take(const Result& result) {
+    for (const NoticeEvent& told : result.notices) notices.emplace_back(told.notice, told.value);
+    if (!result.cause.empty()) causes.push_back(result.file + ": " + result.cause);
+    return result.code;
   }
 };
 
@@ -74,15 +76,15 @@ TEST(CoreDecode, InMemoryImagesEqualTheBatchRunsTrueColourCopies) {
     const core::ConvertOptions options{kFormat8888};
     Collected report;
     core::Image fromFile;
-    ASSERT_EQ(core::decodeFile(path.c_str(), *c.input, options, fromFile, report), 0);
+    ASSERT_EQ(report.take(core::decodeFile(path.c_str(), *c.input, options, fromFile)), 0);
     EXPECT_EQ(imageBytes(fromFile), expected);
     core::Image fromBuffer;
-    ASSERT_EQ(core::decodeBuffer(c.file, c.name, *c.input, options, fromBuffer, report), 0);
+    ASSERT_EQ(report.take(core::decodeBuffer(c.file, c.name, *c.input, options, fromBuffer)), 0);
     EXPECT_EQ(imageBytes(fromBuffer), expected);
     EXPECT_TRUE(report.causes.empty());
 
     core::Planes planes;
-    ASSERT_EQ(core::convertImage(fromBuffer, options, planes, report), 0);
+    ASSERT_EQ(report.take(core::convertImage(fromBuffer, options, planes)), 0);
     EXPECT_EQ(planes.width, fromBuffer.info.width);
     EXPECT_EQ(planes.convertedSize, 4 * planes.width * planes.height);
   }
@@ -111,7 +113,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
     Collected report;
     core::Image image;
     const core::ConvertOptions options{c.format};
-    EXPECT_EQ(core::decodeBuffer(c.data, c.name, *c.input, options, image, report), c.code);
+    EXPECT_EQ(report.take(core::decodeBuffer(c.data, c.name, *c.input, options, image)), c.code);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(report.notices.size(), 1u);
@@ -121,7 +123,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
   Collected report;
   core::Image image;
-  EXPECT_EQ(core::decodeBuffer(cut, "cut.png", *findInputFormat("PNG"), {kFormat565}, image, report), 1);
+  EXPECT_EQ(report.take(core::decodeBuffer(cut, "cut.png", *findInputFormat("PNG"), {kFormat565}, image)), 1);
   ASSERT_FALSE(report.causes.empty());
   EXPECT_EQ(report.causes[0], "cut.png: the file ends early") << report.causes[0];
 }
@@ -137,17 +139,17 @@ TEST(CoreDecode, PngRuleFollowsTheOptions) {
     core::ConvertOptions options{kFormat8888};
     Collected batch;
     core::Image image;
-    EXPECT_EQ(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image, batch), 1);
+    EXPECT_EQ(batch.take(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image)), 1);
     ASSERT_EQ(batch.causes.size(), 1u);
     EXPECT_NE(batch.causes[0].find("only 8-bit RGB or RGBA"), std::string::npos) << batch.causes[0];
 
     options.pngAccept = PngAccept::kEveryColourType;
     Collected every;
-    ASSERT_EQ(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image, every), 0);
+    ASSERT_EQ(every.take(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image)), 0);
     EXPECT_TRUE(every.causes.empty());
     EXPECT_EQ(image.info.bitCount, bitCount);
     core::Planes planes;
-    ASSERT_EQ(core::convertImage(image, options, planes, every), 0);
+    ASSERT_EQ(every.take(core::convertImage(image, options, planes)), 0);
     EXPECT_EQ(planes.convertedSize, 4 * planes.width * planes.height);
   }
 }

@@ -53,13 +53,15 @@ inline std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/* Notices and causes of the core, kept for the test to look at. */
-struct TestReporter : core::Reporter {
+/* Notices and causes of the core's results, kept for the test to look at;
+   take() passes a result's code on. */
+struct TestReporter {
   std::vector<std::pair<core::Notice, int>> notices;
   std::vector<std::string> causes;
-  void notice(core::Notice notice, int value) override { notices.emplace_back(notice, value); }
-  void cause(const char* file, const char* text) override {
-    causes.push_back(std::string(file) + ": " + text);
+  int take(const Result& result) {
+    for (const NoticeEvent& told : result.notices) notices.emplace_back(told.notice, told.value);
+    if (!result.cause.empty()) causes.push_back(result.file + ": " + result.cause);
+    return result.code;
   }
 };
 
@@ -74,7 +76,8 @@ struct OutputJob {
   TestReporter report;
   OutputFile output;
   OutputFile info;
-  core::Layout view() { return {planes, layout, facts, report}; }
+  Result told;  /* what the writers called one by one tell */
+  core::Layout view() { return {planes, layout, facts, told}; }
 };
 
 /* The batch run's names for a file: image_<id>, alpha_<id>, img_inf_<id>. */
@@ -154,7 +157,7 @@ inline const CompressionRow& codeOf(const std::string& text) {
 /* A whole C source file through the core. */
 inline int emitSource(OutputJob& job, const CompressionRow& code, TextOut& out) {
   job.layout.compression = &code;
-  return core::writeCSource(job.planes, job.layout, job.facts, out, job.report);
+  return job.report.take(core::writeCSource(job.planes, job.layout, job.facts, out));
 }
 
 /* The outputs of a raw run, written as the batch pipeline writes them:
@@ -162,7 +165,7 @@ inline int emitSource(OutputJob& job, const CompressionRow& code, TextOut& out) 
 inline int writeRawFile(OutputJob& job, const CompressionRow& code) {
   job.layout.compression = &code;
   TextOut out(job.output.stream(), TextOut::Mode::kBinary);
-  const int result = core::writeRawData(job.planes, job.layout, job.facts, out, job.report);
+  const int result = job.report.take(core::writeRawData(job.planes, job.layout, job.facts, out));
   return out.flush() ? result : 1027;
 }
 inline int writeBytesTo(OutputFile& file, int code, const std::vector<uint8_t>& bytes) {
@@ -172,12 +175,12 @@ inline int writeBytesTo(OutputFile& file, int code, const std::vector<uint8_t>& 
 }
 inline int writeInfoFile(OutputJob& job) {
   std::vector<uint8_t> record;
-  const int code = core::recordBytes(job.planes, job.layout, job.facts, record, job.report);
+  const int code = job.report.take(core::recordBytes(job.planes, job.layout, job.facts, record));
   return writeBytesTo(job.info, code, record);
 }
 inline int writeConvertedBitmap(OutputJob& job) {
   std::vector<uint8_t> bitmap;
-  const int code = core::previewBitmap(job.image, job.planes, job.layout, bitmap, job.report);
+  const int code = job.report.take(core::previewBitmap(job.image, job.planes, job.layout, bitmap));
   return writeBytesTo(job.output, code, bitmap);
 }
 inline int appendListLine(OutputJob& job, const char* directory) {

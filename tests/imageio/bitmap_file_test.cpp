@@ -126,11 +126,11 @@ TEST_F(BitmapFile, LoadRefusals) {
   };
   for (const Row& row : rows) {
     DibImage dib;
-    EXPECT_EQ(loadBmpFile(dib, put("in.bmp", row.bytes).c_str()), row.result) << row.name;
+    EXPECT_EQ(loadBmpFile(dib, put("in.bmp", row.bytes).c_str()).code, row.result) << row.name;
     EXPECT_EQ(dib.pixels, nullptr) << row.name;
   }
   DibImage dib;
-  EXPECT_EQ(loadBmpFile(dib, dir.file("missing.bmp").c_str()), kResultFileError);
+  EXPECT_EQ(loadBmpFile(dib, dir.file("missing.bmp").c_str()).code, kResultFileError);
 }
 
 TEST_F(BitmapFile, LoadPalettesAndMasks) {
@@ -140,7 +140,7 @@ TEST_F(BitmapFile, LoadPalettesAndMasks) {
     const auto palette = rampPalette(row.tableEntries);
     DibImage dib;
     ASSERT_EQ(loadBmpFile(dib, put("p.bmp", makeIndexedBmp(7, 2, row.bits, palette, [](int, int) { return uint8_t(1); },
-                                                           row.clrUsed)).c_str()),
+                                                           row.clrUsed)).c_str()).code,
               0);
     EXPECT_EQ(dib.paletteCount(), row.paletteCount);
     EXPECT_EQ(dib.palette[4 * 1 + 2], uint8_t(palette[1] >> 16));  /* red of entry 1 */
@@ -156,7 +156,7 @@ TEST_F(BitmapFile, LoadPalettesAndMasks) {
   for (uint32_t i = 0; i < 4; ++i) putLe32(bytes, 54 + 4 * i, 0x1000 + i);
   putLe32(bytes, kOffOffBits, 70);
   DibImage dib;
-  ASSERT_EQ(loadBmpFile(dib, put("m.bmp", bytes).c_str()), 0);
+  ASSERT_EQ(loadBmpFile(dib, put("m.bmp", bytes).c_str()).code, 0);
   EXPECT_EQ(dib.masks[0], 0x1000u);
   EXPECT_EQ(dib.masks[3], 0x1003u);
   EXPECT_EQ(dib.stride, 4);
@@ -272,7 +272,7 @@ TEST_F(BitmapFile, SaveLayoutAndAlignment) {
     fillRgb24(dib, 5, 2);
     dib.offsetAlign = align;
     const std::string path = dir.file("out.bmp");
-    ASSERT_EQ(saveBmpFile(dib, path.c_str()), 0);
+    ASSERT_EQ(saveBmpFile(dib, path.c_str()).code, 0);
     const auto bytes = readBytes(path);
     const uint32_t offBits = align == 1 ? 54 : 64;
     ASSERT_EQ(bytes.size(), offBits + 32u);
@@ -289,14 +289,14 @@ TEST_F(BitmapFile, SaveLayoutAndAlignment) {
 TEST_F(BitmapFile, SaveRefusalsAndWriteFailures) {
   DibImage indexed;
   fillIndexed(indexed, 8, 1, {{0}}, 1);
-  EXPECT_EQ(saveBmpFile(indexed, dir.file("no.bmp").c_str()), kResultRefused);
+  EXPECT_EQ(saveBmpFile(indexed, dir.file("no.bmp").c_str()).code, kResultRefused);
   EXPECT_FALSE(exists(dir.file("no.bmp")));
 
   DibImage dib;
   fillRgb24(dib, 5, 2);
-  EXPECT_EQ(saveBmpFile(dib, dir.file("missing-dir/out.bmp").c_str()), kResultFileError);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("missing-dir/out.bmp").c_str()).code, kResultFileError);
   ::mkdir(dir.file("a-directory.bmp").c_str(), 0755);
-  EXPECT_EQ(saveBmpFile(dib, dir.file("a-directory.bmp").c_str()), kResultFileError);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("a-directory.bmp").c_str()).code, kResultFileError);
   /* A link at the name is replaced by the bitmap; what it points to is
      never written. */
   {
@@ -304,7 +304,7 @@ TEST_F(BitmapFile, SaveRefusalsAndWriteFailures) {
     precious << "precious";
   }
   ASSERT_EQ(::symlink("precious.txt", dir.file("linked.bmp").c_str()), 0);
-  EXPECT_EQ(saveBmpFile(dib, dir.file("linked.bmp").c_str()), kResultOk);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("linked.bmp").c_str()).code, kResultOk);
   struct stat status {};
   ASSERT_EQ(::lstat(dir.file("linked.bmp").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -312,7 +312,7 @@ TEST_F(BitmapFile, SaveRefusalsAndWriteFailures) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "precious");
   /* A FIFO at the name refuses the bitmap without blocking. */
   ASSERT_EQ(::mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
-  EXPECT_EQ(saveBmpFile(dib, dir.file("fifo.bmp").c_str()), kResultFileError);
+  EXPECT_EQ(saveBmpFile(dib, dir.file("fifo.bmp").c_str()).code, kResultFileError);
 
   /* A file-size limit cuts the write short: 1027 and no partial file left. */
   fillRgb24(dib, 400, 400);
@@ -323,7 +323,7 @@ TEST_F(BitmapFile, SaveRefusalsAndWriteFailures) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = saveBmpFile(dib, limited.c_str());
+    const int result = saveBmpFile(dib, limited.c_str()).code;
     _exit(result == kResultFileError && !exists(limited) ? 0 : 1);
   }
   int status2 = 0;
@@ -357,7 +357,7 @@ TEST_F(BitmapFile, TrueColourCopyOfIndexedFiles) {
 
     /* Read back through the BMP reader: every pixel is its palette colour. */
     RasterImagePtr image;
-    ASSERT_EQ(readBmpImage(dir.file("logo_NP_.bmp").c_str(), image), 0) << row.name;
+    ASSERT_EQ(readBmpImage(dir.file("logo_NP_.bmp").c_str(), image).code, 0) << row.name;
     EXPECT_EQ(image->paletteCount, 0) << row.name;
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < row.width; ++x) {
@@ -385,7 +385,7 @@ TEST_F(BitmapFile, TrueColourCopyOfTrueColourFileWithTable) {
     putLe32(bytes, kOffClrUsed + 4, 16); /* biClrImportant */
     const std::string input = put("photo.bmp", bytes);
     RasterImagePtr original;
-    ASSERT_EQ(readBmpImage(input.c_str(), original), 0) << bits;
+    ASSERT_EQ(readBmpImage(input.c_str(), original).code, 0) << bits;
     ASSERT_EQ(original->paletteCount, 16) << bits;
 
     ASSERT_EQ(writeIndexedCopy(input, dir.file("photo_NP_.bmp")), 0) << bits;
@@ -397,7 +397,7 @@ TEST_F(BitmapFile, TrueColourCopyOfTrueColourFileWithTable) {
     EXPECT_EQ(le32(written, kOffClrUsed + 4), 0u) << bits;
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + kOffPixels, written.end()), pixels) << bits;
     RasterImagePtr copy;
-    ASSERT_EQ(readBmpImage(dir.file("photo_NP_.bmp").c_str(), copy), 0) << bits;
+    ASSERT_EQ(readBmpImage(dir.file("photo_NP_.bmp").c_str(), copy).code, 0) << bits;
     EXPECT_EQ(copy->paletteCount, 0) << bits;
   }
 }

@@ -29,7 +29,7 @@ class BmpReader : public ::testing::Test {
  protected:
   int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode) {
     writeBytes(dir.file("in.bmp"), bytes);
-    return readBmpImage(dir.file("in.bmp").c_str(), image, pixels);
+    return readBmpImage(dir.file("in.bmp").c_str(), image, pixels).code;
   }
   TempDir dir;
 };
@@ -83,7 +83,7 @@ TEST_F(BmpReader, ResultCodes) {
 TEST_F(BmpReader, MissingFileAndUntouchedOutParameter) {
   RasterImagePtr image(createRasterImage(1, 1, 8));
   RasterImage* const before = image.get();
-  EXPECT_EQ(readBmpImage(dir.file("missing.bmp").c_str(), image), kBmpCannotOpen);
+  EXPECT_EQ(readBmpImage(dir.file("missing.bmp").c_str(), image).code, kBmpCannotOpen);
   EXPECT_EQ(read({'B', 'A', 0, 0}, image), kBmpBadHeader);
   EXPECT_EQ(image.get(), before);
 }

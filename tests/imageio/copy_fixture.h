@@ -11,15 +11,21 @@
 #include "jpeg_reader.h"
 #include "png_reader.h"
 
-/* read: readPngImage or readJpegImage. Returns the first failing result. */
-inline int writeDecodedCopy(int (*read)(Raster&, const char*), const std::string& input, const std::string& output) {
+/* read: readPngImage or readJpegImage. Returns the first failing result's
+   code; its cause goes to stderr, as the batch run prints it. */
+inline int shownCode(const Result& result) {
+  if (!result.cause.empty()) std::fprintf(stderr, "pixorant: %s: %s\n", result.file.c_str(), result.cause.c_str());
+  return result.code;
+}
+
+inline int writeDecodedCopy(Result (*read)(Raster&, const char*), const std::string& input,
+                            const std::string& output) {
   Raster raster;
-  int code = read(raster, input.c_str());
+  Result result = read(raster, input.c_str());
   std::vector<uint8_t> header;
-  std::string cause;
-  if (code == 0) code = bmpHeaderOf(raster, header, cause);
-  if (code == 0) code = saveBmpCopy(output.c_str(), header, raster);
-  return code;
+  if (result.ok()) result = bmpHeaderOf(raster, header);
+  if (result.ok()) result = saveBmpCopy(output.c_str(), header, raster);
+  return shownCode(result);
 }
 
 inline int writeIndexedCopy(const std::string& input, const std::string& output) {
@@ -27,7 +33,7 @@ inline int writeIndexedCopy(const std::string& input, const std::string& output)
   if (!stream) return 1027;
   Raster raster;
   std::vector<uint8_t> header;
-  int code = decodeIndexedTrueColour(raster, header, stream.get(), input.c_str());
-  if (code == 0) code = saveBmpCopy(output.c_str(), header, raster);
-  return code;
+  Result result = decodeIndexedTrueColour(raster, header, stream.get(), input.c_str());
+  if (result.ok()) result = saveBmpCopy(output.c_str(), header, raster);
+  return shownCode(result);
 }

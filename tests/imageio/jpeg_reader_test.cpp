@@ -63,7 +63,7 @@ class JpegReader : public ::testing::Test {
 TEST_F(JpegReader, RasterMatchesLibjpeg) {
   const auto jpeg = makeJpeg(5, 3, 3, pattern);
   Raster raster;
-  ASSERT_EQ(readJpegImage(raster, put("a.jpg", jpeg).c_str()), 0);
+  ASSERT_EQ(readJpegImage(raster, put("a.jpg", jpeg).c_str()).code, 0);
   EXPECT_EQ(raster.width, 5);
   EXPECT_EQ(raster.height, 3);
   EXPECT_EQ(raster.bitsPerPixel, 32);
@@ -107,8 +107,8 @@ TEST_F(JpegReader, MissingEndMarkerAloneStillDecodes) {
   const auto jpeg = makeJpeg(21, 13, 3, pattern);
   ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
   Raster whole, cut;
-  ASSERT_EQ(readJpegImage(whole, put("whole.jpg", jpeg).c_str()), 0);
-  ASSERT_EQ(readJpegImage(cut, put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)).c_str()), 0);
+  ASSERT_EQ(readJpegImage(whole, put("whole.jpg", jpeg).c_str()).code, 0);
+  ASSERT_EQ(readJpegImage(cut, put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)).c_str()).code, 0);
   ASSERT_EQ(whole.size, cut.size);
   EXPECT_EQ(std::memcmp(whole.top, cut.top, whole.size), 0);
 }
@@ -141,11 +141,11 @@ TEST_F(JpegReader, RefusedAndBrokenFilesWriteNothing) {
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << name << ": " << stderrText;
     EXPECT_NE(stderrText.find(input), std::string::npos) << name;
     Raster raster;
-    EXPECT_EQ(readJpegImage(raster, input.c_str()), kResultRefused) << name;
+    EXPECT_EQ(readJpegImage(raster, input.c_str()).code, kResultRefused) << name;
     EXPECT_EQ(raster.top, nullptr) << name;
   }
   Raster raster;
-  EXPECT_EQ(readJpegImage(raster, dir.file("missing.jpg").c_str()), kResultFileError);
+  EXPECT_EQ(readJpegImage(raster, dir.file("missing.jpg").c_str()).code, kResultFileError);
 }
 
 TEST_F(JpegReader, HugeDeclaredSizeFailsFast) {
@@ -158,7 +158,7 @@ TEST_F(JpegReader, HugeDeclaredSizeFailsFast) {
   jpeg[sof + 6] = 0x60;
   const auto start = std::chrono::steady_clock::now();
   Raster raster;
-  EXPECT_EQ(readJpegImage(raster, put("h.jpg", jpeg).c_str()), kResultRefused);
+  EXPECT_EQ(readJpegImage(raster, put("h.jpg", jpeg).c_str()).code, kResultRefused);
   EXPECT_EQ(raster.top, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }

@@ -65,7 +65,7 @@ std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> png, uint32_t width, 
 /* decodePngTrueColour over the bytes in memory, named "t.png" in causes. */
 int decodeAs(const std::vector<uint8_t>& png, PngAccept accept, Raster& raster) {
   const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
-  return decodePngTrueColour(raster, stream.get(), "t.png", accept);
+  return shownCode(decodePngTrueColour(raster, stream.get(), "t.png", accept));
 }
 
 class PngReader : public ::testing::Test {
@@ -117,7 +117,7 @@ TEST_F(PngReader, AlphaIsNotPremultiplied) {
     return (alphas[x] << 24) | 0xC0A060u;
   });
   Raster raster;
-  ASSERT_EQ(readPngImage(raster, put("a.png", png).c_str()), 0);
+  ASSERT_EQ(readPngImage(raster, put("a.png", png).c_str()).code, 0);
   const uint8_t expected[12] = {0x60, 0xA0, 0xC0, 0x00, 0x60, 0xA0, 0xC0, 0x80, 0x60, 0xA0, 0xC0, 0xFF};
   EXPECT_EQ(std::memcmp(raster.row(0), expected, 12), 0);
   EXPECT_EQ(raster.stride, 12);
@@ -263,7 +263,7 @@ TEST_F(PngReader, RefusedKindsWriteNothing) {
   for (const Row& row : rows) {
     const std::string input = put("r.png", makePng(4, 4, row.colourType, row.bitDepth, pattern, false, row.plte));
     Raster raster;
-    EXPECT_EQ(readPngImage(raster, input.c_str()), kResultRefused) << row.name;
+    EXPECT_EQ(readPngImage(raster, input.c_str()).code, kResultRefused) << row.name;
     EXPECT_EQ(raster.top, nullptr);
     EXPECT_EQ(raster.width, 0);
     EXPECT_EQ(raster.height, 0);
@@ -310,7 +310,7 @@ TEST_F(PngReader, CorruptAndCutShortFiles) {
     EXPECT_NE(stderrText.find(input + cause), std::string::npos) << name << ": " << stderrText;
   }
   Raster raster;
-  EXPECT_EQ(readPngImage(raster, dir.file("missing.png").c_str()), kResultFileError);
+  EXPECT_EQ(readPngImage(raster, dir.file("missing.png").c_str()).code, kResultFileError);
 }
 
 TEST_F(PngReader, HugeDeclaredSizesFailFast) {
@@ -319,7 +319,7 @@ TEST_F(PngReader, HugeDeclaredSizesFailFast) {
   /* past the decoded-size limit, and far past what the file could hold */
   for (auto [width, height] : {std::pair{60000u, 60000u}, std::pair{8000u, 8000u}, std::pair{1000000u, 1u}}) {
     Raster raster;
-    EXPECT_EQ(readPngImage(raster, put("h.png", withDeclaredSize(png, width, height)).c_str()), kResultRefused)
+    EXPECT_EQ(readPngImage(raster, put("h.png", withDeclaredSize(png, width, height)).c_str()).code, kResultRefused)
         << width;
     EXPECT_EQ(raster.top, nullptr);
   }

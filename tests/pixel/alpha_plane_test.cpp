@@ -32,7 +32,7 @@ PackRun pack(const PixelArea& area, int32_t format, int32_t rowBytes, bool littl
   run.plane.assign(size + 4, kUntouched);
   const Raster raster = rasterOf(area, pixelCut);
   const std::string printed = stdoutOf([&] {
-    run.result = packAlphaPlane(raster, geometry, little, {run.plane.data(), size});
+    run.result = packAlphaPlane(raster, geometry, little, {run.plane.data(), size}).code;
   });
   EXPECT_EQ(printed, "");
   return run;

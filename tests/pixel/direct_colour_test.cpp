@@ -15,8 +15,14 @@ namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
 
+/* A converter's code and the bytes it wrote. */
+struct Outcome {
+  int code = 0;
+  int32_t written = 0;
+};
+
 struct DirectRun {
-  WrittenResult result = {};
+  Outcome result;
   std::vector<uint8_t> out;    /* the whole output buffer */
   std::vector<uint8_t> alpha;  /* the whole alpha plane */
   int32_t alphaUsed = -1;
@@ -45,8 +51,9 @@ DirectRun runDirect(const PixelArea& area, int32_t format, const RunSetup& setup
   run.out.assign(outSize + 8, kUntouched);
   run.alpha.assign(static_cast<size_t>(area.source.width * area.source.height), kUntouched);
   run.printed = stdoutOf([&] {
-    run.result = convertDirectPixels(rasterOf(area, setup.fileCut), geometry, setup.options, run.out.data(), outSize,
-                                     run.alpha.data(), run.alphaUsed);
+    run.result.code = convertDirectPixels(rasterOf(area, setup.fileCut), geometry, setup.options, run.out.data(),
+                                          outSize, run.alpha.data(), run.alphaUsed, run.result.written)
+                          .code;
   });
   return run;
 }
@@ -403,11 +410,13 @@ TEST(DirectColour, MissingAlphaPlaneOrNegativeSizesAreRefused) {
   RowGeometry geometry = {kFormat8565, 0, 1, 2, 2, 4, 2};
   uint8_t out[8] = {};
   int32_t alphaUsed = 0;
-  EXPECT_EQ(convertDirectPixels(rasterOf(area), geometry, {false, false}, out, sizeof out, nullptr, alphaUsed).code,
+  int32_t written = 0;
+  EXPECT_EQ(
+      convertDirectPixels(rasterOf(area), geometry, {false, false}, out, sizeof out, nullptr, alphaUsed, written).code,
             kResultRefused);
   Raster negative = rasterOf(area);
   negative.width = -2;
-  EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, out, sizeof out, out, alphaUsed).code,
+  EXPECT_EQ(convertDirectPixels(negative, geometry, {false, false}, out, sizeof out, out, alphaUsed, written).code,
             kResultRefused);
 }
 

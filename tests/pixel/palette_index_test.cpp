@@ -37,7 +37,10 @@ std::vector<RasterColor> greyRamp(int count) {
 uint32_t grey(int32_t level) { return 0xFF000000u | (level << 16) | (level << 8) | level; }
 
 struct PaletteRun {
-  WrittenResult result = {};
+  struct {
+    int code = 0;
+    int32_t written = 0;
+  } result;
   Bytes out;  /* the whole output buffer */
   std::string printed;
 };
@@ -47,7 +50,8 @@ PaletteRun runPalette(const PixelArea& area, int32_t format, const RasterImage& 
   PaletteRun run;
   run.out.assign(static_cast<size_t>(area.source.width * area.source.height) + 8, kUntouched);
   run.printed = stdoutOf([&] {
-    run.result = convertPalettePixels(rasterOf(area, fileCut), format, run.out.data(), image.palette);
+    run.result.code =
+        convertPalettePixels(rasterOf(area, fileCut), format, run.out.data(), image.palette, run.result.written).code;
   });
   return run;
 }

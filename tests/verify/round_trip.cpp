@@ -30,12 +30,16 @@ uint32_t paletteColour(int k, int entries) {
          static_cast<uint32_t>((k * 37) % 256) << 8 | static_cast<uint32_t>(255 - (k * 11) % 256);
 }
 
-/* The core's notices and causes become failures of the running test. */
-struct FailingReporter : core::Reporter {
-  void notice(core::Notice notice, int value) override {
-    ADD_FAILURE() << "notice " << static_cast<int>(notice) << " (" << value << ")";
+/* The core's notices and causes become failures of the running test;
+   take() passes the code on. */
+struct FailingReporter {
+  int take(const Result& result) {
+    for (const NoticeEvent& told : result.notices) {
+      ADD_FAILURE() << "notice " << static_cast<int>(told.notice) << " (" << told.value << ")";
+    }
+    if (!result.cause.empty()) ADD_FAILURE() << result.file << ": " << result.cause;
+    return result.code;
   }
-  void cause(const char* file, const char* text) override { ADD_FAILURE() << file << ": " << text; }
 };
 
 }  // namespace
@@ -86,8 +90,8 @@ Conversion convert(int32_t format, const Picture& picture, const Options& option
   }
   FailingReporter report;
   core::Image image;
-  EXPECT_EQ(core::decodeBuffer(input, picture.name, *inputFormat, conversion.options, image, report), 0);
-  EXPECT_EQ(core::convertImage(image, conversion.options, conversion.planes, report), 0);
+  EXPECT_EQ(report.take(core::decodeBuffer(input, picture.name, *inputFormat, conversion.options, image)), 0);
+  EXPECT_EQ(report.take(core::convertImage(image, conversion.options, conversion.planes)), 0);
   return conversion;
 }
 
@@ -123,12 +127,12 @@ Outputs write(const Conversion& conversion, uint32_t flags, int32_t byteOrder) {
   core::LayoutFacts facts;
   facts.checksum = core::checksumOf(conversion.planes, flags);
   outputs.source = text_capture::capture([&](TextOut& out) {
-    EXPECT_EQ(core::writeCSource(conversion.planes, layout, facts, out, report), 0);
+    EXPECT_EQ(report.take(core::writeCSource(conversion.planes, layout, facts, out)), 0);
   });
   outputs.countBytes = facts.countBytes;
   core::LayoutFacts rawFacts;
   const std::string raw = text_capture::capture(
-      [&](TextOut& out) { EXPECT_EQ(core::writeRawData(conversion.planes, layout, rawFacts, out, report), 0); },
+      [&](TextOut& out) { EXPECT_EQ(report.take(core::writeRawData(conversion.planes, layout, rawFacts, out)), 0); },
       TextOut::Mode::kBinary);
   outputs.raw.assign(raw.begin(), raw.end());
   return outputs;
