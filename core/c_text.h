@@ -3,8 +3,8 @@
    into the TextOut (in binary mode only the array bytes), adds what it
    printed to the facts and returns 0, 1 (a plane the planes cannot supply, a
    size over 32 bits, an empty coded plane, a code the format does not
-   accept or that does not code that plane; its cause in job.told), 518, or for
-   the record 1041/1045 when its batch declaration would exceed 255 bytes.
+   accept or that does not code that plane; its cause in job.told), kMsgAllocationFailed, or for
+   the record kResultTextTooLong/kResultNotFound when its batch declaration would exceed 255 bytes.
    A code is a row of kCompressionRows (format/compression_table.h). */
 #pragma once
 

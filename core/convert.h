@@ -99,7 +99,7 @@ Result readTrueColourBmp(const char* path, const ConvertOptions& options, Image&
    laid out. Results: the decoder's. */
 Result decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image);
 /* The header facts and row geometry of a decoded image for options, as
-   readTrueColourBmp finds them for a file: 0, 520, 529, 1 for rows too
+   readTrueColourBmp finds them for a file: 0, kMsgUnsupportedConvertFormat, kMsgWidthTooBig, 1 for rows too
    large, 7 for another depth (with a notice). name appears in causes. */
 Result layOutDecoded(const char* name, const ConvertOptions& options, Image& image);
 /* checkInput, then the true-colour image made in memory by the row's
@@ -111,7 +111,8 @@ Result decodeBuffer(std::span<const uint8_t> data, const char* name, const Input
 
 /* The image's pixels in the format of options (which must be the options
    the image was decoded with). Results: 0; 1 (refused: no pixels, too large,
-   the converter's refusal); 519/520/527/528 with a notice; 518/1040. */
+   the converter's refusal); kMsgUnsupportedColorFormat/kMsgUnsupportedConvertFormat/kMsgFileSizeSmall/kMsgYuvOddWidth
+   with a notice; kMsgAllocationFailed/kResultOutOfMemory. */
 Result convertImage(const Image& image, const ConvertOptions& options, Planes& planes);
 
 /* The image's own pixels, to compare a preview with: RGBA8888 rows
@@ -187,14 +188,14 @@ std::string commentSafeName(std::string_view name, bool portable);
 std::string includeSafeName(std::string_view name);
 /* The longest recordName whose batch declaration (recordDeclaration) fits
    its 255-byte line with this layout's record type; writeCSource returns
-   1041 or 1045 for a longer one. */
+   kResultTextTooLong or kResultNotFound for a longer one. */
 size_t longestRecordName(const LayoutOptions& layout);
 /* The record's width, height, format and count bytes fit its fields. */
 Result checkRecordFields(const Planes& planes, const LayoutOptions& layout);
 /* Byte sum of the converted data as the record carries it. */
 uint32_t checksumOf(const Planes& planes, uint32_t compressionFlags);
 /* The C source: preamble, image and alpha arrays as the compression selects,
-   and the record. Results: 0; 1; 518; 1041/1045 for a declaration over 255
+   and the record. Results: 0; 1; kMsgAllocationFailed; kResultTextTooLong/kResultNotFound for a declaration over 255
    bytes. facts.checksum must be set (checksumOf) before. */
 Result writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts,
                  TextOut& out);

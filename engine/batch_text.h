@@ -1,6 +1,6 @@
 /* What a batch run prints on stdout, and its printers. Codes and notices
    are printed from their column of the one message table (result_texts.h):
-   codes 512-529 as "Error: <text>", every other code as "Error: <number>";
+   the message codes (512-529) as "Error: <text>", every other code as "Error: <number>";
    each other stdout line of a run is a BatchText row, printed through
    printText. Used only by the batch front end. */
 #pragma once
@@ -29,7 +29,7 @@ void printText(BatchText text, ...);
    kMessage notice is its code's message. */
 void printNotice(Notice notice, int value);
 
-/* Prints "Error: %s\n" with the code's batch text (result_texts.h: 512..529),
+/* Prints "Error: %s\n" with the code's batch text (result_texts.h: the message codes, 512-529),
    else "Error: %d\n". */
 void printMessage(int code);
 

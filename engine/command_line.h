@@ -2,30 +2,30 @@
    owned by the caller; a copy that does not fit is truncated, NUL-terminated
    and reported as 1041. The switch finder reads the raw command line that
    setProcessCommandLine (run_entry.h) remembered: "/Name:value" tokens,
-   first match wins; 1045 when a switch is absent or has no value. */
+   first match wins; kResultNotFound when a switch is absent or has no value. */
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-/* 0, or 1041 when text and its NUL need more than capacity bytes (the first
+/* 0, or kResultTextTooLong when text and its NUL need more than capacity bytes (the first
    capacity - 1 bytes are kept then). */
 int copyBounded(char* buffer, size_t capacity, const char* text);
 
-/* 0; 1041 when the text has exactly capacity characters (its last one is
-   replaced by NUL); 1045 when it has more. */
+/* 0; kResultTextTooLong when the text has exactly capacity characters (its last one is
+   replaced by NUL); kResultNotFound when it has more. */
 int formatBounded(char* buffer, size_t capacity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 /* Copies [valueStart, valueEnd) (up to the NUL when valueEnd is null) to
-   writePosition, inside [bufferStart, bufferStart + capacity). 0, or 1041
+   writePosition, inside [bufferStart, bufferStart + capacity). 0, or kResultTextTooLong
    when it does not fit (truncated, NUL in the last byte). end, when not
    null, receives the position of the terminating NUL. */
 int copyValue(char* bufferStart, size_t capacity, char* writePosition, char** end,
               const char* valueStart, const char* valueEnd);
 
-/* The value of switch name, copied into buffer: 0, 1041 (value of capacity
-   characters or more; the switch and the cause go to stderr) or 1045
+/* The value of switch name, copied into buffer: 0, kResultTextTooLong (value of capacity
+   characters or more; the switch and the cause go to stderr) or kResultNotFound
    (absent, or present without ":"). */
 int findSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);
 int findTextSwitch(const char* name, bool caseSensitive, char* buffer, size_t capacity);

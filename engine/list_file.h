@@ -1,7 +1,7 @@
 /* The batch run's list of compression ratios: one "<file>,<ratio>%" line
    per file whose image was written as a Vantrel stream, in
-   rle_compress.lst of the output directory. Results: 0; 523 when the list
-   cannot be read or created (printed here); 1027 when writing it fails. */
+   rle_compress.lst of the output directory. Results: 0; kMsgCannotCreateListFile when the list
+   cannot be read or created (printed here); kResultFileError when writing it fails. */
 #pragma once
 
 #include "conversion_job.h"

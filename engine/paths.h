@@ -1,7 +1,7 @@
 /* Path texts of the walk and the pipeline, "/" separated: joining a directory
    and a name, the last component, dropping it again, the plain-file test, and
    the "converted_<name>" directory made beside an input directory. Buffers
-   belong to the caller; copies are bounded (1041/1045 as formatBounded). */
+   belong to the caller; copies are bounded (kResultTextTooLong/kResultNotFound as formatBounded). */
 #pragma once
 
 #include <cstddef>

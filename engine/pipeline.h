@@ -10,8 +10,8 @@
 
 #include "conversion_job.h"
 
-/* 0, or the file's result code: 1 refusal, 7 bit count, 514-529, 1027 write
-   or close failure, 1040, 1041/1045. The walk has set directory, fileName and
+/* 0, or the file's result code: 1 refusal, 7 bit count, the message codes 514-529, kResultFileError write
+   or close failure, kResultOutOfMemory, kResultTextTooLong/kResultNotFound. The walk has set directory, fileName and
    baseNameLength; an empty searchPattern means single-file mode (fileName
    is then the path as given). */
 int convertFile(ConversionJob& job);

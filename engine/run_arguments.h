@@ -10,7 +10,7 @@
 
 #include "conversion_job.h"
 
-/* 0 when the options are ready for the walk; otherwise the run's result (1, 515
-   printed as its message, 1041, 1027). A refusal that prints no message on
+/* 0 when the options are ready for the walk; otherwise the run's result (1, kMsgIllegalFormatOption
+   printed as its message, kResultTextTooLong, kResultFileError). A refusal that prints no message on
    stdout names its argument and the cause on stderr. */
 int readRunArguments(int count, char** vector, uint32_t& runColour, RunOptions& options);

@@ -11,7 +11,7 @@
 #include "conversion_job.h"
 
 /* The run's result: the depth-0 result when non-zero, else the first
-   non-zero result of any subdirectory. A level's result is 516 when its
+   non-zero result of any subdirectory. A level's result is kMsgCannotOpenInput when its
    directory cannot be listed. In single-file mode the position's
    searchPattern stays empty (nothing is listed). */
 int walkInput(ConversionJob& job, uint32_t nestLimit);

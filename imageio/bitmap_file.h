@@ -2,8 +2,8 @@
    indexed record true-colour (24-bit, through the colour table). The record
    owns its buffers (raster_image.h); the transform replaces them whole.
    Results: 0; 1 refused (not a BMP, unsupported depth or layout, an index
-   past the colour table, sizes that overflow or do not fit the file); 1027
-   file error; 1034 biSizeImage neither 0 nor rows x stride; 1040 out of
+   past the colour table, sizes that overflow or do not fit the file); kResultFileError
+   file error; kResultBadSizeImage biSizeImage neither 0 nor rows x stride; kResultOutOfMemory out of
    memory. The file functions' results name the cause of a failure; the
    transform, which knows no file, hands its cause to its caller. */
 #pragma once

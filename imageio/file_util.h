@@ -22,12 +22,12 @@ using ByteBuffer = std::unique_ptr<uint8_t[]>;
    descriptor (fmemopen) its end position; 0 for anything else. */
 uint64_t streamLength(FILE* stream);
 /* Replaces buffer by size bytes, left uninitialised (size 0 gives a buffer
-   too): 0, or 1040 when the allocation fails (buffer null then). The one
+   too): 0, or kResultOutOfMemory when the allocation fails (buffer null then). The one
    place that allocates ByteBuffers. */
 int allocateBuffer(ByteBuffer& buffer, size_t size);
 /* Closes an open stream; a failed close turns a code of 0 into 1027. */
 int closeFileKeepCode(FilePtr& stream, int code);
 /* 0, or 1040. */
 int duplicatePath(std::unique_ptr<char[]>& copy, const char* text);
-/* 0, or 1041 when the result with its terminator does not fit size bytes. */
+/* 0, or kResultTextTooLong when the result with its terminator does not fit size bytes. */
 int deriveOutputPath(char* buffer, size_t size, const char* inputPath, const char* suffix);

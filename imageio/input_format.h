@@ -35,7 +35,7 @@
    true-colour BMP the batch run writes of it (saveBmpCopy); name is what
    the result's cause is about. The PngAccept rule is the PNG reader's
    (png_reader.h); the other loaders ignore it. Results: the reader's (0;
-   1 refused; 1027; 1034; 1040). */
+   1 refused; kResultFileError; kResultBadSizeImage; kResultOutOfMemory). */
 using InputLoader = Result (*)(Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name,
                                PngAccept accept);
 

@@ -1,6 +1,6 @@
 /* JPEG decoding with libjpeg, from an in-memory copy of the file, into a
    32-bit Raster that owns its rows (top-down; blue, green, red, alpha 255).
-   Results: 0; 1027 cannot open; 1040 out of memory; 1 refused (the file
+   Results: 0; kResultFileError cannot open; kResultOutOfMemory out of memory; 1 refused (the file
    could not be read whole, not 3 components, larger than the decoded-size
    limit, or a libjpeg error or data-damaging warning such as a corrupt or
    truncated stream). On failure the raster is empty and the result

@@ -176,7 +176,7 @@ FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks =
                         bool* notRegular = nullptr);
 
 /* An input file opened as openRegularFile opens it (links followed): 0, or
-   1 for a name held by something other than a regular file, 1027 for one
+   1 for a name held by something other than a regular file, kResultFileError for one
    that cannot be opened, with the cause about path. */
 Result openInputFile(const char* path, FilePtr& stream);
 

@@ -6,10 +6,10 @@
                        palette, RGB, RGBA at 1 to 16 bits, interlaced or not;
                        an alpha channel or a tRNS chunk makes 32 bits, the
                        rest 24; 16-bit samples rounded to 8.
-   Alpha is kept as stored (not premultiplied). Results: 0; 1027 cannot open;
+   Alpha is kept as stored (not premultiplied). Results: 0; kResultFileError cannot open;
    1 refused (outside the rule, larger than the file could hold or than the
    decoded-size limit, or a libpng error such as a corrupt or truncated file);
-   1040 out of memory. On failure the raster is empty and the result names
+   kResultOutOfMemory out of memory. On failure the raster is empty and the result names
    the cause. */
 #pragma once
 

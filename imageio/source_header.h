@@ -1,10 +1,9 @@
 /* The header facts of the true-colour BMP that is converted, and the output
    row geometry of the run's format: bytes (or bits) per output unit, padded
-   row length in units and bytes, and the output width. Returns 514, 520, 526
-   or 529, 1 for a negative width, a strideAlign below 1 or a size that
-   overflows int32, and the biSize of a too-short information header; prints
-   nothing. Nothing is allocated; the stream is left after the information
-   header. */
+   row length in units and bytes, and the output width. Returns kMsgUnsupportedImageFormat,
+   kMsgUnsupportedConvertFormat, kMsgCompressedImage or kMsgWidthTooBig, 1 for a negative width, a strideAlign below 1
+   or a size that overflows int32, and the biSize of a too-short information header; prints nothing. Nothing is
+   allocated; the stream is left after the information header. */
 #pragma once
 
 #include <cstdint>
@@ -41,11 +40,11 @@ void presetSourceBitmapInfo(SourceBitmapInfo& info);
 int32_t pixelUnitOf(int32_t format);
 
 struct SourceHeaderResult {
-  int code;               /* 0, 1, 514, 520, 526 or 529 */
-  int64_t shortInfoSize;  /* biSize when below 40 (code 514), else -1 */
+  int code; /* 0, 1, kMsgUnsupportedImageFormat, kMsgUnsupportedConvertFormat, kMsgCompressedImage or kMsgWidthTooBig */
+  int64_t shortInfoSize; /* biSize when below 40 (code kMsgUnsupportedImageFormat), else -1 */
 };
 
-/* The geometry of rows width pixels wide: 0, 520, 529, or 1 for a
+/* The geometry of rows width pixels wide: 0, kMsgUnsupportedConvertFormat, kMsgWidthTooBig, or 1 for a
    strideAlign below 1 or a size that overflows int32. */
 int layOutRowGeometry(RowGeometry& geometry, int32_t width);
 

@@ -3,13 +3,14 @@
    premultiplication and 4x4 ordered dither, rows top-down and padded to
    rowUnits. Writes straight into the caller's buffers (no
    allocation). Returns 0 with the bytes written to out in written, or code
-   519, 520, 527 or 528, or 1 for a too-small out buffer; prints nothing.
+   kMsgUnsupportedColorFormat, kMsgUnsupportedConvertFormat, kMsgFileSizeSmall or kMsgYuvOddWidth, or 1 for a too-small
+   out buffer; prints nothing.
 
    Output units: a 16-bit unit is stored low byte first; a 32-bit value as two
    such units, high half first (bytes: bits 16-23, 24-31, 0-7, 8-15); a YUV
    pair as one 32-bit unit low byte first (bytes U, Y1, V, Y2). YUV rows are
    padded with zero 16-bit units, the others with zero units of their own.
-   "-A8" is no direct format (520): alpha_plane packs it. */
+   "-A8" is no direct format (kMsgUnsupportedConvertFormat): alpha_plane packs it. */
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@ struct DirectColourOptions {
   int32_t background = -1;
 };
 
-/* Every source byte read lies in the raster's stored rows (else 527). out
+/* Every source byte read lies in the raster's stored rows (else kMsgFileSizeSmall). out
    holds outSize bytes; the rows need pixelUnit x rowUnits x height of them
    (1 otherwise). alphaOut receives width x height bytes for codes 4, 5, 18
    and 19 (1 when it is null there). alphaUsed: 1 when the image carries

@@ -2,10 +2,10 @@
    palette entry (squared distance, ties to the lowest index) and packs the
    indices 8, 4 or 1 bits per pixel, rows top-down, each row starting on a byte
    boundary, the first pixel of a byte in its most significant bits. Returns
-   0 with the index bytes written in written, or code 519, 520 or 527 (527: the source rows,
-   height x stride from pixelData, would pass dataEnd; nothing is read then),
-   or 1 when width x height passes int32; prints nothing. Writes only into
-   out, which holds width x height bytes. */
+   0 with the index bytes written in written, or code kMsgUnsupportedColorFormat, kMsgUnsupportedConvertFormat or
+   kMsgFileSizeSmall (kMsgFileSizeSmall: the source rows, height x stride from pixelData, would pass dataEnd; nothing is
+   read then), or 1 when width x height passes int32; prints nothing. Writes only into out, which holds width x height
+   bytes. */
 #pragma once
 
 #include <cstdint>
