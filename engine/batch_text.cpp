@@ -94,7 +94,7 @@ void printNotice(Notice notice, int value) {
 
 void printMessage(int code) {
   const ResultRow* row = findResultRow(code);
-  if (row != nullptr && row->batch != nullptr) {
+  if (row != nullptr && row->batch[0] != '\0') {
     printText(BatchText::kError, row->batch);
   } else {
     printText(BatchText::kErrorNumber, code);

@@ -18,7 +18,7 @@
 
 struct ResultRow {
   int code;
-  const char* batch;  /* null: the batch run prints the number */
+  const char* batch;  /* "": the batch run prints the number */
   const char* words;  /* what is wrong and, where the user can change it, what to do */
 };
 
@@ -30,9 +30,9 @@ inline constexpr char kLongNames[] =
 }  // namespace result_texts
 
 inline constexpr ResultRow kResultRows[] = {
-    {kResultOk, nullptr, "done"},
-    {kResultRefused, nullptr, "the image cannot be converted to this format"},
-    {kResultBadBitCount, nullptr, "the image's bits per pixel are not 1, 4, 8, 24 or 32"},
+    {kResultOk, "", "done"},
+    {kResultRefused, "", "the image cannot be converted to this format"},
+    {kResultBadBitCount, "", "the image's bits per pixel are not 1, 4, 8, 24 or 32"},
     {kMsgNoError, "No error", "the conversion stopped without a cause"},
     {kMsgGeneralError, "General error", "the conversion failed"},
     {kMsgUnsupportedImageFormat, "Unsupported image format",
@@ -56,11 +56,11 @@ inline constexpr ResultRow kResultRows[] = {
     {kMsgYuvOddWidth, "YUV must even X and Width", "yuv422 needs an even width: crop or pad the image by one column"},
     {kMsgWidthTooBig, "Input image width is too big",
      "the image is wider than --width: give at least the image width, or no --width"},
-    {kResultFileError, nullptr, "a file cannot be read or written"},
-    {kResultBadSizeImage, nullptr, "the BMP's biSizeImage is neither 0 nor its rows times their stride"},
-    {kResultOutOfMemory, nullptr, "out of memory"},
-    {kResultTextTooLong, nullptr, result_texts::kLongNames},
-    {kResultNotFound, nullptr, result_texts::kLongNames},
+    {kResultFileError, "", "a file cannot be read or written"},
+    {kResultBadSizeImage, "", "the BMP's biSizeImage is neither 0 nor its rows times their stride"},
+    {kResultOutOfMemory, "", "out of memory"},
+    {kResultTextTooLong, "", result_texts::kLongNames},
+    {kResultNotFound, "", result_texts::kLongNames},
 };
 
 /* The row of code, or null for a code messages.h does not define. */
@@ -82,12 +82,12 @@ enum class Notice {
 
 struct NoticeRow {
   Notice notice;
-  const char* batch;  /* a stdout line; null for kMessage, printed as its code's message */
-  const char* words;  /* null for kMessage, whose words are its code's */
+  const char* batch;  /* a stdout line; "" for kMessage, printed as its code's message */
+  const char* words;  /* "" for kMessage, whose words are its code's */
 };
 
 inline constexpr NoticeRow kNoticeRows[] = {
-    {Notice::kMessage, nullptr, nullptr},
+    {Notice::kMessage, "", ""},
     {Notice::kCannotReadImage, "<ERROR msg=\"Cannot read image.\"/>\n", "not a BMP image this converter reads"},
     {Notice::kNotSameBitCount, "<ERROR msg=\"Not same color bit count.\"/>\n",
      "a palette format needs a BMP with a palette of its size"},
@@ -99,7 +99,9 @@ namespace result_texts {
 constexpr bool noticesInOrder() {
   for (size_t i = 0; i < std::size(kNoticeRows); ++i) {
     if (static_cast<size_t>(kNoticeRows[i].notice) != i) return false;
-    if ((kNoticeRows[i].batch == nullptr) != (kNoticeRows[i].notice == Notice::kMessage)) return false;
+    /* Texts are compared by their first character: the sanitizer build takes
+       no comparison of an address as a constant. */
+    if ((kNoticeRows[i].batch[0] == '\0') != (kNoticeRows[i].notice == Notice::kMessage)) return false;
   }
   return true;
 }
@@ -111,12 +113,14 @@ constexpr bool rowsAreWellFormed() {
   for (size_t i = 0; i < std::size(kResultRows); ++i) {
     const ResultRow& row = kResultRows[i];
     if (i > 0 && kResultRows[i - 1].code >= row.code) return false;
-    if (row.words == nullptr) return false;
+    if (row.words[0] == '\0') return false;
     const bool message = row.code >= kMsgNoError && row.code <= kMsgWidthTooBig;
-    if (message != (row.batch != nullptr)) return false;
+    if (message != (row.batch[0] != '\0')) return false;
   }
   for (int code = kMsgNoError; code <= kMsgWidthTooBig; ++code) {
-    if (findResultRow(code) == nullptr) return false;
+    bool found = false;
+    for (const ResultRow& row : kResultRows) found = found || row.code == code;
+    if (!found) return false;
   }
   return true;
 }
