@@ -198,7 +198,7 @@ void benchVerify(benchmark::State& state, Workload* w) {
   const ArrayNames names = arrayNamesOf("picture");
   Verifier verifier;
   for (auto _ : state) {
-    const VerifyResult result =
+    const Result result =
         w->raw ? verifier.checkRaw(w->view, w->coding, w->written, names)
                : verifier.checkSource(
                      w->view, w->coding,

@@ -26,7 +26,7 @@ TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core
 std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
                           const core::LayoutFacts& facts, const ConvertOptions& options) {
   const OutputCoding coding{layout.compression->flags, layout.byteOrder, facts.countBytes};
-  const VerifyResult result = verifier.checkWritten(convertedImageOf(planes, options), coding);
+  const Result result = verifier.checkWritten(convertedImageOf(planes, options), coding);
   return result.ok() ? std::string() : "verification failed: " + result.cause;
 }
 

@@ -28,19 +28,6 @@ namespace {
 
 constexpr size_t kPathCapacity = 520;
 
-/* What a failing step asks of convertFile: its code, and whether the file's
-   "error" status line belongs to it (a few early exits print none). */
-struct StepResult {
-  int code;
-  bool statusLine;
-};
-
-constexpr StepResult ok() { return {kResultOk, true}; }
-/* code, 0 included, with the status line on failure */
-constexpr StepResult fileResult(int code) { return {code, true}; }
-/* the early exits that print no status line */
-constexpr StepResult earlyExit(int code) { return {code, false}; }
-
 /* A core result as the batch run shows it: its notices on stdout (their
    batch texts), its cause on stderr; the code goes on. */
 int shown(const Result& result) {
@@ -54,6 +41,9 @@ struct FileWork {
   char inputPath[kPathCapacity] = {};
   char convertedPath[kPathCapacity] = {};  /* the true-colour BMP actually converted */
   bool decoded = false;                    /* the image holds the decoded copy's pixels */
+  /* A failed file ends with its "<file> is error" line, but for the few
+     early exits that print none (earlyExit). */
+  bool statusLine = true;
   char baseName[260] = {};
   char outputPath[kPathCapacity] = {};
   char infoPath[kPathCapacity] = {};
@@ -66,6 +56,12 @@ struct FileWork {
   OutputFile info;    /* information record of a raw output */
   OutputFile header;  /* declaration header of a C output */
 };
+
+/* A failure that ends the file without its status line. */
+int earlyExit(FileWork& file, int code) {
+  file.statusLine = false;
+  return code;
+}
 
 int writeFailed(const char* file) {
   printCause(file, errno != 0 ? std::strerror(errno) : "write failed");
@@ -90,44 +86,44 @@ int writeBytes(OutputFile& file, const char* path, const std::vector<uint8_t>& b
    input (PNG, JPEG, an indexed BMP) is decoded here and written as the
    true-colour BMP the batch run leaves beside it, whose name goes into
    convertedPath and which the image then bears as its name. */
-StepResult normaliseInput(ConversionJob& job, FileWork& file) {
+int normaliseInput(ConversionJob& job, FileWork& file) {
   bool needsCopy = false;
   int code = shown(core::checkInput(file.inputPath, *job.options.input, file.convert, file.image, needsCopy));
-  if (code != kResultOk) return fileResult(code);
-  if (!needsCopy) return fileResult(copyBounded(file.convertedPath, kPathCapacity, file.inputPath));
+  if (code != kResultOk) return code;
+  if (!needsCopy) return copyBounded(file.convertedPath, kPathCapacity, file.inputPath);
   code = deriveOutputPath(file.convertedPath, kPathCapacity, file.inputPath, job.options.input->batchCopySuffix);
   if (code != kResultOk) {
     printCause(file.inputPath, "the name of the converted bitmap is too long");
-    return fileResult(code);
+    return code;
   }
   code = shown(core::decodeCopy(file.inputPath, *job.options.input, file.convert, file.image));
   if (code == kResultOk) code = shown(saveBmpCopy(file.convertedPath, file.image.bmpHeader, file.image.raster));
-  if (code != kResultOk) return fileResult(code);
+  if (code != kResultOk) return code;
   file.decoded = true;
-  return ok();
+  return kResultOk;
 }
 
 /* Steps 6 to 10: the image's header facts and geometry (a true-colour BMP
    input read whole first), then its pixels converted. */
-StepResult convertPixels(const FormatRow& format, FileWork& file) {
+int convertPixels(const FormatRow& format, FileWork& file) {
   int code = kResultOk;
   if (file.decoded) {
     code = shown(core::layOutDecoded(file.convertedPath, file.convert, file.image));
   } else {
     code = shown(core::readTrueColourBmp(file.convertedPath, file.convert, file.image));
     if (code == kMsgCannotOpenInput || code == kMsgCannotReadStream || code == kMsgAllocationFailed) {
-      return earlyExit(code);
+      return earlyExit(file, code);
     }
   }
-  if (code != kResultOk) return fileResult(code);
+  if (code != kResultOk) return code;
   code = shown(core::convertImage(file.image, file.convert, file.planes));
   /* A palette that cannot be allocated ends the file without its status line. */
-  if (code == kMsgAllocationFailed && format.group == kGroupPalette) return earlyExit(code);
-  return fileResult(code);
+  if (code == kMsgAllocationFailed && format.group == kGroupPalette) return earlyExit(file, code);
+  return code;
 }
 
 /* Steps 11 and 12: the output names (no directory part) and their streams. */
-StepResult openOutputs(const ConversionJob& job, FileWork& file) {
+int openOutputs(const ConversionJob& job, FileWork& file) {
   int code;
   if (job.options.outputKind == 1) {
     code = formatBounded(file.outputPath, kPathCapacity, "%s_converted.bmp", file.baseName);
@@ -139,18 +135,18 @@ StepResult openOutputs(const ConversionJob& job, FileWork& file) {
   } else {
     code = formatBounded(file.outputPath, kPathCapacity, "%s.bmp.c", file.baseName);
   }
-  if (code != kResultOk) return fileResult(code);
+  if (code != kResultOk) return code;
 
   if (!file.output.open(file.outputPath)) {
     printCause(file.outputPath, file.output.cause().c_str());
     printMessage(kMsgCannotCreateImageFile);
-    return fileResult(kMsgCannotCreateImageFile);
+    return kMsgCannotCreateImageFile;
   }
   if (file.infoPath[0] != '\0' && !file.info.open(file.infoPath)) {
     printCause(file.infoPath, file.info.cause().c_str());
-    return fileResult(kResultRefused);
+    return kResultRefused;
   }
-  return ok();
+  return kResultOk;
 }
 
 /* baseName + ".bmp.h" with the banner and the record's declaration, written
@@ -186,7 +182,7 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
 int verifyOutput(const ConversionJob& job, const FileWork& file, Verifier& verifier) {
   const ConvertedImage image = core::convertedView(file.planes, job.options.littleBitOrder, job.options.recordColour);
   const OutputCoding coding{job.options.compression->flags, job.options.byteOrder, file.facts.countBytes};
-  const VerifyResult result = verifier.checkWritten(image, coding);
+  const Result result = verifier.checkWritten(image, coding);
   if (result.ok()) return kResultOk;
   printCause(file.inputPath, ("verification failed: " + result.cause).c_str());
   return kResultRefused;
@@ -215,22 +211,22 @@ int writeBinaryFiles(FileWork& file, TextTee& tee) {
 /* Refuses a file whose outputs or C names an earlier file of the run already
    took: every output goes to the current directory under the base name, and
    C names come from it. */
-StepResult refuseTakenNames(const ConversionJob& job, const FileWork& file,
+int refuseTakenNames(const ConversionJob& job, const FileWork& file,
                             const std::string& identifier) {
   const auto owner = job.ledger.outputOwners.find(file.baseName);
   if (owner != job.ledger.outputOwners.end()) {
     const std::string cause = "its outputs would replace those of " + owner->second;
     printCause(file.inputPath, cause.c_str());
-    return fileResult(kResultRefused);
+    return kResultRefused;
   }
-  if (job.options.outputKind != 0) return ok();
+  if (job.options.outputKind != 0) return kResultOk;
   const auto named = job.ledger.identifierOwners.find(identifier);
   if (named != job.ledger.identifierOwners.end()) {
     const std::string cause = "its C names would be those of " + named->second;
     printCause(file.inputPath, cause.c_str());
-    return fileResult(kResultRefused);
+    return kResultRefused;
   }
-  return ok();
+  return kResultOk;
 }
 
 /* The run's typed options as the core takes them, for this file. */
@@ -251,17 +247,17 @@ void fillOptions(ConversionJob& job, FileWork& file, const std::string& identifi
 }
 
 /* Steps 1 to 15; outputDirectory receives where the list file goes. */
-StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& identifier,
+int produceOutputs(ConversionJob& job, FileWork& file, std::string& identifier,
                           char* outputDirectory) {
   const FormatRow& format = *formatInfo(job.options.geometry.format);
   if (job.options.outputKind == 1 && format.group != kGroup16Bit) {
     printCause(job.position.fileName, "the converted bitmap shows 16-bit formats only");
-    return fileResult(kResultRefused);
+    return kResultRefused;
   }
 
   const bool single = job.position.searchPattern[0] == '\0';
   int code = copyBounded(outputDirectory, kPathCapacity, job.position.searchPattern);
-  if (code != kResultOk) return fileResult(code);
+  if (code != kResultOk) return code;
   if (makeOutputDirectory(outputDirectory, kPathCapacity) != 0) {
     copyBounded(outputDirectory, kPathCapacity, ".");
   }
@@ -269,7 +265,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
   const char* name = lastComponent(job.position.fileName);
   if (job.position.baseNameLength < 0 || static_cast<size_t>(job.position.baseNameLength) >= sizeof file.baseName) {
     printCause(job.position.fileName, "the name before its extension is too long");
-    return fileResult(kResultTextTooLong);
+    return kResultTextTooLong;
   }
   std::memcpy(file.baseName, name, static_cast<size_t>(job.position.baseNameLength));
   file.baseName[job.position.baseNameLength] = '\0';
@@ -279,29 +275,29 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
              : joinPath(file.inputPath, kPathCapacity, job.position.directory, job.position.fileName);
   if (code != kResultOk) {
     printCause(job.position.fileName, "the file's path is too long");
-    return fileResult(code);
+    return code;
   }
   /* C names come from at most 255 bytes of the base name. */
   identifier = core::cIdentifier(std::string_view(file.baseName).substr(0, 255));
   fillOptions(job, file, identifier);
 
-  StepResult step = refuseTakenNames(job, file, identifier);
-  if (step.code == kResultOk) step = normaliseInput(job, file);
-  if (step.code == kResultOk) step = convertPixels(format, file);
+  int step = refuseTakenNames(job, file, identifier);
+  if (step == kResultOk) step = normaliseInput(job, file);
+  if (step == kResultOk) step = convertPixels(format, file);
   /* The record's 16-bit width and height are checked before any output
      exists, for the C record as for the raw one. */
-  if (step.code == kResultOk && job.options.outputKind != 1) {
-    step = fileResult(shown(core::checkRecordFields(file.planes, file.layout)));
+  if (step == kResultOk && job.options.outputKind != 1) {
+    step = shown(core::checkRecordFields(file.planes, file.layout));
   }
-  if (step.code == kResultOk) step = openOutputs(job, file);
-  if (step.code != kResultOk) return step;
+  if (step == kResultOk) step = openOutputs(job, file);
+  if (step != kResultOk) return step;
 
   if (job.options.outputKind == 1) {
     std::vector<uint8_t> bitmap;
     code = shown(core::previewBitmap(file.image, file.planes, file.layout, bitmap));
-    return fileResult(code == kResultOk ? writeBytes(file.output, file.outputPath, bitmap) : code);
+    return code == kResultOk ? writeBytes(file.output, file.outputPath, bitmap) : code;
   }
-  if (job.options.compression == nullptr) return fileResult(kResultRefused); /* the run entry refuses these */
+  if (job.options.compression == nullptr) return kResultRefused; /* the run entry refuses these */
   file.facts.checksum = core::checksumOf(file.planes, job.options.compression->flags);
   /* The verifier reads the array output as it is written. */
   const bool raw = job.options.outputKind == 2;
@@ -309,7 +305,7 @@ StepResult produceOutputs(ConversionJob& job, FileWork& file, std::string& ident
                                     job.options.byteOrder);
   code = raw ? writeBinaryFiles(file, tee) : writeSourceFile(file, tee);
   if (code == kResultOk) code = verifyOutput(job, file, job.verifier);
-  return fileResult(code);
+  return code;
 }
 
 /* Puts a complete output in place, naming it on stderr when that fails. */
@@ -326,14 +322,16 @@ int convertFile(ConversionJob& job) {
   std::string identifier;
   float ratio = 0.0f;
   std::string inputPath;
-  StepResult step;
+  int step = kResultOk;
+  bool statusLine = true;
   int code;
   {
     /* Outputs go into place only when all of them are complete; otherwise
        none does. A failed rename turns 0 into 1027. */
     FileWork file;
     step = produceOutputs(job, file, identifier, outputDirectory);
-    code = commitOutput(file.header, step.code);
+    statusLine = file.statusLine;
+    code = commitOutput(file.header, step);
     code = commitOutput(file.info, code);
     code = commitOutput(file.output, code);
     ratio = file.facts.compressionRatio;
@@ -348,7 +346,7 @@ int convertFile(ConversionJob& job) {
   if (code == kResultOk) {
     printText(BatchText::kFileDone, job.position.fileName);
     job.ledger.lastDone = std::move(inputPath);
-  } else if (step.statusLine || step.code == kResultOk) {
+  } else if (statusLine || step == kResultOk) {
     printText(BatchText::kFileFailed, job.position.fileName);
   }
   return code;

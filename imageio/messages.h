@@ -54,8 +54,9 @@ struct NoticeEvent {
    print it (result_texts.h holds what codes and notices say). */
 struct Result {
   int code = kResultOk;
-  std::string file;    /* what cause is about; empty when there is none */
+  std::string file;    /* what cause is about (a file, or an array of one); empty when there is none */
   std::string cause;   /* empty: the code says it */
+  int64_t offset = -1; /* where in file the cause lies, when it points at a byte (a first difference) */
   std::vector<NoticeEvent> notices;
 
   bool ok() const { return code == kResultOk; }

@@ -70,8 +70,10 @@ size_t applyRelayout(const Relayout& relayout, const uint8_t* in, size_t inBytes
   return units * relayout.convertedBytes;
 }
 
-VerifyResult failure(const std::string& array, std::string cause, int64_t offset = -1) {
-  return {std::move(cause), array, offset};
+Result mismatch(const std::string& array, const std::string& cause, int64_t offset = -1) {
+  Result result = failure(kResultRefused, array, cause);
+  result.offset = offset;
+  return result;
 }
 
 int64_t firstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
@@ -107,14 +109,14 @@ int64_t firstDifference(const uint8_t* got, const uint8_t* plane, size_t size, u
 /* got: the decoded bytes that fit the plane, in the converted layout;
    arrayTotal and planeTotal: the bytes the whole array gives and those the
    plane gives, counted alike (listed bytes for arrays that list units). */
-VerifyResult compareWithPlane(const std::string& name, const char* verb, std::span<const uint8_t> got,
+Result compareWithPlane(const std::string& name, const char* verb, std::span<const uint8_t> got,
                               std::span<const uint8_t> plane, uint64_t arrayTotal, uint64_t planeTotal,
                               uint32_t lostBits = 0, const UnitShifts& shifts = {}) {
   const size_t common = std::min(got.size(), plane.size());
   const int64_t at = firstDifference(got.data(), plane.data(), common, lostBits, shifts);
-  if (at >= 0) return failure(name, name + " differs from the converted plane at byte " + std::to_string(at), at);
+  if (at >= 0) return mismatch(name, name + " differs from the converted plane at byte " + std::to_string(at), at);
   if (arrayTotal != planeTotal || got.size() != plane.size()) {
-    return failure(name,
+    return mismatch(name,
                    name + " " + verb + " " + std::to_string(arrayTotal) + " bytes, the converted plane gives " +
                        std::to_string(planeTotal),
                    static_cast<int64_t>(common));
@@ -150,18 +152,18 @@ ArrayNames arrayNamesOf(std::string_view identifier) {
   return {"image_" + std::string(identifier), "alpha_" + std::string(identifier)};
 }
 
-VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
+Result Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
                                Expected& expected) {
   expected.imageName = names.image;
   expected.alphaName = names.alpha;
   expected.byteOrder = coding.byteOrder == 0 ? 0 : 1;
   if (image.layout != PlaneLayout::kConverted) {
-    return failure("", "the verifier compares with planes in the converted layout");
+    return mismatch("", "the verifier compares with planes in the converted layout");
   }
   std::string cause;
-  if (!planOutput(image.format, coding.flags, expected.plan, cause)) return failure("", cause);
+  if (!planOutput(image.format, coding.flags, expected.plan, cause)) return mismatch("", cause);
   if (coding.countBytes != expected.plan.countBytes) {
-    return failure("", "the record's countBytes is " + std::to_string(coding.countBytes) + ", its arrays need " +
+    return mismatch("", "the record's countBytes is " + std::to_string(coding.countBytes) + ", its arrays need " +
                            std::to_string(expected.plan.countBytes));
   }
   const FormatRow& row = *formatInfo(image.format);
@@ -169,10 +171,10 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
     const PlaneLayout listed = listedLayout(expected.byteOrder);
     if (!imageShapeOf(image, PlaneLayout::kConverted, expected.converted, cause) ||
         !imageShapeOf(image, listed, expected.listed, cause)) {
-      return failure(expected.imageName, expected.imageName + ": " + cause);
+      return mismatch(expected.imageName, expected.imageName + ": " + cause);
     }
     if (image.image.size() < expected.converted.total()) {
-      return failure(expected.imageName, "the converted image plane holds " + std::to_string(image.image.size()) +
+      return mismatch(expected.imageName, "the converted image plane holds " + std::to_string(image.image.size()) +
                                              " bytes, its geometry needs " +
                                              std::to_string(expected.converted.total()));
     }
@@ -184,7 +186,7 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
     if (image.format == kFormatA8) {
       expected.alpha = expected.image;
     } else if (image.alpha.size() < alphaPlaneBytes(image)) {
-      return failure(expected.alphaName, "the alpha plane holds " + std::to_string(image.alpha.size()) +
+      return mismatch(expected.alphaName, "the alpha plane holds " + std::to_string(image.alpha.size()) +
                                              " bytes, the picture needs " + std::to_string(alphaPlaneBytes(image)));
     } else {
       expected.alpha = image.alpha.first(alphaPlaneBytes(image));
@@ -193,7 +195,7 @@ VerifyResult Verifier::prepare(const ConvertedImage& image, const OutputCoding& 
   return {};
 }
 
-VerifyResult Verifier::decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
+Result Verifier::decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
                                    ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded) {
   const ArrayPlan& plan = alpha ? expected.plan.alpha : expected.plan.image;
   const UnitShifts stored = alpha ? UnitShifts{1, {0, 0, 0, 0}} : expected.converted.unit->converted;
@@ -201,10 +203,10 @@ VerifyResult Verifier::decodeArray(const Expected& expected, bool alpha, std::sp
       {written, buffer.reserve(capacity), capacity, expected.byteOrder, plan.countBytes, plan.sampleBytes, stored});
   if (decoded.problem.empty()) return {};
   const std::string& name = alpha ? expected.alphaName : expected.imageName;
-  return failure(name, name + " " + decoded.problem);
+  return mismatch(name, name + " " + decoded.problem);
 }
 
-VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint8_t> written) {
+Result Verifier::checkImage(const Expected& expected, std::span<const uint8_t> written) {
   const std::string& name = expected.imageName;
   const ArrayPlan& plan = expected.plan.image;
   const std::span<const uint8_t> plane = expected.image;
@@ -219,13 +221,13 @@ VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint
     case PlaneWrite::kCoded: {
       DecodedArray decoded;
       if (plan.decoder->listsUnits) {
-        VerifyResult result = decodeArray(expected, false, written, listed_, expected.listed.total(), decoded);
+        Result result = decodeArray(expected, false, written, listed_, expected.listed.total(), decoded);
         if (!result.ok()) return result;
         listed = {listed_.data(), decoded.written};
         listedTotal = decoded.total;
         break;
       }
-      VerifyResult result = decodeArray(expected, false, written, converted_, plane.size(), decoded);
+      Result result = decodeArray(expected, false, written, converted_, plane.size(), decoded);
       if (!result.ok()) return result;
       return compareWithPlane(name, "decodes to", {converted_.data(), decoded.written}, plane, decoded.total,
                               plane.size(), plan.lostBits, expected.converted.unit->converted);
@@ -246,14 +248,14 @@ VerifyResult Verifier::checkImage(const Expected& expected, std::span<const uint
                           listedTotal, expected.listed.total());
 }
 
-VerifyResult Verifier::checkAlpha(const Expected& expected, std::span<const uint8_t> written) {
+Result Verifier::checkAlpha(const Expected& expected, std::span<const uint8_t> written) {
   const std::string& name = expected.alphaName;
   switch (expected.plan.alpha.write) {
     case PlaneWrite::kAbsent:
       return {};
     case PlaneWrite::kCoded: {
       DecodedArray decoded;
-      VerifyResult result = decodeArray(expected, true, written, listed_, expected.alpha.size(), decoded);
+      Result result = decodeArray(expected, true, written, listed_, expected.alpha.size(), decoded);
       if (!result.ok()) return result;
       return compareWithPlane(name, "decodes to", {listed_.data(), decoded.written}, expected.alpha, decoded.total,
                               expected.alpha.size());
@@ -264,10 +266,10 @@ VerifyResult Verifier::checkAlpha(const Expected& expected, std::span<const uint
   return compareWithPlane(name, "lists", written, expected.alpha, written.size(), expected.alpha.size());
 }
 
-VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding& coding,
+Result Verifier::checkRaw(const ConvertedImage& image, const OutputCoding& coding,
                                 std::span<const uint8_t> raw, const ArrayNames& names) {
   Expected expected;
-  VerifyResult result = prepare(image, coding, names, expected);
+  Result result = prepare(image, coding, names, expected);
   if (!result.ok()) return result;
   const ArrayPlan& imagePlan = expected.plan.image;
   const bool alphaFollows = expected.plan.alpha.write != PlaneWrite::kAbsent;
@@ -292,7 +294,7 @@ VerifyResult Verifier::checkRaw(const ConvertedImage& image, const OutputCoding&
     at = raw.size();
   }
   if (at != raw.size()) {
-    return failure("", std::to_string(raw.size() - at) + " bytes follow the last array of the raw data file");
+    return mismatch("", std::to_string(raw.size() - at) + " bytes follow the last array of the raw data file");
   }
   return {};
 }
@@ -324,20 +326,20 @@ void Verifier::Watch::take(std::string_view piece) {
   v.rawSize_ += piece.size();
 }
 
-VerifyResult Verifier::checkWritten(const ConvertedImage& image, const OutputCoding& coding) {
+Result Verifier::checkWritten(const ConvertedImage& image, const OutputCoding& coding) {
   if (watched_ == OutputForm::kRawData) return checkRaw(image, coding, {raw_.data(), rawSize_}, watchedNames_);
   Expected expected;
-  VerifyResult result = prepare(image, coding, watchedNames_, expected);
+  Result result = prepare(image, coding, watchedNames_, expected);
   if (!result.ok()) return result;
-  if (!reader_ || !reader_->finish()) return failure("", reader_ ? reader_->cause() : "no C source was watched");
+  if (!reader_ || !reader_->finish()) return mismatch("", reader_ ? reader_->cause() : "no C source was watched");
   const PlaneWrite writes[] = {expected.plan.image.write, expected.plan.alpha.write};
   for (size_t i = 0; i < 2; ++i) {
     const std::string name(requests_[i].name);
     if (writes[i] != PlaneWrite::kAbsent && !requests_[i].found) {
-      return failure(name, name + " is missing from the C source");
+      return mismatch(name, name + " is missing from the C source");
     }
     if (writes[i] == PlaneWrite::kAbsent && requests_[i].found) {
-      return failure(name, name + " is in the C source although the compression code writes no such array");
+      return mismatch(name, name + " is in the C source although the compression code writes no such array");
     }
   }
   result = checkImage(expected, {imageText_.data(), requests_[0].size});
@@ -345,7 +347,7 @@ VerifyResult Verifier::checkWritten(const ConvertedImage& image, const OutputCod
   return result;
 }
 
-VerifyResult Verifier::checkSource(const ConvertedImage& image, const OutputCoding& coding,
+Result Verifier::checkSource(const ConvertedImage& image, const OutputCoding& coding,
                                    std::string_view source, const ArrayNames& names) {
   watch(OutputForm::kCSource, names, coding.byteOrder).take(source);
   return checkWritten(image, coding);

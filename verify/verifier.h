@@ -12,8 +12,10 @@
    buffers from one check to the next (one Verifier per thread); a check
    decodes in the coding's byte order and touches no process-wide value, so
    threads check at once. Nothing is printed: a check
-   returns ok, or a failure whose cause names the array and, for a
-   difference, the first differing byte of the converted plane. */
+   returns a Result (imageio/messages.h): ok, or a failure (code 1) whose
+   cause names the array and, for a difference, the first differing byte of
+   the converted plane; its file is the array's name (empty when the cause
+   is the output's as a whole) and its offset that byte. */
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 
 #include "c_arrays.h"
 #include "converted_image.h"
+#include "messages.h"
 #include "scratch_buffer.h"
 #include "text_out.h"
 
@@ -44,14 +47,6 @@ struct ArrayNames {
 
 /* The batch run's names: "image_" and "alpha_" + the C name stem. */
 ArrayNames arrayNamesOf(std::string_view identifier);
-
-struct VerifyResult {
-  std::string cause;   /* empty when every array holds; else one line, e.g.
-                          "image_logo differs from the converted plane at byte 1234" */
-  std::string array;   /* the array's name; empty when the cause is the output's as a whole */
-  int64_t offset = -1; /* first differing byte of the converted plane; -1 when the cause is none */
-  bool ok() const { return cause.empty(); }
-};
 
 enum class OutputForm { kRawData, kCSource };
 
@@ -79,26 +74,26 @@ class Verifier {
      at once, so that reading a large output does not grow them by doubling
      (up to twice its size, the old buffer beside the new). */
   TextTee& watch(OutputForm form, const ArrayNames& names, int32_t byteOrder, const ArraySizes& expected = {});
-  VerifyResult checkWritten(const ConvertedImage& image, const OutputCoding& coding);
+  Result checkWritten(const ConvertedImage& image, const OutputCoding& coding);
 
   /* raw: the whole raw data file, the image array and then the alpha array. */
-  VerifyResult checkRaw(const ConvertedImage& image, const OutputCoding& coding,
+  Result checkRaw(const ConvertedImage& image, const OutputCoding& coding,
                         std::span<const uint8_t> raw, const ArrayNames& names);
   /* source: the whole generated C text; its two arrays are read back by
      name (c_arrays.h) and checked like those of a raw file. The same as
      watching it written in one piece. */
-  VerifyResult checkSource(const ConvertedImage& image, const OutputCoding& coding,
+  Result checkSource(const ConvertedImage& image, const OutputCoding& coding,
                            std::string_view source, const ArrayNames& names);
 
  private:
   struct Expected;
-  VerifyResult prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
+  Result prepare(const ConvertedImage& image, const OutputCoding& coding, const ArrayNames& names,
                        Expected& expected);
-  VerifyResult checkImage(const Expected& expected, std::span<const uint8_t> written);
-  VerifyResult checkAlpha(const Expected& expected, std::span<const uint8_t> written);
+  Result checkImage(const Expected& expected, std::span<const uint8_t> written);
+  Result checkAlpha(const Expected& expected, std::span<const uint8_t> written);
   /* A coded array by its plan's decoder into up to `capacity` bytes of
      buffer; a failure names the array when the data is malformed. */
-  VerifyResult decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
+  Result decodeArray(const Expected& expected, bool alpha, std::span<const uint8_t> written,
                            ScratchBuffer& buffer, size_t capacity, DecodedArray& decoded);
 
   /* What watch() reads: a raw file's bytes, or a C source's arrays. */

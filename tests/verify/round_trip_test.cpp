@@ -31,7 +31,7 @@ void expectCaught(Bytes& bytes, size_t begin, size_t end, const Check& check, co
   if (end <= begin) return;
   const size_t at = begin + (end - begin) / 2;
   bytes[at] ^= 0x40;
-  const VerifyResult result = check();
+  const Result result = check();
   bytes[at] ^= 0x40;
   EXPECT_FALSE(result.ok()) << what << ": a flip at byte " << at << " passes";
 }
@@ -68,7 +68,7 @@ TEST(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
             Outputs outputs = round_trip::write(conversion, flags, byteOrder);
             const OutputCoding coding{flags, byteOrder, outputs.countBytes};
             const ConvertedImage image = conversion.view();
-            VerifyResult result = verifier.checkSource(image, coding, outputs.source, kNames);
+            Result result = verifier.checkSource(image, coding, outputs.source, kNames);
             EXPECT_TRUE(result.ok()) << result.cause;
             result = verifier.checkRaw(image, coding, outputs.raw, kNames);
             EXPECT_TRUE(result.ok()) << result.cause;
@@ -87,7 +87,7 @@ TEST(RoundTrip, VerifierAcceptsEveryWrittenOutputAndCatchesFlips) {
               outputs.source[item + 3] = outputs.source[item + 3] == '0' ? '1' : '0';
               result = verifier.checkSource(image, coding, outputs.source, kNames);
               EXPECT_FALSE(result.ok()) << name << " changed at character " << item + 3;
-              EXPECT_EQ(result.array, name) << result.cause;
+              EXPECT_EQ(result.file, name) << result.cause;
               outputs.source[item + 3] = static_cast<char>(text[item + 3]);
             }
           }

@@ -26,8 +26,8 @@ class Verification : public ::testing::Test {
     outputs = round_trip::write(conversion, flagsOf(code), byteOrder);
     coding = {flagsOf(code), byteOrder, outputs.countBytes};
   }
-  VerifyResult raw() { return verifier.checkRaw(conversion.view(), coding, outputs.raw, kNames); }
-  VerifyResult source() { return verifier.checkSource(conversion.view(), coding, outputs.source, kNames); }
+  Result raw() { return verifier.checkRaw(conversion.view(), coding, outputs.raw, kNames); }
+  Result source() { return verifier.checkSource(conversion.view(), coding, outputs.source, kNames); }
 
   Verifier verifier;
   Conversion conversion;
@@ -35,10 +35,10 @@ class Verification : public ::testing::Test {
   OutputCoding coding;
 };
 
-void expectFailure(const VerifyResult& result, const std::string& array, const std::string& cause,
+void expectFailure(const Result& result, const std::string& array, const std::string& cause,
                    int64_t offset) {
   EXPECT_FALSE(result.ok());
-  EXPECT_EQ(result.array, array);
+  EXPECT_EQ(result.file, array);
   EXPECT_EQ(result.cause, cause);
   EXPECT_EQ(result.offset, offset);
 }
@@ -64,7 +64,7 @@ TEST_F(Verification, BrokenVantrelStreams) {
   outputs.raw[2] = 0;
   expectFailure(raw(), "image_a", "image_a holds a record with a count of 0 at byte 0", -1);
   outputs.raw[2] = 6;
-  EXPECT_EQ(raw().array, "image_a");
+  EXPECT_EQ(raw().file, "image_a");
   EXPECT_EQ(raw().offset, 10); /* the sixth pixel is not the run's colour */
   outputs.raw[2] = 5;
   outputs.raw.insert(outputs.raw.end(), {0x12, 0x34, 0x01});
@@ -81,7 +81,7 @@ TEST_F(Verification, TwoStreamsInOneRawFile) {
   ASSERT_TRUE(raw().ok()) << raw().cause;
   ASSERT_TRUE(source().ok()) << source().cause;
   outputs.raw.back() ^= 0x02; /* the count of the alpha's last run */
-  EXPECT_EQ(raw().array, "alpha_a");
+  EXPECT_EQ(raw().file, "alpha_a");
   EXPECT_NE(raw().cause.find("alpha_a decodes to"), std::string::npos) << raw().cause;
 }
 
@@ -157,7 +157,7 @@ TEST_F(Verification, SixteenBitLiteralsInEitherByteOrder) {
   text += "};\n";
   for (int32_t byteOrder : {0, 1}) {
     coding.byteOrder = byteOrder;
-    const VerifyResult result = verifier.checkSource(conversion.view(), coding, text, kNames);
+    const Result result = verifier.checkSource(conversion.view(), coding, text, kNames);
     EXPECT_TRUE(result.ok()) << result.cause;
   }
 }
