@@ -34,6 +34,7 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
   layout.colour = options.colour;
   layout.premultipliedAttribute = options.premultiply;
   layout.longRecord = true;
+  layout.describedAttributes = true;
   layout.displayName = file.relative;
   layout.imageName = file.symbol + "_image";
   layout.alphaName = file.symbol + "_alpha";

@@ -39,14 +39,35 @@ Result checkRecordFields(const Planes& planes, const LayoutOptions& layout) {
   return {};
 }
 
+uint32_t recordAttributes(const Planes& planes, const LayoutOptions& layout) {
+  using namespace record_bits;
+  uint32_t attributes = kPresent;
+  if (planes.alphaUsed) attributes |= kAlpha;
+  if (layout.premultipliedAttribute) attributes |= kPremultiplied;
+  if (!layout.describedAttributes) return attributes;
+  if (layout.byteOrder != 0) attributes |= kLittleEndian;
+  attributes |= kVersion << kVersionShift;
+  const FormatRow* format = formatInfo(planes.geometry.format);
+  const int codeRow = layout.compression != nullptr ? compressionRowOfFlags(layout.compression->flags) : -1;
+  if (format == nullptr || codeRow < 0 || !acceptsCode(*format, codeRow)) return attributes;
+  const CompressionRow& written = kCompressionRows[writtenCodeRow(*format, codeRow)];
+  const auto countBytes = [&written](PlaneWrite write) {
+    return write == PlaneWrite::kCoded ? static_cast<uint32_t>(written.countBytes) : 0u;
+  };
+  attributes |= static_cast<uint32_t>(recordCodingOf(written, written.image)) << kImageCodingShift;
+  attributes |= static_cast<uint32_t>(recordCodingOf(written, written.alpha)) << kAlphaCodingShift;
+  attributes |= countBytes(written.image) << kImageCountShift;
+  attributes |= countBytes(written.alpha) << kAlphaCountShift;
+  if (written.alpha != PlaneWrite::kAbsent) attributes |= kAlphaArray;
+  return attributes;
+}
+
 Result recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
                    std::vector<uint8_t>& record) {
   Result checked = checkRecordFields(planes, layout);
   if (!checked.ok()) return checked;
   record.assign(kInfoRecordBytes, 0);
-  uint32_t attributes = 1;
-  if (planes.alphaUsed) attributes |= 2;
-  if (layout.premultipliedAttribute) attributes |= 4;
+  const uint32_t attributes = recordAttributes(planes, layout);
   const uint32_t imageSize = static_cast<uint32_t>(facts.imageDataSize);
   const uint32_t alphaSize = static_cast<uint32_t>(facts.alphaDataSize);
   uint8_t* at = record.data();

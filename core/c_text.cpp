@@ -559,7 +559,11 @@ int writeInfoRecord(Layout& job, const CompressionRow& code, TextOut& out) {
   const bool oneLine = codesAPlane(code);
   const uint32_t imageSize = image ? static_cast<uint32_t>(job.facts.imageDataSize) : 0;
   const uint32_t alphaSize = alpha ? static_cast<uint32_t>(job.facts.alphaDataSize) : 0;
-  out.text("    0, ");
+  if (job.options.describedAttributes) {
+    out.format("    0x%08x, ", recordAttributes(job.planes, job.options));
+  } else {
+    out.text("    0, ");
+  }
   if (image) {
     out.text(job.options.imageName);
     out.text(", ");

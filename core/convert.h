@@ -142,6 +142,10 @@ struct LayoutOptions {
   uint32_t colour = 0;                /* the record's colour field */
   bool premultipliedAttribute = false;
   bool longRecord = false;            /* 40-byte raw record, else 24 */
+  /* The records' attributes carry every field recordAttributes lists
+     (pixorant convert's records); else as the batch command writes them:
+     present, alpha and premultiplied in the raw record, 0 in the C record. */
+  bool describedAttributes = false;
   std::string displayName;            /* the input named in the C comment and causes */
   std::string imageName;              /* C array and record names */
   std::string alphaName;
@@ -216,6 +220,27 @@ Result writeRawData(const Planes& planes, const LayoutOptions& layout, LayoutFac
    sizes, count bytes, ratio) of the layout. Results as writeRawData's,
    after checkRecordFields. */
 Result measureLayout(const Planes& planes, const LayoutOptions& layout, LayoutFacts& facts);
+/* The bits of a record's attributes (docs/formats.md; pixorant_image.h
+   names the same ones for firmware). */
+namespace record_bits {
+inline constexpr uint32_t kPresent = 1u << 0;
+inline constexpr uint32_t kAlpha = 1u << 1; /* the image carries alpha */
+inline constexpr uint32_t kPremultiplied = 1u << 2;
+inline constexpr uint32_t kLittleEndian = 1u << 3;
+inline constexpr int kImageCodingShift = 4; /* 4 bits: a RecordCoding */
+inline constexpr int kAlphaCodingShift = 8; /* 4 bits: a RecordCoding */
+inline constexpr int kImageCountShift = 12; /* 3 bits: bytes of a run's count */
+inline constexpr int kAlphaCountShift = 16; /* 3 bits */
+inline constexpr uint32_t kAlphaArray = 1u << 19;
+inline constexpr int kVersionShift = 24; /* 4 bits */
+inline constexpr uint32_t kVersion = 1;
+}  // namespace record_bits
+
+/* The record's attributes: present, alpha, premultiplied; with
+   layout.describedAttributes also the byte order, the coding and count
+   width of each array the format writes layout.compression as, whether the
+   alpha array is written, and the version of these fields. */
+uint32_t recordAttributes(const Planes& planes, const LayoutOptions& layout);
 /* The information record, 40 or 24 bytes in the byte order. */
 Result recordBytes(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
                 std::vector<uint8_t>& record);

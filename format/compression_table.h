@@ -2,7 +2,8 @@
    users type and read ("12"), how it writes each plane (absent, plain or
    coded), the coding of its coded planes as `pixorant convert --compress`
    names it, the width of their run counts, what the record's countBytes
-   says, and the flags the code travels by as a number. Which codes a format
+   says, and the flags the code travels by as a number; the value records'
+   attributes give each coding (kCodingRows). Which codes a format
    accepts is its row in format_table.h; each coding has one encoder
    (core/c_text.cpp, kEncoders) and one decoder (verify/array_decoders.cpp,
    kDecoders), and the build checks both against every pairing the format
@@ -31,6 +32,21 @@ inline constexpr int kFlagRowShift = 8;
 
 /* How a code writes a plane of a format that has it. */
 enum class PlaneWrite : uint8_t { kAbsent, kPlain, kCoded };
+
+/* How a record's attributes name a plane's coding (pixorant_image.h lists
+   the same values as PIXORANT_CODING_*): absent, plain, or its coding. */
+enum class RecordCoding : uint8_t { kNone = 0, kPlain = 1, kVantrel = 2, kSrle = 3, kFlagged = 4 };
+
+/* Every coding that codes a plane, with the value records give it. */
+struct CodingRow {
+  std::string_view coding; /* as CompressionRow::coding names it */
+  RecordCoding record;
+};
+inline constexpr CodingRow kCodingRows[] = {
+    {"rle", RecordCoding::kVantrel},
+    {"srle", RecordCoding::kSrle},
+    {"flagged", RecordCoding::kFlagged},
+};
 
 struct CompressionRow {
   const char* text;         /* the batch command's fourth argument (matched exactly); manifests and reports show it */
@@ -102,6 +118,17 @@ constexpr bool codesAPlane(const CompressionRow& row) {
   return row.image == PlaneWrite::kCoded || row.alpha == PlaneWrite::kCoded;
 }
 
+/* The value a record gives a plane the row writes as `write`;
+   kCodingRows has every coding of a row that codes a plane. */
+constexpr RecordCoding recordCodingOf(const CompressionRow& row, PlaneWrite write) {
+  if (write == PlaneWrite::kAbsent) return RecordCoding::kNone;
+  if (write == PlaneWrite::kPlain) return RecordCoding::kPlain;
+  for (const CodingRow& coding : kCodingRows) {
+    if (coding.coding == row.coding) return coding.record;
+  }
+  return RecordCoding::kNone;
+}
+
 /* Row of the table whose text is `text`, or -1. */
 constexpr int compressionCodeRow(std::string_view text) {
   for (int row = 0; row < kCompressionRowCount; ++row) {
@@ -159,10 +186,20 @@ constexpr bool rowsAreConsistent() {
       }
     }
     if (compressionCodeNumber(code) <= 0 || compressionRowOfFlags(code.flags) != row) return false;
+    if (codesAPlane(code) && recordCodingOf(code, PlaneWrite::kCoded) == RecordCoding::kNone) return false;
+  }
+  for (size_t coding = 0; coding < std::size(kCodingRows); ++coding) {
+    const CodingRow& named = kCodingRows[coding];
+    bool used = false;
+    for (const CompressionRow& code : kCompressionRows) used = used || (codesAPlane(code) && code.coding == named.coding);
+    if (!used || named.record <= RecordCoding::kPlain) return false;
+    for (size_t earlier = 0; earlier < coding; ++earlier) {
+      if (kCodingRows[earlier].coding == named.coding || kCodingRows[earlier].record == named.record) return false;
+    }
   }
   return true;
 }
 static_assert(rowsAreConsistent(),
               "unique texts and codings; a coding's rows together; only \"none\" rows code no plane, and they "
-              "have no counts");
+              "have no counts; every coding that codes a plane has one record value of its own");
 }  // namespace compression_rows

@@ -92,7 +92,7 @@ TEST(ConvertClient, EveryFormatCompilesAndDecodes) {
           includes += "#include \"" + header + "\"\n#include \"" + header + "\"\n";
           cases += "    {\"" + stem + "\", &" + stem + "_inf, &v" + std::to_string(reference) + "_" + image.name +
                    "_inf, " + std::to_string(format.code) + ", " + kCompressionRows[codeRow].text + ", " +
-                   (endian == std::string("big") ? "0" : "1") + ", " + std::to_string(colour.field) + "u},\n";
+                   (endian == std::string("big") ? "0" : "1") + ", " + std::to_string(colour.field) + "u, 1},\n";
           const std::string text = readText(run + "/" + header);
           const std::regex array("extern const uint8_t (\\w+)\\[");
           for (auto it = std::sregex_iterator(text.begin(), text.end(), array); it != std::sregex_iterator(); ++it) {

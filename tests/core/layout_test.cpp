@@ -40,6 +40,7 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
     bool premultiplied;
     int32_t alphaUsed;
     Bytes expected;
+    const char* described = nullptr; /* pixorant convert's record of this code */
   };
   const Bytes little40 = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x64, 0, 0x32, 0, 0, 0, 0, 0,
                           0x78, 0x56, 0x34, 0x12, 0x10, 0x27, 0, 0, 0, 0, 0, 0,
@@ -49,11 +50,25 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
                        0, 0, 0x27, 0x10, 0xCA, 0xFE, 0xBA, 0xBE};
   Bytes attributes7 = Bytes(big40.begin(), big40.begin() + 24);
   attributes7[3] = 0x07;
+  /* Present, alpha, premultiplied, little-endian; a Vantrel image stream
+     with 2-byte counts (0x2 << 4, 2 << 12); version 1. */
+  Bytes described = little40;
+  described[0] = 0x2F;
+  described[1] = 0x20;
+  described[3] = 0x01;
+  /* rgb565_a8 with both arrays plain (1 << 4, 1 << 8) and the alpha array (1 << 19). */
+  Bytes describedAlpha = described;
+  describedAlpha[0] = 0x1F;
+  describedAlpha[1] = 0x01;
+  describedAlpha[2] = 0x08;
+  describedAlpha[16] = kFormat8565;
   const std::vector<Case> cases = {
       {1, true, false, 0, little40},
       {0, true, false, 0, big40},
       {0, false, false, 0, Bytes(big40.begin(), big40.begin() + 24)},
       {0, false, true, 1, attributes7},
+      {1, true, true, 1, described, "13"},
+      {1, true, true, 1, describedAlpha, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.byteOrder << c.longRecord << c.premultiplied);
@@ -64,6 +79,11 @@ TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
     job.layout.premultipliedAttribute = c.premultiplied;
     job.planes.alphaUsed = c.alphaUsed;
     job.layout.byteOrder = c.byteOrder;
+    if (c.described != nullptr) {
+      job.layout.describedAttributes = true;
+      job.layout.compression = &codeOf(c.described);
+      if (std::string(c.described) == "3") setImage(job, kFormat8565, 100, 50, 100, 200, Bytes(10000, 0));
+    }
     job.facts.imageDataSize = 10000;
     job.facts.checksum = 0xCAFEBABE;
     job.layout.colour = 0x12345678;

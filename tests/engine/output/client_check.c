@@ -5,8 +5,11 @@
    records alone, that each compressed array decodes to what the reference
    lists: Vantrel streams to exactly the reference bytes, SRLE to the
    converter's buffer as stored, flagged runs to the reference pixel values
-   but the bit they do not carry. It is written from docs/formats.md, not
-   from the converter's code. Exit status 0 when every case holds. */
+   but the bit they do not carry. A case of pixorant convert ("described")
+   also has its attributes checked against the bit fields the same document
+   gives; the batch command's records carry 0 there. It is written from
+   docs/formats.md, not from the converter's code. Exit status 0 when every
+   case holds. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +26,7 @@ struct ClientCase {
   int code;
   int byteOrder;
   uint32_t colour;
+  int described; /* attributes carry the coding fields */
 };
 
 #include "client_cases.h"
@@ -35,6 +39,7 @@ struct PlaneCoding {
   enum Coding coding;
   Decoder decoder;
   int countBytes; /* the record's countBytes this plane implies */
+  int countWidth; /* bytes of a run's count: Vantrel streams and flagged runs */
 };
 
 static int failures = 0;
@@ -50,60 +55,85 @@ static int isPalette32(int f) { return f >= 6 && f <= 8; }
 static int hasImage(int f) { return f != 5 && f != 19; }
 
 static struct PlaneCoding imageCoding(int format, int code) {
-  struct PlaneCoding plain = {kPlain, NULL, 0};
-  struct PlaneCoding none = {kAbsent, NULL, 0};
+  struct PlaneCoding plain = {kPlain, NULL, 0, 0};
+  struct PlaneCoding none = {kAbsent, NULL, 0, 0};
   const int compressed = (code >= 11 && code <= 17) || code == 32 || code == 52;
   if (!hasImage(format) || (format == 20 && code != 1 && code != 3)) return none;
   if (code == 2 || code == 22 || code == 24) return none;
   if (!compressed) return plain;
   if (isPalette32(format) || code == 11) {
-    struct PlaneCoding r = {kSimpleRle, NULL, 0};
+    struct PlaneCoding r = {kSimpleRle, NULL, 0, 0};
     return r;
   }
   if (code == 16) {
-    struct PlaneCoding r = {kFlagged8, NULL, 0};
+    struct PlaneCoding r = {kFlagged8, NULL, 0, 1};
     return r;
   }
   if (code == 17) {
-    struct PlaneCoding r = {kFlagged16, NULL, 2};
+    struct PlaneCoding r = {kFlagged16, NULL, 2, 2};
     return r;
   }
   if (code == 12 || code == 32 || code == 52) {
-    struct PlaneCoding r = {kStream, NULL, 1};
+    struct PlaneCoding r = {kStream, NULL, 1, 1};
     r.decoder = isSixteenBit(format) ? Decode_RLE16_L8
                 : format == 18       ? Decode_RLE24_L8
                                      : Decode_RLE32_L8;
     return r;
   }
   if (code == 13) {
-    struct PlaneCoding r = {kStream, NULL, 2};
+    struct PlaneCoding r = {kStream, NULL, 2, 2};
     r.decoder = isSixteenBit(format) ? Decode_RLE16_L16 : Decode_RLE32_L16;
     return r;
   }
   if (code == 14) {
-    struct PlaneCoding r = {kStream, Decode_RLE32_L24, 3};
+    struct PlaneCoding r = {kStream, Decode_RLE32_L24, 3, 3};
     return r;
   }
   {
-    struct PlaneCoding r = {kStream, Decode_RLE32_L32, 4};
+    struct PlaneCoding r = {kStream, Decode_RLE32_L32, 4, 4};
     return r;
   }
 }
 
 static struct PlaneCoding alphaCoding(int code) {
-  struct PlaneCoding r = {kAbsent, NULL, 0};
+  struct PlaneCoding r = {kAbsent, NULL, 0, 0};
   if (code == 2 || code == 3 || code == 32) r.coding = kPlain;
   if (code == 22 || code == 42 || code == 52) {
     r.coding = kStream;
     r.decoder = Decode_RLE8_L8;
     r.countBytes = 1;
+    r.countWidth = 1;
   }
   if (code == 24) {
     r.coding = kStream;
     r.decoder = Decode_RLE8_L24;
     r.countBytes = 3;
+    r.countWidth = 3;
   }
   return r;
+}
+
+/* A plane's coding as the attributes name it: 0 absent, 1 plain, 2 Vantrel
+   stream, 3 SRLE, 4 flagged runs. */
+static uint32_t codingField(struct PlaneCoding p) {
+  switch (p.coding) {
+    case kAbsent: return 0;
+    case kPlain: return 1;
+    case kStream: return 2;
+    case kSimpleRle: return 3;
+    default: return 4;
+  }
+}
+
+/* The attributes a described record carries but bit 1 (whether the image
+   has alpha, which these cases do not fix): present, byte order (bit 3),
+   image coding (bits 4-7) and alpha coding (8-11), their count widths
+   (12-14, 16-18), the alpha array (19) and version 1 (24-27). */
+static uint32_t describedAttributes(const struct ClientCase* c, struct PlaneCoding image,
+                                    struct PlaneCoding alpha) {
+  return 1u | (uint32_t)c->byteOrder << 3 | codingField(image) << 4 | codingField(alpha) << 8 |
+         (uint32_t)image.countWidth << 12 | (uint32_t)alpha.countWidth << 16 |
+         (alpha.coding != kAbsent ? 1u << 19 : 0u) | 1u << 24;
 }
 
 /* SRLE: a literal block (count, bytes), then repeat counts of the last byte;
@@ -281,7 +311,13 @@ int main(void) {
     const struct PlaneCoding alpha = alphaCoding(c->code);
     const int countBytes = image.countBytes != 0 ? image.countBytes : alpha.countBytes;
     if (SetEndianness(c->byteOrder) != 0) fail(c, "SetEndianness refused");
-    if (s->attributes != 0) fail(c, "attributes not 0");
+    if (!c->described && s->attributes != 0) fail(c, "attributes not 0");
+    if (c->described && (s->attributes & ~2u) != describedAttributes(c, image, alpha)) {
+      char what[80];
+      snprintf(what, sizeof what, "attributes 0x%08x, expected 0x%08x (bit 1 aside)",
+               (unsigned)s->attributes, (unsigned)describedAttributes(c, image, alpha));
+      fail(c, what);
+    }
     if (s->width != r->width || s->height != r->height || s->format != c->format ||
         r->format != c->format) {
       fail(c, "width, height or format differ from the reference");

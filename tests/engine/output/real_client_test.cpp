@@ -105,7 +105,7 @@ TEST(RealClient, GeneratedSourceCompilesAndDecodes) {
             includes += "#include \"" + name + ".bmp.h\"\n";
             cases += "    {\"" + name + "\", &img_inf_" + name + ", &img_inf_" + reference + ", " +
                      std::to_string(format.code) + ", " + compression + ", " +
-                     std::to_string(byteOrder) + ", " + std::to_string(colour.field) + "u},\n";
+                     std::to_string(byteOrder) + ", " + std::to_string(colour.field) + "u, 0},\n";
           }
         }
         ++variant;
