@@ -22,6 +22,7 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.premultiply = options.premultiply;
   core.dither = options.dither;
   core.littleBitOrder = options.lsbBitOrder;
+  core.coverage = options.coverage;
   core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
   core.pngAccept = PngAccept::kEveryColourType;
   return core;

@@ -39,6 +39,10 @@ constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC}, {"bin", OutputKin
 constexpr Named<bool> kEndians[] = {{"little", false}, {"big", true}};
 constexpr Named<bool> kDithers[] = {{"none", false}, {"ordered", true}};
 constexpr Named<bool> kBitOrders[] = {{"msb", false}, {"lsb", true}};
+constexpr Named<Coverage> kCoverages[] = {{"auto", Coverage::kAlphaElseInk},
+                                          {"alpha", Coverage::kAlpha},
+                                          {"luminance", Coverage::kLuminance},
+                                          {"inverted-luminance", Coverage::kInvertedLuminance}};
 constexpr Named<ProgressMode> kProgressModes[] = {
     {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
 constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
@@ -167,6 +171,7 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   }
   if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
   if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
+  if (given("--coverage") && row.group != kGroupPacked) return "--coverage: applies to the formats a8, a4 and a1 only";
   if (options.kind == OutputKind::kBmp && options.compression != kNoCompression) {
     return "--compress: the bmp kind is an uncompressed preview; use --kind c or bin";
   }
@@ -247,6 +252,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   addChoice(app, "--endian", options.bigEndian, kEndians, "Byte order of units, streams and records (default little)");
   addChoice(app, "--dither", options.dither, kDithers, "Ordered 4x4 dither for the reduced-colour formats");
   addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders, "Bit order of the packed a4 and a1 planes");
+  addChoice(app, "--coverage", options.coverage, kCoverages,
+            "What a8, a4 and a1 hold: auto (the alpha where it varies, else dark ink on a light ground as 255), "
+            "the alpha, the luminance or 255 minus it");
   addChoice(app, "--progress", options.progress, kProgressModes, "Progress bar on stderr (auto: on a terminal)");
 
   app.add_option("--stride-align", options.strideAlign, "Pad every output row to a multiple of N bytes")

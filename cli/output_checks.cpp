@@ -33,7 +33,7 @@ std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const 
 bool previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
                const ConvertOptions& options, core::Preview& result, std::string& cause) {
   const core::PreviewRequest request{options.lsbBitOrder, options.colour, options.previewColour,
-                                     layout.compression->flags};
+                                     layout.compression->flags, options.coverage};
   if (core::previewOf(image, planes, request, result, cause)) return true;
   cause = "preview: " + cause;
   return false;

@@ -22,12 +22,12 @@ bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& r
   }
   preview.source = {image.raster.width, image.raster.height, std::move(pixels)};
   /* The alpha-only formats narrow the source's 8-bit coverage (alpha or
-     luminance, the converter's rule): that, drawn as the preview draws it,
+     luminance, the run's rule): that, drawn as the preview draws it,
      is what they show at best. */
   const FormatRow* format = formatInfo(planes.geometry.format);
   if (format != nullptr && format->group == kGroupPacked) {
     std::vector<uint8_t> values;
-    if (!sourceCoverage(image, values).ok()) {
+    if (!sourceCoverage(image, request.coverage, values).ok()) {
       cause = "the source's coverage cannot be read";
       return false;
     }

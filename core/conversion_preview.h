@@ -20,6 +20,7 @@ struct PreviewRequest {
   uint32_t recordColour = 0;      /* the record's colour: RGB565 for "-8", 0xRRGGBB for "-888_C" */
   uint32_t drawColour = 0;        /* 0xRRGGBB the alpha-only formats are drawn in, over white */
   uint32_t compressionFlags = 0;  /* the code's flags: what flagged runs leave out is left out here */
+  Coverage coverage = Coverage::kAlphaElseLuminance; /* the run's rule for the packed planes */
 };
 
 struct Preview {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coverage.h"
 #include "file_util.h"
 #include "format_table.h"
 #include "input_format.h"
@@ -53,6 +54,7 @@ struct ConvertOptions {
   bool premultiply = false;     /* colour scaled by alpha before packing */
   bool dither = false;          /* 4x4 ordered dither where the format allows it */
   bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
+  Coverage coverage = Coverage::kAlphaElseLuminance;  /* what packed alpha planes hold */
   int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
   PngAccept pngAccept = PngAccept::kBatchRule;  /* which PNG inputs decode (png_reader.h) */
 };
@@ -119,10 +121,10 @@ Result convertImage(const Image& image, const ConvertOptions& options, Planes& p
    top-down (A 255 for a 24-bit image), width x height x 4 bytes. Results:
    0; 1 for an image that holds no 24- or 32-bit pixels. */
 Result sourceRgba(const Image& image, std::vector<uint8_t>& rgba);
-/* The value the packed alpha formats take from each pixel before narrowing
-   (its alpha when the image's alpha varies, else its luminance): width x
-   height bytes, rows top-down. Results: 0; 1 as sourceRgba. */
-Result sourceCoverage(const Image& image, std::vector<uint8_t>& coverage);
+/* The value the packed alpha formats take from each pixel by the rule,
+   before narrowing: width x height bytes, rows top-down. Results: 0; 1 as
+   sourceRgba. */
+Result sourceCoverage(const Image& image, Coverage rule, std::vector<uint8_t>& coverage);
 
 /* How planes are laid out: the compression code, byte order, the record's
    fields and the C text's names and style. */

@@ -101,7 +101,7 @@ int convertPacked(const Image& image, const ConvertOptions& options, Planes& pla
   const int code = allocateOutput(planes.image, static_cast<uint64_t>(size), told);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
-  const Result result = packAlphaPlane(image.raster, planes.geometry, options.littleBitOrder,
+  const Result result = packAlphaPlane(image.raster, planes.geometry, options.coverage, options.littleBitOrder,
                                        {planes.image.get(), static_cast<size_t>(size)});
   if (!result.ok()) {
     told.because(image.name, "the pixels cannot be packed into the plane (24- or 32-bit rows needed)");

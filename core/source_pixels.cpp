@@ -32,9 +32,9 @@ Result sourceRgba(const Image& image, std::vector<uint8_t>& rgba) {
   return {};
 }
 
-Result sourceCoverage(const Image& image, std::vector<uint8_t>& coverage) {
+Result sourceCoverage(const Image& image, Coverage rule, std::vector<uint8_t>& coverage) {
   if (!readableSource(image.raster)) return failure(kResultRefused);
-  return alphaPlaneValues(image.raster, coverage);
+  return alphaPlaneValues(image.raster, rule, coverage);
 }
 
 }  // namespace core

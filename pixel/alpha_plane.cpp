@@ -44,9 +44,32 @@ bool alphaVaries(const Raster& source) {
   return false;
 }
 
-/* The value rule: the alpha byte when the image's alpha varies, else the
-   luminance. */
-uint8_t valueOf(const uint8_t* pixel, bool alpha) { return alpha ? pixel[kAlphaByte] : luminanceOf(pixel); }
+/* What each pixel's value is for one source: the rule with the "when the
+   alpha varies" resolved. */
+enum class Value : uint8_t { kAlpha, kOpaque, kLuminance, kInvertedLuminance };
+
+Value valueRule(const Raster& source, Coverage coverage) {
+  const bool alphaBytes = source.bitsPerPixel == 32;
+  switch (coverage) {
+    case Coverage::kAlpha: return alphaBytes ? Value::kAlpha : Value::kOpaque;
+    case Coverage::kLuminance: return Value::kLuminance;
+    case Coverage::kInvertedLuminance: return Value::kInvertedLuminance;
+    case Coverage::kAlphaElseInk:
+      return alphaBytes && alphaVaries(source) ? Value::kAlpha : Value::kInvertedLuminance;
+    case Coverage::kAlphaElseLuminance: break;
+  }
+  return alphaBytes && alphaVaries(source) ? Value::kAlpha : Value::kLuminance;
+}
+
+uint8_t valueOf(const uint8_t* pixel, Value rule) {
+  switch (rule) {
+    case Value::kAlpha: return pixel[kAlphaByte];
+    case Value::kOpaque: return 0xFF;
+    case Value::kLuminance: return luminanceOf(pixel);
+    case Value::kInvertedLuminance: break;
+  }
+  return static_cast<uint8_t>(0xFF - luminanceOf(pixel));
+}
 
 /* The source's rows lie in its span and its bit count is one the rule reads. */
 bool sourceReadable(const Raster& source) {
@@ -58,7 +81,8 @@ bool sourceReadable(const Raster& source) {
 
 }  // namespace
 
-Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool littleBitOrder, std::span<uint8_t> plane) {
+Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, Coverage coverage, bool littleBitOrder,
+                      std::span<uint8_t> plane) {
   const int32_t bits = packedBits(geometry.format);
   const int32_t bytesPerPixel = source.bitsPerPixel / 8;
   /* Sizes come from the file: every row read and written must lie inside
@@ -70,13 +94,13 @@ Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool li
     return failure(kResultRefused);
   }
 
-  const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
+  const Value rule = valueRule(source, coverage);
   std::fill_n(plane.begin(), planeSize, uint8_t{0});
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* pixel = source.row(y);
     uint8_t* row = plane.data() + int64_t{y} * geometry.rowBytes;
     for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
-      const uint32_t value = valueOf(pixel, alpha) >> (8 - bits);
+      const uint32_t value = valueOf(pixel, rule) >> (8 - bits);
       const int64_t shift = littleBitOrder ? bit % 8 : 8 - bits - bit % 8;
       row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
     }
@@ -84,15 +108,15 @@ Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, bool li
   return {};
 }
 
-Result alphaPlaneValues(const Raster& source, std::vector<uint8_t>& values) {
+Result alphaPlaneValues(const Raster& source, Coverage coverage, std::vector<uint8_t>& values) {
   if (!sourceReadable(source)) return failure(kResultRefused);
   const int32_t bytesPerPixel = source.bitsPerPixel / 8;
-  const bool alpha = source.bitsPerPixel == 32 && alphaVaries(source);
+  const Value rule = valueRule(source, coverage);
   values.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
   uint8_t* out = values.data();
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* pixel = source.row(y);
-    for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, alpha);
+    for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, rule);
   }
   return {};
 }

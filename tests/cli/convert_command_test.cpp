@@ -64,6 +64,7 @@ const std::map<std::string, std::vector<std::string>> kAcceptedOptions = {
     {"--endian", {"big"}},
     {"--dither", {"ordered"}},
     {"--bit-order", {"lsb"}},
+    {"--coverage", {"luminance"}},
     {"--progress", {"never"}},
     {"--stride-align", {"4"}},
     {"--width", {"64"}},
@@ -109,7 +110,7 @@ TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
      an unlisted one is a usage error. */
   for (const auto& [name, value] : kAcceptedOptions) {
     if (name == "--help" || name == "--version") continue;
-    const std::string format = name == "--width" || name == "--bit-order" ? "a4"
+    const std::string format = name == "--width" || name == "--bit-order" || name == "--coverage" ? "a4"
                                : name == "--colour"                         ? "rgb565colour_a8"
                                                                             : "rgb565";
     std::vector<std::string> args;
@@ -163,6 +164,8 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--budget", "missing.txt", "in"}, "missing.txt: cannot be read"},
       {{"-f", "rgb565colour_a8", "-o", "out", "--colour", "red", "in"}, "valid: RRGGBB"},
       {{"-f", "rgb565", "-o", "out", "--width", "8", "in"}, "a8, a4 and a1"},
+      {{"-f", "rgb565", "-o", "out", "--coverage", "alpha", "in"}, "--coverage: applies to the formats a8, a4 and a1"},
+      {{"-f", "a8", "-o", "out", "--coverage", "ink", "in"}, "valid values: auto, alpha, luminance, inverted-luminance"},
       {{"-f", "rgb565", "-o", "out", "--stride-align", "0", "in"}, "--stride-align"},
       {{"-f", "rgb565", "-o", "out", "-j", "0", "in"}, "--jobs"},
       {{"-f", "rgb565", "-o", "out", "--memory-limit", "0", "in"}, "'0' is not a size"},
@@ -254,6 +257,44 @@ TEST(ConvertRun, BackgroundFlattensOnlyWhereAlphaIsDropped) {
   ASSERT_EQ(pixels.size(), 4u);
   const unsigned value = static_cast<uint8_t>(pixels[0]) | static_cast<uint8_t>(pixels[1]) << 8;
   EXPECT_EQ(value, (0x40u >> 3) << 11 | (0xBFu >> 3)) << std::hex << value;
+}
+
+/* What a mask holds: by default black ink on white covers 255 and an image
+   whose alpha varies gives its alpha; each rule on request. */
+TEST(ConvertRun, MaskCoverageRules) {
+  TempDir work;
+  /* black, white, mid grey (0x80) */
+  const auto ink = [](int x, int) { return x == 0 ? 0xFF000000u : x == 1 ? 0xFFFFFFFFu : 0xFF808080u; };
+  const auto drawn = [](int x, int) { return x == 0 ? 0xFF000000u : x == 1 ? 0x00000000u : 0x80000000u; };
+  writeBytes(work.file("ink.png"), makePng(3, 1, 2, 8, ink));
+  writeBytes(work.file("drawn.png"), makePng(3, 1, 6, 8, drawn));
+  struct Case {
+    const char* input;
+    const char* coverage; /* null: the default */
+    std::vector<uint8_t> a8;
+  };
+  const Case cases[] = {
+      {"ink.png", nullptr, {0xFF, 0x00, 0x7F}},
+      {"ink.png", "auto", {0xFF, 0x00, 0x7F}},
+      {"ink.png", "luminance", {0x00, 0xFF, 0x80}},
+      {"ink.png", "inverted-luminance", {0xFF, 0x00, 0x7F}},
+      {"ink.png", "alpha", {0xFF, 0xFF, 0xFF}},
+      {"drawn.png", nullptr, {0xFF, 0x00, 0x80}},
+      {"drawn.png", "luminance", {0x00, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + (c.coverage != nullptr ? c.coverage : "default"));
+    fs::remove_all(work.file("out"));
+    std::vector<std::string> args = {"-f", "a8", "-k", "bin", "--preview", "shown", "-o", "out", c.input};
+    if (c.coverage != nullptr) args.insert(args.end(), {"--coverage", c.coverage});
+    const ProgramResult run = convert(work.path, args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(readBytes(work.file("out/" + fs::path(c.input).stem().string() + ".bin")), c.a8);
+  }
+  /* a4 narrows the same values: black ink 0xF, white 0, grey 0x7. */
+  fs::remove_all(work.file("out"));
+  ASSERT_EQ(convert(work.path, {"-f", "a4", "-k", "bin", "-o", "out", "ink.png"}).exitStatus, 0);
+  EXPECT_EQ(readBytes(work.file("out/ink.bin")), (std::vector<uint8_t>{0xF0, 0x70}));
 }
 
 /* Grey and palette PNGs, which the batch command refuses, convert to the

@@ -36,7 +36,7 @@ formats=$("$names" | tr '\n' ' ')
 
 # The convert command line: every option, valued or not (-h is CLI11's own).
 options="-f --format -c --compress --count-bytes -k --kind --endian --dither --stride-align
-  --width --bit-order --premultiply --background --colour -o --output --relative-to -j --jobs --memory-limit
+  --width --bit-order --coverage --premultiply --background --colour -o --output --relative-to -j --jobs --memory-limit
   --symbol-prefix --section --dry-run -q --quiet --progress --no-verify --preview --report
   --manifest --budget -h --help --version"
 
@@ -54,6 +54,7 @@ expect "kind" "c bin bmp" pixorant convert --kind ""
 expect "endian" "big little" pixorant convert --endian ""
 expect "dither" "none ordered" pixorant convert --dither ""
 expect "bit order" "msb lsb" pixorant convert --bit-order ""
+expect "coverage" "auto alpha luminance inverted-luminance" pixorant convert --coverage ""
 expect "progress" "auto always never" pixorant convert --progress = ""
 expect "free value" "" pixorant convert --symbol-prefix ""
 

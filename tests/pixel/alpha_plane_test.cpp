@@ -1,5 +1,6 @@
 /* Packed alpha planes: bit orders, row starts and padding, alpha versus
-   luminance, the bottom-up row order and the refusals. */
+   luminance and the other coverage rules, the bottom-up row order and the
+   refusals. */
 #include "alpha_plane.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct PackRun {
 
 /* The plane buffer starts dirty: every byte of the plane is the packer's to write. */
 PackRun pack(const PixelArea& area, int32_t format, int32_t rowBytes, bool little, size_t pixelCut = 0,
-             int64_t planeSize = -1) {
+             int64_t planeSize = -1, Coverage coverage = Coverage::kAlphaElseLuminance) {
   RowGeometry geometry = {};
   geometry.format = format;
   geometry.rowBytes = rowBytes;
@@ -32,7 +33,7 @@ PackRun pack(const PixelArea& area, int32_t format, int32_t rowBytes, bool littl
   run.plane.assign(size + 4, kUntouched);
   const Raster raster = rasterOf(area, pixelCut);
   const std::string printed = stdoutOf([&] {
-    run.result = packAlphaPlane(raster, geometry, little, {run.plane.data(), size}).code;
+    run.result = packAlphaPlane(raster, geometry, coverage, little, {run.plane.data(), size}).code;
   });
   EXPECT_EQ(printed, "");
   return run;
@@ -126,6 +127,35 @@ TEST(AlphaPlane, LuminanceWhereAlphaSaysNothing) {
     const PackRun run = pack(area, c.format, rowBytes, false);
     EXPECT_EQ(run.result, kResultOk);
     EXPECT_EQ(Bytes(run.plane.begin(), run.plane.end() - 4), c.expected);
+  }
+}
+
+TEST(AlphaPlane, EachCoverageRule) {
+  struct Case {
+    Coverage coverage;
+    int16_t bitCount;
+    PixelRows rows;
+    Bytes expected;
+  };
+  /* red, green, blue, white, black: luminance 76 149 29 255 0 */
+  const PixelRows varying = withPixel(primaries(0xFF), 0, 4, 0x40000000);
+  const Case cases[] = {
+      {Coverage::kAlphaElseInk, 24, primaries(0), {179, 106, 226, 0, 255}},
+      {Coverage::kAlphaElseInk, 32, primaries(0xFF), {179, 106, 226, 0, 255}},
+      {Coverage::kAlphaElseInk, 32, varying, {0xFF, 0xFF, 0xFF, 0xFF, 0x40}},
+      {Coverage::kAlpha, 24, primaries(0), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {Coverage::kAlpha, 32, primaries(0x40), {0x40, 0x40, 0x40, 0x40, 0x40}},
+      {Coverage::kLuminance, 32, varying, {76, 149, 29, 255, 0}},
+      {Coverage::kInvertedLuminance, 32, varying, {179, 106, 226, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.coverage) << " " << c.bitCount);
+    const PackRun run = pack(makePixelArea(c.bitCount, c.rows), kFormatA8, 5, false, 0, -1, c.coverage);
+    EXPECT_EQ(run.result, kResultOk);
+    EXPECT_EQ(Bytes(run.plane.begin(), run.plane.end() - 4), c.expected);
+    std::vector<uint8_t> values;
+    EXPECT_TRUE(alphaPlaneValues(rasterOf(makePixelArea(c.bitCount, c.rows), 0), c.coverage, values).ok());
+    EXPECT_EQ(values, c.expected);
   }
 }
 
