@@ -45,7 +45,8 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   }
   std::string cause = heldMessages.empty() ? message.toStdString() : heldMessages.front().second;
   cause = cause.substr(0, cause.find('\n'));
-  std::fprintf(stderr, "pixorant: cannot open the dialog, no usable display (%s)\n", cause.c_str());
+  std::fprintf(stderr, "pixorant: cannot open the dialog, no usable display (%s); "
+                       "convert from the command line with pixorant convert (pixorant --help)\n", cause.c_str());
   std::fflush(stderr);
   _exit(1);
 }
@@ -85,7 +86,7 @@ int runDialogMode(int& argc, char** argv, BatchRunner runner) {
   if (!displayAvailable()) {
     std::fprintf(stderr,
                  "pixorant: no display for the dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
-                 "give arguments for a batch run\n");
+                 "convert from the command line with pixorant convert (pixorant --help)\n");
     return 1;
   }
   previousHandler = qInstallMessageHandler(startupMessageHandler);

@@ -1,14 +1,15 @@
 /* Pixorant's entry point: the arguments pick the mode. Without arguments the
    dialog, a program of its own (dialog_launch.h), so that this program links
-   no Qt; a first argument "convert" the modern command; any other arguments
-   one batch run. */
+   no Qt; a first argument of the modern interface (program_entry.h:
+   "convert", "--help", "-h", "--version") that interface; any other
+   arguments one batch run. */
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "convert_command.h"
 #include "dialog_launch.h"
 #include "process_setup.h"
+#include "program_entry.h"
 #include "run_entry.h"
 
 namespace {
@@ -32,6 +33,6 @@ int runBatchMode(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return startDialogProgram(argv[0]);
   prepareConversionProcess(argc, argv);
-  if (std::strcmp(argv[1], "convert") == 0) return runConvertCommand(argc - 1, argv + 1);
+  if (selectsModernInterface(argv[1])) return runModernInterface(argc - 1, argv + 1);
   return runBatchMode(argc, argv);
 }

@@ -177,7 +177,29 @@ private slots:
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(run.err.startsWith("pixorant: "));
+    QVERIFY2(run.err.contains("pixorant convert"), run.err.constData());
     QVERIFY(!std::filesystem::exists(kSettingsFileName));
+  }
+
+  /* -h, --help and --version are the program's own, exit 0 and name the
+     modern command; every other batch call keeps the 8-argument usage. */
+  void programHelpAndVersion() {
+    for (const char* option : {"-h", "--help"}) {
+      ProgramRun help = runProgram({option}, withoutDisplay());
+      QCOMPARE(help.exitCode, 0);
+      QVERIFY(help.err.isEmpty());
+      QVERIFY2(help.out.contains("pixorant convert [OPTIONS] INPUT...") && help.out.contains("pixorant --version"),
+               help.out.constData());
+    }
+    ProgramRun version = runProgram({"--version"}, withoutDisplay());
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, runProgram({"convert", "--version"}, withoutDisplay()).out);
+    QVERIFY(version.out.startsWith("pixorant 1."));
+    for (const QStringList& batch : {QStringList{"--helpx"}, QStringList{"-565", "--help"}}) {
+      ProgramRun usage = runProgram(batch, withoutDisplay());
+      QCOMPARE(usage.exitCode, 1);
+      QVERIFY(usage.out.startsWith("Pixorant\n\n\nUsage: "));
+    }
   }
 
   /* Without arguments the program becomes pixorant-dialog (same process),
@@ -225,6 +247,7 @@ private slots:
     QTest::newRow("batch run") << QStringList{"-565", "empty", "0", "0", "0", "0", "0", "0"} << false;
     QTest::newRow("batch usage") << QStringList{"-565"} << false;
     QTest::newRow("convert") << QStringList{"convert", "empty", "-o", "out"} << false;
+    QTest::newRow("help") << QStringList{"--help"} << false;
     QTest::newRow("dialog without display") << QStringList{} << true;
   }
 
