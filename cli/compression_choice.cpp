@@ -93,6 +93,16 @@ std::string choiceOfRow(int codeRow) {
   return name == kCountedCompression.name ? name + " --count-bytes " + std::to_string(code.countBytes) : name;
 }
 
+std::string plainCompressionName(int codeRow) {
+  const CompressionRow& code = kCompressionRows[codeRow];
+  const CodingRow* coding = codingRowOf(code.coding);
+  std::string name(coding != nullptr ? coding->title : code.coding);
+  if (code.image == PlaneWrite::kPlain && code.alpha == PlaneWrite::kCoded) name += " of the alpha array";
+  if (code.image == PlaneWrite::kCoded && code.alpha == PlaneWrite::kPlain) name += " of the image array";
+  if (code.countBytes > 0) name += ", " + std::to_string(code.countBytes) + "-byte counts";
+  return name;
+}
+
 CodeChoice chooseCodes(int format, Compression compression, int countBytes) {
   CodeChoice choice;
   const FormatRow* row = formatInfo(format);

@@ -70,6 +70,12 @@ CodeChoice chooseCodes(int format, Compression compression, int countBytes);
    "none", "rle --count-bytes 2", "srle" or "flagged". */
 std::string choiceOfRow(int codeRow);
 
+/* The row in words, for people: its coding's title, which plane it codes
+   when it leaves the other plain, and the width of its counts:
+   "uncompressed", "SRLE", "Vantrel RLE, 1-byte counts", "Vantrel RLE of the
+   alpha array, 3-byte counts". */
+std::string plainCompressionName(int codeRow);
+
 /* "none", "rle", ... as the option spells it. */
 std::string compressionName(Compression compression);
 

@@ -28,6 +28,13 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
+/* A path that wraps after its slashes before anywhere else. */
+std::string breakableAtSlashes(const std::string& html) {
+  std::string out;
+  for (const char c : html) out += c == '/' ? std::string("/<wbr>") : std::string(1, c);
+  return out;
+}
+
 std::string dataUri(const std::vector<uint8_t>& png) {
   std::string text(BASE64_ENCODE_RAW_LENGTH(png.size()), '\0');
   base64_encode_raw(text.data(), png.size(), png.data());
@@ -54,6 +61,23 @@ std::string cell(const std::string& text, const std::string& key = {}, const cha
   return html + ">" + text + "</td>";
 }
 
+/* "1 image", "2 images". */
+std::string counted(uint64_t count, const char* thing) {
+  return number(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+/* The budget state of one image in words, and its sort key. */
+std::pair<std::string, std::string> budgetCell(const FileRecord& record) {
+  const uint64_t written = record.converted.arrayBytes;
+  const uint64_t limit = record.budgetLimit;
+  if (limit == 0) return {"no limit", "0"};
+  const std::string under = "<br><small>limit " + number(limit) + " bytes</small>";
+  if (record.overBudget) {
+    return {"<span class=\"over-text\">over by " + counted(written - limit, "byte") + "</span>" + under, "2"};
+  }
+  return {"within, " + counted(limit - written, "byte") + " spare" + under, "1"};
+}
+
 std::string picture(const std::vector<uint8_t>& png, const FileRecord& record, const char* what) {
   return "<img src=\"" + dataUri(png) + "\" width=\"" + std::to_string(record.thumbnailWidth) + "\" height=\"" +
          std::to_string(record.thumbnailHeight) + "\" alt=\"" + what + "\" title=\"" + what + "\">";
@@ -69,10 +93,12 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
       "<title>Pixorant report</title>\n<style>\n"
       "body{font:14px/1.4 sans-serif;margin:1.5em;color:#222;background:#fff}\n"
       "table{border-collapse:collapse;margin-top:1em}\n"
-      "th,td{border-bottom:1px solid #ddd;padding:6px 10px;text-align:left;vertical-align:middle}\n"
+      "table#images{width:100%}\n"
+      "th,td{border-bottom:1px solid #ddd;padding:6px 8px;text-align:left;vertical-align:middle}\n"
+      "td.name{min-width:10em;max-width:18em;overflow-wrap:anywhere}\ntd.budget{min-width:9em}\n"
       "th{background:#eef;cursor:pointer;user-select:none}\n"
       "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
-      ".pics{white-space:nowrap}\n.pics img{image-rendering:pixelated;max-width:200px;max-height:200px;width:auto;height:auto;"
+      ".pics{white-space:nowrap}\n.pics img{image-rendering:pixelated;max-width:120px;max-height:120px;width:auto;height:auto;"
       "margin:2px 6px 2px 0;border:1px solid #ccc;"
       "background:repeating-conic-gradient(#ddd 0 25%,#fff 0 50%) 0 0/12px 12px}\n"
       "tr.over td{background:#fde8e8}\n.over-text,.failed{color:#b00020;font-weight:bold}\n"
@@ -91,18 +117,25 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
   total("Plain bytes", number(totals.plainBytes));
   total("Written bytes", number(totals.arrayBytes));
   total("Ratio", ratioText(totals.plainBytes, totals.arrayBytes));
-  std::string budget = totals.totalLimit == 0 ? std::string("no total limit")
-                                              : "total limit " + number(totals.totalLimit) +
-                                                    (totals.totalOver() ? " <span class=\"over-text\">exceeded</span>"
-                                                                        : " kept");
+  std::string budget;
+  if (totals.totalLimit == 0) {
+    budget = "no total limit";
+  } else if (totals.totalOver()) {
+    budget = "<span class=\"over-text\">total over by " + counted(totals.arrayBytes - totals.totalLimit, "byte") +
+             "</span> (limit " + number(totals.totalLimit) + ")";
+  } else {
+    budget = "total within, " + counted(totals.totalLimit - totals.arrayBytes, "byte") + " spare (limit " +
+             number(totals.totalLimit) + ")";
+  }
   if (totals.overBudget > 0) {
-    budget += ", <span class=\"over-text\">" + number(totals.overBudget) + " image(s) over their limit</span>";
+    budget += "; <span class=\"over-text\">" + counted(totals.overBudget, "image") + " over " +
+              (totals.overBudget == 1 ? "its" : "their") + " limit</span>";
   }
   total("Budget", budget);
   html += "</table>\n";
 
   html +=
-      "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th><th>Format</th>"
+      "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th>"
       "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
       "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
   for (const FileRecord& record : records) {
@@ -111,22 +144,20 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
     const uint64_t plain = converted.plainBytes;
     const uint64_t written = converted.arrayBytes;
     html += record.overBudget ? "<tr class=\"over\">" : "<tr>";
-    html += cell(escaped(record.input->relative) + "<br><small>" + std::to_string(converted.width) + "×" +
+    html += cell(breakableAtSlashes(escaped(record.input->relative)) + "<br><small>" + std::to_string(converted.width) + "×" +
                  std::to_string(converted.height) + "</small>",
-                 {}, nullptr);
+                 {}, "name");
     html += "<td class=\"pics\">" + picture(record.sourcePng, record, "source") +
             picture(record.previewPng, record, "preview") + "</td>";
-    html += cell(format);
-    html += cell(choiceOfRow(converted.codeRow) + " (" + kCompressionRows[converted.codeRow].text + ")");
+    html += cell(plainCompressionName(converted.codeRow) + "<br><small>-c " + choiceOfRow(converted.codeRow) +
+                 " (code " + kCompressionRows[converted.codeRow].text + ")</small>");
     html += cell(number(plain), number(plain), "n");
     html += cell(number(written), number(written), "n");
     html += cell(ratioText(plain, written), written == 0 ? "0" : fixed(double(plain) / double(written), 4), "n");
     html += cell(std::to_string(record.maxError), std::to_string(record.maxError), "n");
     html += std::isinf(record.psnr) ? cell("exact", "1e9", "n") : cell(fixed(record.psnr, 2), fixed(record.psnr, 4), "n");
-    const std::string limit = record.budgetLimit == 0 ? "–" : number(record.budgetLimit);
-    html += record.overBudget ? cell("<span class=\"over-text\">over</span> (" + limit + ")", "2")
-                              : cell(record.budgetLimit == 0 ? "–" : "within (" + limit + ")",
-                                     record.budgetLimit == 0 ? "0" : "1");
+    const auto [budgetText, budgetKey] = budgetCell(record);
+    html += cell(budgetText, budgetKey, "budget");
     html += "</tr>\n";
   }
   html += "</tbody>\n</table>\n";

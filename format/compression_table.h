@@ -37,15 +37,18 @@ enum class PlaneWrite : uint8_t { kAbsent, kPlain, kCoded };
    the same values as PIXORANT_CODING_*): absent, plain, or its coding. */
 enum class RecordCoding : uint8_t { kNone = 0, kPlain = 1, kVantrel = 2, kSrle = 3, kFlagged = 4 };
 
-/* Every coding that codes a plane, with the value records give it. */
+/* Every coding the rows name, with the value records give the planes it
+   writes and its name in reports; "none" writes plain planes. */
 struct CodingRow {
   std::string_view coding; /* as CompressionRow::coding names it */
   RecordCoding record;
+  std::string_view title;  /* "Vantrel RLE" */
 };
 inline constexpr CodingRow kCodingRows[] = {
-    {"rle", RecordCoding::kVantrel},
-    {"srle", RecordCoding::kSrle},
-    {"flagged", RecordCoding::kFlagged},
+    {"none", RecordCoding::kPlain, "uncompressed"},
+    {"rle", RecordCoding::kVantrel, "Vantrel RLE"},
+    {"srle", RecordCoding::kSrle, "SRLE"},
+    {"flagged", RecordCoding::kFlagged, "flagged runs"},
 };
 
 struct CompressionRow {
@@ -118,15 +121,20 @@ constexpr bool codesAPlane(const CompressionRow& row) {
   return row.image == PlaneWrite::kCoded || row.alpha == PlaneWrite::kCoded;
 }
 
-/* The value a record gives a plane the row writes as `write`;
-   kCodingRows has every coding of a row that codes a plane. */
+/* The row of kCodingRows of a coding ("none" for every plain plane); null
+   for a coding the table lacks, which the build rules out for every row. */
+constexpr const CodingRow* codingRowOf(std::string_view coding) {
+  for (const CodingRow& row : kCodingRows) {
+    if (row.coding == coding) return &row;
+  }
+  return nullptr;
+}
+
+/* The value a record gives a plane the row writes as `write`. */
 constexpr RecordCoding recordCodingOf(const CompressionRow& row, PlaneWrite write) {
   if (write == PlaneWrite::kAbsent) return RecordCoding::kNone;
-  if (write == PlaneWrite::kPlain) return RecordCoding::kPlain;
-  for (const CodingRow& coding : kCodingRows) {
-    if (coding.coding == row.coding) return coding.record;
-  }
-  return RecordCoding::kNone;
+  const CodingRow* coding = codingRowOf(write == PlaneWrite::kPlain ? kCodingRows[0].coding : row.coding);
+  return coding != nullptr ? coding->record : RecordCoding::kNone;
 }
 
 /* Row of the table whose text is `text`, or -1. */
@@ -170,7 +178,7 @@ constexpr bool rowsAreConsistent() {
     const std::string_view coding = code.coding;
     if (code.image == PlaneWrite::kAbsent && code.alpha == PlaneWrite::kAbsent) return false;
     if (coding.empty() || coding == "auto") return false; /* "auto" is the choice of every row */
-    if ((coding == "none") == codesAPlane(code)) return false;
+    if ((coding == kCodingRows[0].coding) == codesAPlane(code)) return false;
     if (!codesAPlane(code) && (code.countBytes != 0 || code.recordCountBytes != 0)) return false;
     if (code.countBytes < 0 || code.countBytes > 4 || code.recordCountBytes < 0 || code.recordCountBytes > 4) {
       return false;
@@ -186,13 +194,17 @@ constexpr bool rowsAreConsistent() {
       }
     }
     if (compressionCodeNumber(code) <= 0 || compressionRowOfFlags(code.flags) != row) return false;
-    if (codesAPlane(code) && recordCodingOf(code, PlaneWrite::kCoded) == RecordCoding::kNone) return false;
+    if (codingRowOf(code.coding) == nullptr) return false;
   }
+  /* The first coding writes plain planes, the others code them. */
   for (size_t coding = 0; coding < std::size(kCodingRows); ++coding) {
     const CodingRow& named = kCodingRows[coding];
     bool used = false;
-    for (const CompressionRow& code : kCompressionRows) used = used || (codesAPlane(code) && code.coding == named.coding);
-    if (!used || named.record <= RecordCoding::kPlain) return false;
+    for (const CompressionRow& code : kCompressionRows) used = used || code.coding == named.coding;
+    if (!used || named.title.empty() || (named.record == RecordCoding::kPlain) != (coding == 0) ||
+        named.record == RecordCoding::kNone) {
+      return false;
+    }
     for (size_t earlier = 0; earlier < coding; ++earlier) {
       if (kCodingRows[earlier].coding == named.coding || kCodingRows[earlier].record == named.record) return false;
     }

@@ -51,10 +51,18 @@ TEST(CompressionChoice, EachChoiceGivesTheRowThatWritesEveryPlaneSo) {
   }
 }
 
-TEST(CompressionChoice, RowsReadAsTheOptionsSpellThem) {
+TEST(CompressionChoice, RowsReadAsTheOptionsSpellThemAndInWords) {
   const std::pair<const char*, const char*> cases[] = {
       {"3", "none"}, {"24", "rle --count-bytes 3"}, {"42", "rle --count-bytes 1"}, {"11", "srle"}, {"17", "flagged"}};
   for (const auto& [code, choice] : cases) EXPECT_EQ(cli::choiceOfRow(compressionCodeRow(code)), choice) << code;
+  const std::pair<const char*, const char*> words[] = {{"3", "uncompressed"},
+                                                      {"12", "Vantrel RLE, 1-byte counts"},
+                                                      {"24", "Vantrel RLE, 3-byte counts"},
+                                                      {"42", "Vantrel RLE of the alpha array, 1-byte counts"},
+                                                      {"32", "Vantrel RLE of the image array, 1-byte counts"},
+                                                      {"11", "SRLE"},
+                                                      {"17", "flagged runs, 2-byte counts"}};
+  for (const auto& [code, name] : words) EXPECT_EQ(cli::plainCompressionName(compressionCodeRow(code)), name) << code;
   std::string names;
   for (const cli::Compression compression : cli::kCompressionChoices) names += cli::compressionName(compression) + " ";
   EXPECT_EQ(names, "none rle srle flagged auto ");

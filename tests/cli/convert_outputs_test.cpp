@@ -256,7 +256,8 @@ TEST(ConvertManifest, NamesThatAreNotUtf8AreKeptExactly) {
   EXPECT_EQ(byInput.at(hexOf("in/bad\xff.png"))["result"], "failed");
   EXPECT_FALSE(byInput.at("").contains("relativeHex")) << "a UTF-8 name has no hex companion";
   const std::string page = readText(work.file("r.html"));
-  EXPECT_NE(page.find("caf\\xe9/latin\\xe9.png"), std::string::npos);
+  /* The path may wrap after its slash (<wbr>). */
+  EXPECT_NE(page.find("caf\\xe9/<wbr>latin\\xe9.png"), std::string::npos);
   EXPECT_NE(page.find("bad\\xff.png"), std::string::npos);
 }
 
@@ -363,6 +364,10 @@ TEST(ConvertReport, SelfContainedPageRendersInChromium) {
   writeTree(work);
   writeBytes(work.file("in/ui/big.bmp"), makeTrueColourBmp(700, 300, 24, stripes));
   writeBytes(work.file("in/ui/broken.png"), {0x89, 'P', 'N', 'G'});
+  const std::string deep = "in/ui/a-long-directory-name-for-the-icons-of-the-settings-panel";
+  fs::create_directories(work.file(deep));
+  writeBytes(work.file(deep + "/and-an-image-file-name-that-is-quite-long-as-well.bmp"),
+             makeTrueColourBmp(8, 8, 24, stripes));
   std::ofstream(work.file("budget")) << "\"ui/*\" 3000\n";
   const ProgramResult run = convert(work.path, {"-f", "rgb565_a8", "-c", "auto", "-o", "out", "--report",
                                                 "report.html", "--budget", "budget", "in"});
@@ -376,13 +381,18 @@ TEST(ConvertReport, SelfContainedPageRendersInChromium) {
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("<img "), 8u);
-  EXPECT_EQ(count("src=\"data:image/png;base64,"), 8u);
+  EXPECT_EQ(count("<img "), 10u);
+  EXPECT_EQ(count("src=\"data:image/png;base64,"), 10u);
   EXPECT_EQ(count("<tr class=\"over\">"), 1u) << "ui/big.bmp is over its budget";
   EXPECT_EQ(count("http:") + count("https:") + count("src=\"/") + count("href="), 0u);
   EXPECT_NE(page.find("ui/broken.png: "), std::string::npos);
   EXPECT_NE(page.find("image-rendering:pixelated"), std::string::npos);
   EXPECT_LT(page.size(), 200u * 1024) << "the large image is thumbnailed";
+  /* Words, not codes: the compression by name, the budget state with its bytes. */
+  EXPECT_NE(page.find("Vantrel RLE, 1-byte counts"), std::string::npos);
+  EXPECT_NE(page.find("over by "), std::string::npos);
+  EXPECT_NE(page.find("within, "), std::string::npos);
+  EXPECT_NE(page.find("1 image over its limit"), std::string::npos);
 
   const char* chromium = "/usr/bin/chromium";
   if (!fs::exists(chromium)) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
@@ -398,6 +408,23 @@ TEST(ConvertReport, SelfContainedPageRendersInChromium) {
   /* The page shows its text, rows and pictures: a good part of it is ink. */
   EXPECT_GT(inkedPixels(pixels), size_t(width) * height / 20) << "the screenshot is nearly blank";
   if (const char* keep = std::getenv("PIXORANT_KEEP_SCREENSHOT")) fs::copy_file(work.file("shot.png"), keep, fs::copy_options::overwrite_existing);
+
+  /* At a laptop's 1280 pixels no column is cut: the page, laid out in a
+     frame that wide, is no wider than the frame. */
+  std::ofstream(work.file("measure.html"))
+      << "<!DOCTYPE html><html><body><iframe id=\"f\" src=\"report.html\" style=\"border:0;width:1280px;"
+         "height:800px\"></iframe><script>\ndocument.getElementById('f').onload = () => {\n"
+         "  const page = document.getElementById('f').contentDocument.documentElement;\n"
+         "  document.body.setAttribute('data-fit', page.scrollWidth + ' ' + page.clientWidth);\n};\n</script>"
+         "</body></html>\n";
+  const ProgramResult laid =
+      runProgram(work.path, chromium,
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                  "--virtual-time-budget=5000", "--user-data-dir=" + work.file("profile"), "--window-size=1300,900",
+                  "--dump-dom", "file://" + work.file("measure.html")});
+  std::smatch fit;
+  ASSERT_TRUE(std::regex_search(laid.out, fit, std::regex("data-fit=\"([0-9]+) ([0-9]+)\""))) << laid.out << laid.err;
+  EXPECT_LE(std::stoi(fit[1]), std::stoi(fit[2])) << "the report is wider than 1280 pixels";
 }
 
 }  // namespace
