@@ -53,7 +53,8 @@ std::vector<int> rowsFor(const FormatRow& format, Compression compression, int c
     const CompressionRow& code = kCompressionRows[codeRow];
     if (!acceptsCode(format, codeRow) || !coversPlanes(code, planes)) continue;
     if (compression == kAutoCompression) {
-      rows.push_back(codeRow);
+      const CodingRow* coding = codingRowOf(kCompressionRows[writtenCodeRow(format, codeRow)].coding);
+      if (coding != nullptr && coding->lossless) rows.push_back(codeRow);
     } else if (compression.name == code.coding && writesEveryPlaneAlike(code) &&
                (countBytes == 0 ? rows.empty() || code.countBytes < kCompressionRows[rows.front()].countBytes
                                 : code.countBytes == countBytes)) {

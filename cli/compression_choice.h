@@ -10,8 +10,9 @@
               (0: the narrowest the format accepts)
      srle     the image plane as simple runs
      flagged  the image plane as flagged runs
-     auto     every accepted row that covers the planes; the caller keeps the
-              smallest output per image (the lowest code on a tie)
+     auto     every accepted row that covers the planes and is written in a
+              lossless coding (kCodingRows), plain ones included; the caller keeps the
+              smallest output per image (the lowest code, so plain, on a tie)
    Constant data and lookups only; nothing here prints. */
 #pragma once
 

@@ -245,7 +245,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       ->required();
 
   addChoice(app, "-c,--compress", options.compression, kCompressions,
-            "Compression; auto keeps the smallest accepted one per image");
+            "Compression; auto keeps the smallest lossless one per image (flagged runs only by name)");
   addChoice(app, "--count-bytes", options.countBytes, kCountBytes,
             "Count width of rle records (default: the narrowest the format accepts)");
   addChoice(app, "-k,--kind", options.kind, kKinds, "Output: C source and header, raw data and record, 16-bit preview bitmap");

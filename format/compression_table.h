@@ -38,17 +38,21 @@ enum class PlaneWrite : uint8_t { kAbsent, kPlain, kCoded };
 enum class RecordCoding : uint8_t { kNone = 0, kPlain = 1, kVantrel = 2, kSrle = 3, kFlagged = 4 };
 
 /* Every coding the rows name, with the value records give the planes it
-   writes and its name in reports; "none" writes plain planes. */
+   writes, its name in reports and whether it gives back every bit (the
+   verifier's decoders check that); "none" writes plain planes. */
 struct CodingRow {
   std::string_view coding; /* as CompressionRow::coding names it */
   RecordCoding record;
   std::string_view title;  /* "Vantrel RLE" */
+  bool lossless;
 };
 inline constexpr CodingRow kCodingRows[] = {
-    {"none", RecordCoding::kPlain, "uncompressed"},
-    {"rle", RecordCoding::kVantrel, "Vantrel RLE"},
-    {"srle", RecordCoding::kSrle, "SRLE"},
-    {"flagged", RecordCoding::kFlagged, "flagged runs"},
+    {"none", RecordCoding::kPlain, "uncompressed", true},
+    {"rle", RecordCoding::kVantrel, "Vantrel RLE", true},
+    {"srle", RecordCoding::kSrle, "SRLE", true},
+    /* 7 bits of one byte of each value: the lowest bit of red (8-bit
+       counts) or of alpha (16-bit counts) is lost */
+    {"flagged", RecordCoding::kFlagged, "flagged runs", false},
 };
 
 struct CompressionRow {

@@ -219,6 +219,22 @@ constexpr bool acceptedPairingsHaveDecoders() {
 }
 static_assert(acceptedPairingsHaveDecoders(), "one decoder per coding, taking every accepted coded plane");
 
+/* A coding the table calls lossless loses no bit at any count width of its
+   rows, and one it calls lossy loses some. */
+constexpr bool losslessAsTheTableSays() {
+  for (const ArrayDecoder& decoder : kDecoders) {
+    const CodingRow* coding = codingRowOf(decoder.coding);
+    if (coding == nullptr) return false;
+    bool loses = false;
+    for (const CompressionRow& code : kCompressionRows) {
+      loses = loses || (code.coding == decoder.coding && decoder.lostBits(code.countBytes) != 0);
+    }
+    if (loses == coding->lossless) return false;
+  }
+  return true;
+}
+static_assert(losslessAsTheTableSays(), "kCodingRows' lossless column agrees with what each decoder loses");
+
 }  // namespace
 
 const ArrayDecoder* decoderOf(const CompressionRow& code) {

@@ -29,6 +29,9 @@ TEST(CompressionChoice, EachChoiceGivesTheRowThatWritesEveryPlaneSo) {
       {kFormat32Pal16, cli::kAutoCompression, 0, {"1", "11", "12", "13", "14", "15", "16", "17"}},
       {kFormat8565, cli::kAutoCompression, 0, {"3", "32", "42", "52"}},
       {kFormatA8, cli::kAutoCompression, 0, {"2", "22", "24"}},
+      /* ... written in a lossless coding: flagged runs only by name. */
+      {kFormat8888, cli::kAutoCompression, 0, {"1", "11", "13", "15"}},
+      {kFormat888, cli::kAutoCompression, 0, {"1", "11", "12", "14"}},
       {kFormat8565, cli::kNoCompression, 0, {"3"}},
       {kFormatA8, cli::kNoCompression, 0, {"2"}},
       {kFormat8, cli::kNoCompression, 0, {"2"}},

@@ -263,6 +263,32 @@ TEST(ConvertManifest, NamesThatAreNotUtf8AreKeptExactly) {
 
 /* One pixel table per kind of preview, through the whole command: the PNG
    written holds what the format keeps of the source. */
+/* auto keeps what gives back every bit and is never larger than plain
+   data: noise stays plain, flat areas of argb8888 take a lossless coding,
+   never the flagged runs that are smaller still. */
+TEST(ConvertManifest, AutoIsLosslessAndNeverLargerThanPlain) {
+  TempDir work;
+  fs::create_directories(work.file("in"));
+  const auto noise = [](int x, int y) {
+    uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+    return 0xFF000000u | (v ^ v >> 13);
+  };
+  writeBytes(work.file("in/noise.png"), makePng(32, 32, 6, 8, noise));
+  writeBytes(work.file("in/flat.png"), makePng(64, 16, 6, 8, [](int x, int) { return x < 32 ? 0x80FF0000u : 0xFF0000FFu; }));
+  for (const char* format : {"rgb565", "argb8888", "rgb888"}) {
+    SCOPED_TRACE(format);
+    fs::remove_all(work.file("out"));
+    ASSERT_EQ(convert(work.path, {"-f", format, "-c", "auto", "--manifest", "m.json", "-o", "out", "in"}).exitStatus, 0);
+    const json manifest = json::parse(readText(work.file("m.json")));
+    for (const json& file : manifest["files"]) {
+      SCOPED_TRACE(file["relative"].get<std::string>());
+      EXPECT_LE(file["writtenBytes"].get<uint64_t>(), file["plainBytes"].get<uint64_t>());
+      EXPECT_NE(file["compression"]["choice"], "flagged");
+      EXPECT_EQ(file["compression"]["choice"] == "none", file["relative"] == "noise.png");
+    }
+  }
+}
+
 TEST(ConvertPreview, MirroredTreeOfWhatTheDisplayShows) {
   TempDir work;
   writeTree(work);
