@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "conversion_preview.h"
 #include "convert.h"

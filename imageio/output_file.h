@@ -37,11 +37,12 @@
    Names without a process id (".pixorant-XXXXXX", from earlier versions that
    took no lock) are left alone: their writer cannot be told alive or dead.
 
-   Every function returns a Result (messages.h); a failure is
-   kResultFileError unless its contract says otherwise, with its cause in
-   words (an errno text, "a directory holds the output's name") about the
-   file it names (the target as the caller showed it, the directory being
-   entered, the file being read). Nothing here prints. */
+   Failures come back as a Result (messages.h): kResultFileError unless the
+   contract says otherwise, with the cause in words (an errno text, "a
+   directory holds the output's name") about the file it names (the target
+   as the caller showed it, the directory being entered, the file being
+   read); only UniqueFd::duplicate, a dup(2), answers as dup does (empty,
+   errno set). Nothing here prints. */
 #pragma once
 
 #include <cstddef>
