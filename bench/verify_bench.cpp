@@ -83,8 +83,7 @@ bool writePictures(const std::string& bmpPath, const std::string& pngPath, uint3
                                static_cast<uint8_t>(c >> 24)});
     }
   }
-  std::string cause;
-  return saveBmpFile(dib, bmpPath.c_str()).ok() && writePngFile(pngPath, rgba, kWidth, kHeight, cause);
+  return saveBmpFile(dib, bmpPath.c_str()).ok() && writePngFile(pngPath, rgba, kWidth, kHeight).ok();
 }
 
 struct Case {
@@ -171,8 +170,7 @@ bool convertPlanes(const std::string& bmpPath, const Case& c, Workload& w) {
   if (w.planes.alpha) w.view.alpha = {w.planes.alpha.get(), static_cast<size_t>(w.planes.alphaSize)};
   const uint32_t flags = findCompressionCode(c.code)->flags;
   OutputPlan plan;
-  std::string cause;
-  if (!planOutput(options.format, flags, plan, cause)) return false;
+  if (!planOutput(options.format, flags, plan).ok()) return false;
   w.coding = {flags, 1, plan.countBytes};
   return true;
 }

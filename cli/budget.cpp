@@ -57,46 +57,46 @@ bool parseLine(const std::string& line, Budget& budget, std::string& cause) {
   return true;
 }
 
+/* A failure about path, its cause led by path and where. */
+Result budgetFailure(int code, const std::string& path, const std::string& where, const std::string& cause) {
+  return failure(code, path, path + where + ": " + cause);
+}
+
 /* The whole of a regular file of at most kMaxBudgetBytes. */
-bool readBudgetText(const std::string& path, std::string& text, std::string& cause) {
-  FilePtr stream = openRegularFile(path.c_str(), cause);
-  if (!stream) {
-    cause = "cannot be read: " + cause;
-    return false;
-  }
+Result readBudgetText(const std::string& path, std::string& text) {
+  FilePtr stream;
+  const Result opened = openRegularFile(path.c_str(), stream);
+  if (!opened.ok()) return budgetFailure(opened.code, path, "", "cannot be read: " + opened.cause);
   char block[4096];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) {
     if (text.size() + got > kMaxBudgetBytes) {
-      cause = "longer than " + std::to_string(kMaxBudgetBytes) + " bytes; a budget is a short text";
-      return false;
+      return budgetFailure(kResultRefused, path, "",
+                           "longer than " + std::to_string(kMaxBudgetBytes) + " bytes; a budget is a short text");
     }
     text.append(block, got);
   }
   if (std::ferror(stream.get())) {
-    cause = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
+    return budgetFailure(kResultFileError, path, "", std::string("cannot be read: ") + std::strerror(errno));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool readBudget(const std::string& path, Budget& budget, std::string& cause) {
+Result readBudget(const std::string& path, Budget& budget) {
   std::string text;
-  if (!readBudgetText(path, text, cause)) {
-    cause = path + ": " + cause;
-    return false;
-  }
+  const Result read = readBudgetText(path, text);
+  if (!read.ok()) return read;
   std::istringstream in(text);
   std::string line;
+  std::string cause;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!parseLine(line, budget, cause)) {
-      cause = path + ":" + std::to_string(number) + ": " + cause;
-      return false;
+      return budgetFailure(kResultRefused, path, ":" + std::to_string(number), cause);
     }
   }
-  return true;
+  return {};
 }
 
 void applyBudget(const Budget& budget, std::vector<FileRecord>& records, RunTotals& totals) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_record.h"
+#include "messages.h"
 
 namespace cli {
 
@@ -25,11 +26,12 @@ struct Budget {
 /* A budget is a short text; a longer file is refused unread. */
 constexpr size_t kMaxBudgetBytes = size_t{1} << 20;
 
-/* false with cause naming the path for anything but a regular file of at
-   most kMaxBudgetBytes (a directory, FIFO or device is refused without
-   blocking on it) or a read error, and naming the line for a line that is
-   not a limit. */
-bool readBudget(const std::string& path, Budget& budget, std::string& cause);
+/* Fails about path, its cause led by the path ("budget.txt: ..."), for a
+   file that cannot be opened or read (kResultFileError), anything but a
+   regular file (1: a directory, FIFO or device is refused without blocking
+   on it) or one over kMaxBudgetBytes (1), and led by the path and the line
+   ("budget.txt:3: ...") for a line that is not a limit (1). */
+Result readBudget(const std::string& path, Budget& budget);
 
 /* Each converted record gets the tightest limit whose glob matches it and
    whether its arrays exceed it; totals gets the total limit and the count

@@ -70,34 +70,33 @@ RgbaImage thumbnailOf(const RgbaImage& image) {
   return small;
 }
 
-/* The preview's PNG in the preview tree, and the report's thumbnails;
-   false with cause. */
-bool keepPreview(const InputFile& file, const ConvertOptions& options, const core::Preview& preview,
-                 OutputTree& previews, FileRecord& record, std::string& cause) {
+/* The preview's PNG in the preview tree, and the report's thumbnails; a
+   failure is the encoder's or the preview output's. */
+Result keepPreview(const InputFile& file, const ConvertOptions& options, const core::Preview& preview,
+                   OutputTree& previews, FileRecord& record) {
   record.maxError = preview.error.maxDifference;
   record.psnr = preview.error.psnr;
+  Result result;
   if (!options.previewDirectory.empty()) {
     record.previewName = file.stem + ".png";
     std::vector<uint8_t> png;
-    if (!encodePng(preview.display.pixels, preview.display.width, preview.display.height, png, cause)) return false;
+    result = encodePng(preview.display.pixels, preview.display.width, preview.display.height, png);
+    if (!result.ok()) return result;
     OutputSet shown(previews);
     uint64_t bytes = 0;
-    if (!shown.writeWhole(record.previewName, png) || !shown.commit(bytes)) {
-      cause = shown.cause();
-      return false;
-    }
+    result = shown.writeWhole(record.previewName, png);
+    if (result.ok()) result = shown.commit(bytes);
+    if (!result.ok()) return result;
   }
   if (!options.reportFile.empty()) {
     const RgbaImage source = thumbnailOf(preview.reference);
     const RgbaImage shown = thumbnailOf(preview.display);
     record.thumbnailWidth = source.width;
     record.thumbnailHeight = source.height;
-    if (!encodePng(source.pixels, source.width, source.height, record.sourcePng, cause) ||
-        !encodePng(shown.pixels, shown.width, shown.height, record.previewPng, cause)) {
-      return false;
-    }
+    result = encodePng(source.pixels, source.width, source.height, record.sourcePng);
+    if (result.ok()) result = encodePng(shown.pixels, shown.width, shown.height, record.previewPng);
   }
-  return true;
+  return result;
 }
 
 FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options, OutputTree& outputTree,
@@ -121,12 +120,12 @@ FileRecord convertAndWrite(const InputFile& file, const ConvertOptions& options,
   if (record.converted.result != 0) {
     record.failed = true;
     record.cause = record.converted.cause;
-  } else if (record.converted.preview &&
-             !keepPreview(file, options, *record.converted.preview, previews, record, record.cause)) {
-    record.failed = true;
-  } else if (!outputs.commit(record.bytesWritten, &record.outputs, !options.manifestFile.empty())) {
-    record.failed = true;
-    record.cause = outputs.cause();
+  } else {
+    Result kept;
+    if (record.converted.preview) kept = keepPreview(file, options, *record.converted.preview, previews, record);
+    if (kept.ok()) kept = outputs.commit(record.bytesWritten, &record.outputs, !options.manifestFile.empty());
+    record.failed = !kept.ok();
+    record.cause = kept.cause;
   }
   record.converted.preview.reset();
   return record;
@@ -283,9 +282,9 @@ void reportBudget(const std::vector<FileRecord>& records, const RunTotals& total
    one cannot be written. */
 bool writeRunFiles(const ConvertOptions& options, const std::vector<FileRecord>& records, const RunTotals& totals) {
   const auto write = [](const std::string& path, const std::string& text) {
-    std::string cause;
-    if (writeWholeFile(path, text.data(), text.size(), cause)) return true;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), cause.c_str());
+    const Result written = writeWholeFile(path, text.data(), text.size());
+    if (written.ok()) return true;
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), written.cause.c_str());
     return false;
   };
   bool written = true;
@@ -323,9 +322,9 @@ int runConvertCommand(int argc, char** argv) {
   }
   Budget budget;
   if (!options.budgetFile.empty()) {
-    std::string cause;
-    if (!readBudget(options.budgetFile, budget, cause)) {
-      std::fprintf(stderr, "%s: --budget: %s\n", kProgram, cause.c_str());
+    const Result read = readBudget(options.budgetFile, budget);
+    if (!read.ok()) {
+      std::fprintf(stderr, "%s: --budget: %s\n", kProgram, read.cause.c_str());
       return kUsageError;
     }
   }

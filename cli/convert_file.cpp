@@ -59,56 +59,61 @@ uint64_t arrayBytes(const core::Planes& planes, core::LayoutOptions& layout, int
   return static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
 }
 
+/* A failed write or flush of the output at name (as the outputs name it,
+   "ui/logo.c"), as errno tells it. */
+Result writeFailure(const std::string& name) {
+  return failure(kResultFileError, name, name + ": " + std::strerror(errno));
+}
+
 /* A whole small output. */
-bool writeBytes(OutputSet& outputs, const std::string& name, const void* data, size_t size) {
-  FILE* stream = outputs.open(name);
-  return stream != nullptr && (size == 0 || std::fwrite(data, 1, size, stream) == size);
+Result writeBytes(OutputSet& outputs, const std::string& name, const void* data, size_t size) {
+  FILE* stream = nullptr;
+  const Result result = outputs.open(name, stream);
+  if (!result.ok() || size == 0 || std::fwrite(data, 1, size, stream) == size) return result;
+  return writeFailure(name);
 }
 
 /* The outputs of the file's kind with layout.compression set, the array
-   output verified when a verifier is given. Returns the core's result, 1027
-   with cause for an output that cannot be written, or 1 with cause for a
-   verification failure. */
+   output verified when a verifier is given. Returns the core's result,
+   kResultFileError about an output that cannot be written (its cause led
+   by the output's name), or the verification's failure (1). */
 Result writeLayout(const InputFile& file, const ConvertOptions& options, const core::Image& image,
                    const core::Planes& planes, const core::LayoutOptions& layout, Verifier* verifier,
                    OutputSet& outputs, core::LayoutFacts& facts) {
   const std::vector<std::string> names = outputNames(file.stem, options.kind);
-  const auto writeFailed = [&]() {
-    return failure(kResultFileError, file.path,
-                   outputs.cause().empty() ? names[0] + ": " + std::strerror(errno) : outputs.cause());
-  };
   if (options.kind == OutputKind::kBmp) {
     std::vector<uint8_t> bitmap;
     Result result = core::previewBitmap(image, planes, layout, bitmap);
     if (!result.ok()) return result;
-    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size()) ? Result{} : writeFailed();
+    return writeBytes(outputs, names[0], bitmap.data(), bitmap.size());
   }
   Result result = core::checkRecordFields(planes, layout);
   if (!result.ok()) return result;
   facts.checksum = core::checksumOf(planes, layout.compression->flags);
-  FILE* stream = outputs.open(names[0]);
-  if (stream == nullptr) return writeFailed();
+  FILE* stream = nullptr;
+  result = outputs.open(names[0], stream);
+  if (!result.ok()) return result;
   {
     /* The verifier reads the output as it is written. */
     TextOut out(stream, options.kind == OutputKind::kC ? TextOut::Mode::kText : TextOut::Mode::kBinary,
                 verifier != nullptr ? &watchWritten(*verifier, planes, layout, options) : nullptr);
     result = options.kind == OutputKind::kC ? core::writeCSource(planes, layout, facts, out)
                                             : core::writeRawData(planes, layout, facts, out);
-    if (!out.flush() && result.ok()) return writeFailed();
+    if (!out.flush() && result.ok()) return writeFailure(names[0]);
   }
   if (!result.ok()) return result;
   if (verifier != nullptr) {
-    const std::string mismatch = verifyWritten(*verifier, planes, layout, facts, options);
-    if (!mismatch.empty()) return failure(kResultRefused, file.path, mismatch);
+    result = verifyWritten(*verifier, planes, layout, facts, options);
+    if (!result.ok()) return result;
   }
   if (options.kind == OutputKind::kC) {
     const std::string header = core::cHeaderText(planes, layout, facts, "PIXORANT_" + file.symbol + "_H");
-    return writeBytes(outputs, names[1], header.data(), header.size()) ? Result{} : writeFailed();
+    return writeBytes(outputs, names[1], header.data(), header.size());
   }
   std::vector<uint8_t> record;
   result = core::recordBytes(planes, layout, facts, record);
   if (!result.ok()) return result;
-  return writeBytes(outputs, names[1], record.data(), record.size()) ? Result{} : writeFailed();
+  return writeBytes(outputs, names[1], record.data(), record.size());
 }
 
 }  // namespace
@@ -189,8 +194,10 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   }
   if (checks.preview) {
     core::Preview preview;
-    if (!previewOf(image, planes, layout, options, preview, converted.cause)) {
+    result = previewOf(image, planes, layout, options, preview);
+    if (!result.ok()) {
       converted.result = kResultRefused;
+      converted.cause = result.cause;
       return converted;
     }
     converted.preview = std::move(preview);

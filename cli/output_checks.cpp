@@ -13,6 +13,12 @@ ConvertedImage convertedImageOf(const core::Planes& planes, const ConvertOptions
   return core::convertedView(planes, options.lsbBitOrder, options.colour);
 }
 
+/* A failure with its cause led by what failed. */
+Result led(Result result, const char* lead) {
+  if (!result.ok()) result.cause = lead + result.cause;
+  return result;
+}
+
 }  // namespace
 
 TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
@@ -23,20 +29,17 @@ TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core
                         {layout.imageName, layout.alphaName}, layout.byteOrder, expected);
 }
 
-std::string verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
-                          const core::LayoutFacts& facts, const ConvertOptions& options) {
+Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
+                     const core::LayoutFacts& facts, const ConvertOptions& options) {
   const OutputCoding coding{layout.compression->flags, layout.byteOrder, facts.countBytes};
-  const Result result = verifier.checkWritten(convertedImageOf(planes, options), coding);
-  return result.ok() ? std::string() : "verification failed: " + result.cause;
+  return led(verifier.checkWritten(convertedImageOf(planes, options), coding), "verification failed: ");
 }
 
-bool previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
-               const ConvertOptions& options, core::Preview& result, std::string& cause) {
+Result previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
+                 const ConvertOptions& options, core::Preview& result) {
   const core::PreviewRequest request{options.lsbBitOrder, options.colour, options.previewColour,
                                      layout.compression->flags, options.coverage};
-  if (core::previewOf(image, planes, request, result, cause)) return true;
-  cause = "preview: " + cause;
-  return false;
+  return led(core::previewOf(image, planes, request, result), "preview: ");
 }
 
 }  // namespace cli

@@ -8,21 +8,34 @@
 #include "sha256.h"
 
 namespace cli {
+namespace {
 
-UniqueFd OutputTree::enter(const std::string& relative, std::string& cause) {
+/* An OutputFile's failure with its cause led by the output's path. */
+Result named(Result result) {
+  result.cause = result.file + ": " + result.cause;
+  return result;
+}
+
+/* A failed write or flush of output, as errno tells it. */
+Result writeFailure(const OutputFile& output) {
+  return failure(kResultFileError, output.target(),
+                 output.target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed"));
+}
+
+}  // namespace
+
+Result OutputTree::enter(const std::string& relative, UniqueFd& directory) {
+  directory = UniqueFd();
   {
     const std::lock_guard lock(mutex_);
     if (!opened_) {
-      rootFd_ = openOutputRoot(root_, rootCause_);
+      rootOpened_ = openOutputRoot(root_, rootFd_);
       opened_ = true;
     }
   }
-  if (!rootFd_) {
-    cause = rootCause_;
-    return UniqueFd();
-  }
-  UniqueFd directory = enterDirectory(rootFd_, root_, relative, cause);
-  if (!directory) return directory;
+  if (!rootFd_) return rootOpened_;
+  Result result = enterDirectory(rootFd_, root_, relative, directory);
+  if (!result.ok()) return result;
   bool first;
   {
     const std::lock_guard lock(mutex_);
@@ -31,62 +44,58 @@ UniqueFd OutputTree::enter(const std::string& relative, std::string& cause) {
   /* Outside the lock: the run's own temporaries there carry its process id
      and are passed over, so other workers need not wait. */
   if (first) removeStaleTemporaries(directory);
-  return directory;
+  return result;
 }
 
-FILE* OutputSet::open(const std::string& name) {
+Result OutputSet::open(const std::string& name, FILE*& stream) {
+  stream = nullptr;
   const std::filesystem::path relative(name);
   auto& file = files_.emplace_back(std::make_unique<OutputFile>());
   names_.push_back(name);
-  const UniqueFd directory = tree_.enter(relative.parent_path().string(), cause_);
-  if (!directory) return nullptr;
-  if (!file->open(directory, relative.filename().string(), (std::filesystem::path(tree_.root()) / name).string())) {
-    cause_ = file->target() + ": " + file->cause();
-    return nullptr;
-  }
-  return file->stream();
+  UniqueFd directory;
+  Result result = tree_.enter(relative.parent_path().string(), directory);
+  if (!result.ok()) return result;
+  result = file->open(directory, relative.filename().string(), (std::filesystem::path(tree_.root()) / name).string());
+  if (!result.ok()) return named(result);
+  stream = file->stream();
+  return result;
 }
 
-bool OutputSet::writeWhole(const std::string& name, std::span<const uint8_t> bytes) {
-  FILE* stream = open(name);
-  if (stream == nullptr) return false;
+Result OutputSet::writeWhole(const std::string& name, std::span<const uint8_t> bytes) {
+  FILE* stream = nullptr;
+  const Result result = open(name, stream);
+  if (!result.ok()) return result;
   errno = 0;
-  if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return true;
-  cause_ = files_.back()->target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
-  return false;
+  if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return result;
+  return writeFailure(*files_.back());
 }
 
-bool OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records, bool hash) {
+Result OutputSet::commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records, bool hash) {
   uint64_t bytes = 0;
   std::vector<OutputRecord> made;
   for (size_t i = 0; i < files_.size(); ++i) {
     OutputFile& file = *files_[i];
     errno = 0;
     const long size = std::fflush(file.stream()) == 0 ? std::ftell(file.stream()) : -1;
-    if (size < 0) {
-      cause_ = file.target() + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
-      return false;
-    }
+    if (size < 0) return writeFailure(file);
     bytes += static_cast<uint64_t>(size);
     OutputRecord& record = made.emplace_back(OutputRecord{names_[i], static_cast<uint64_t>(size), {}});
     if (hash) {
-      const WrittenBytes written(file);
-      if (!written.ok()) {
-        cause_ = file.target() + ": cannot be read back: " + written.cause();
-        return false;
+      WrittenBytes written;
+      const Result mapped = written.map(file);
+      if (!mapped.ok()) {
+        return failure(mapped.code, file.target(), file.target() + ": cannot be read back: " + mapped.cause);
       }
       record.sha256 = sha256Hex(written.bytes());
     }
   }
   std::vector<OutputFile*> order;
   for (auto file = files_.rbegin(); file != files_.rend(); ++file) order.push_back(file->get());
-  if (const OutputFile* failed = commitTogether(order)) {
-    cause_ = failed->target() + ": " + failed->cause();
-    return false;
-  }
+  const Result committed = commitTogether(order);
+  if (!committed.ok()) return named(committed);
   bytesWritten += bytes;
   if (records != nullptr) records->insert(records->end(), made.begin(), made.end());
-  return true;
+  return committed;
 }
 
 }  // namespace cli

@@ -21,8 +21,10 @@
    so the .h goes into place before its .c (a build that globs *.c never
    sees a .c without its .h) and the .info.bin record before its .bin (a
    loader that finds the data finds its record beside it). What is not
-   committed is removed when the set goes. Failures are false with the
-   cause, which names the output's path; nothing here prints. */
+   committed is removed when the set goes. Every failure is a Result
+   (messages.h), kResultFileError, about the output's path or the directory
+   it goes into, with a cause that starts with that name ("out/ui/logo.c:
+   Permission denied"); nothing here prints. */
 #pragma once
 
 #include <cstdint>
@@ -44,17 +46,17 @@ class OutputTree {
   OutputTree(const OutputTree&) = delete;
   OutputTree& operator=(const OutputTree&) = delete;
 
-  /* The directory at relative below the root ("ui", "" the root itself),
-     created when missing; empty with cause. */
-  UniqueFd enter(const std::string& relative, std::string& cause);
+  /* Opens into directory the directory at relative below the root ("ui",
+     "" the root itself), created when missing. */
+  Result enter(const std::string& relative, UniqueFd& directory);
   const std::string& root() const { return root_; }
 
  private:
   const std::string root_;
   std::mutex mutex_;
   bool opened_ = false;
-  UniqueFd rootFd_;        /* set once, under the mutex */
-  std::string rootCause_;  /* why the root could not be opened */
+  UniqueFd rootFd_;   /* set once, under the mutex */
+  Result rootOpened_; /* why the root could not be opened */
   std::set<std::string> cleaned_;
 };
 
@@ -69,22 +71,20 @@ class OutputSet {
  public:
   explicit OutputSet(OutputTree& tree) : tree_(tree) {}
 
-  /* The stream of the output at name (below the tree's root, "ui/logo.c"),
-     or null with cause(). */
-  FILE* open(const std::string& name);
-  /* open(name) with bytes as the whole content; false with cause(). */
-  bool writeWhole(const std::string& name, std::span<const uint8_t> bytes);
+  /* Opens the output at name (below the tree's root, "ui/logo.c") and
+     sets stream to its stream (null when it fails). */
+  Result open(const std::string& name, FILE*& stream);
+  /* open(name) with bytes as the whole content. */
+  Result writeWhole(const std::string& name, std::span<const uint8_t> bytes);
   /* Flushes, closes and renames every output into place; adds their sizes
      to bytesWritten and, when records is given, appends one per output in
      the order opened (with the SHA-256 of the bytes written when hash). */
-  bool commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records = nullptr, bool hash = false);
-  const std::string& cause() const { return cause_; }
+  Result commit(uint64_t& bytesWritten, std::vector<OutputRecord>* records = nullptr, bool hash = false);
 
  private:
   OutputTree& tree_;
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::vector<std::string> names_;
-  std::string cause_;
 };
 
 }  // namespace cli

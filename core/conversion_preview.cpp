@@ -10,15 +10,15 @@
 
 namespace core {
 
-bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& request, Preview& preview,
-               std::string& cause) {
+Result previewOf(const Image& image, const Planes& planes, const PreviewRequest& request, Preview& preview) {
+  const auto refused = [&image](const std::string& cause) { return failure(kResultRefused, image.name, cause); };
   const PreviewOptions options{request.drawColour, request.compressionFlags};
   const ConvertedImage view = convertedView(planes, request.littleBitOrder, request.recordColour);
-  if (!makePreview(view, options, preview.display, cause)) return false;
+  const Result shown = makePreview(view, options, preview.display);
+  if (!shown.ok()) return refused(shown.cause);
   std::vector<uint8_t> pixels;
   if (!sourceRgba(image, pixels).ok()) {
-    cause = "the source has " + std::to_string(image.raster.bitsPerPixel) + " bits per pixel";
-    return false;
+    return refused("the source has " + std::to_string(image.raster.bitsPerPixel) + " bits per pixel");
   }
   preview.source = {image.raster.width, image.raster.height, std::move(pixels)};
   /* The alpha-only formats narrow the source's 8-bit coverage (alpha or
@@ -27,21 +27,15 @@ bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& r
   const FormatRow* format = formatInfo(planes.geometry.format);
   if (format != nullptr && format->group == kGroupPacked) {
     std::vector<uint8_t> values;
-    if (!sourceCoverage(image, request.coverage, values).ok()) {
-      cause = "the source's coverage cannot be read";
-      return false;
-    }
+    if (!sourceCoverage(image, request.coverage, values).ok()) return refused("the source's coverage cannot be read");
     preview.reference = drawCoverage(values, planes.width, planes.height, request.drawColour);
   } else {
     preview.reference = preview.source;
   }
   const std::optional<PreviewError> error = measureError(preview.display, preview.reference);
-  if (!error) {
-    cause = "the preview and the source differ in size";
-    return false;
-  }
+  if (!error) return refused("the preview and the source differ in size");
   preview.error = *error;
-  return true;
+  return {};
 }
 
 }  // namespace core

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "convert.h"
 #include "preview.h"
@@ -31,9 +30,8 @@ struct Preview {
 };
 
 /* The preview of planes converted from image (whose raster is still held);
-   false with cause (the planes cannot be shown, the source holds no 24- or
-   32-bit pixels, sizes differ). */
-bool previewOf(const Image& image, const Planes& planes, const PreviewRequest& request, Preview& preview,
-               std::string& cause);
+   fails (1, about the image's name) when the planes cannot be shown, the
+   source holds no 24- or 32-bit pixels or the sizes differ. */
+Result previewOf(const Image& image, const Planes& planes, const PreviewRequest& request, Preview& preview);
 
 }  // namespace core

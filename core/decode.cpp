@@ -165,22 +165,22 @@ Result checkInput(const char* path, const InputFormat& input, const ConvertOptio
 }
 
 Result readTrueColourBmp(const char* path, const ConvertOptions& options, Image& image) {
-  std::string cause;
-  const FilePtr stream = openRegularFile(path, cause);
-  if (!stream) return failure(kMsgCannotOpenInput, path, cause).tell(Notice::kMessage, kMsgCannotOpenInput);
+  FilePtr stream;
+  Result opened = openRegularFile(path, stream);
+  if (!opened.ok()) return opened.with(kMsgCannotOpenInput).tell(Notice::kMessage, kMsgCannotOpenInput);
   return readTrueColourStream(stream.get(), path, options, image);
 }
 
 Result decodeCopy(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image) {
   FilePtr stream;
-  Result opened = openInputFile(path, stream);
+  Result opened = openRegularFile(path, stream);
   if (!opened.ok()) return opened;
   return decodeCopyStream(stream.get(), path, input, options, image);
 }
 
 Result decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image) {
   FilePtr stream;
-  Result opened = openInputFile(path, stream);
+  Result opened = openRegularFile(path, stream);
   if (!opened.ok()) return opened;
   return decodeStream(stream.get(), path, input, options, image);
 }

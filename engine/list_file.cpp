@@ -29,11 +29,13 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
      The whole list is written anew and renamed into place, so a reader never
      sees half a line, and a link at the list's name is replaced, not read. */
   std::string list;
-  std::string cause;
-  if (job.ledger.listFileStarted && !readExistingFile(path, list, cause)) {
-    printMessage(kMsgCannotCreateListFile);
-    printCause(path, cause.c_str());
-    return kMsgCannotCreateListFile;
+  if (job.ledger.listFileStarted) {
+    const Result read = readExistingFile(path, list);
+    if (!read.ok()) {
+      printMessage(kMsgCannotCreateListFile);
+      printCause(path, read.cause.c_str());
+      return kMsgCannotCreateListFile;
+    }
   }
 
   /* The ratio is printed with the C locale's decimal point whatever the
@@ -48,15 +50,18 @@ int appendListLine(ConversionJob& job, float compressionRatio, const char* outpu
   list += job.position.fileName != nullptr ? job.position.fileName : "";
   list += ratio;
   OutputFile file;
-  if (!file.open(path)) {
+  const Result opened = file.open(path);
+  if (!opened.ok()) {
     printMessage(kMsgCannotCreateListFile);
-    printCause(path, file.cause().c_str());
+    printCause(path, opened.cause.c_str());
     return kMsgCannotCreateListFile;
   }
   job.ledger.listFileStarted = true;
-  if (std::fwrite(list.data(), 1, list.size(), file.stream()) != list.size() || !file.commit()) {
-    printCause(path, file.cause().empty() ? std::strerror(errno) : file.cause().c_str());
+  if (std::fwrite(list.data(), 1, list.size(), file.stream()) != list.size()) {
+    printCause(path, std::strerror(errno));
     return kResultFileError;
   }
-  return kResultOk;
+  const Result committed = file.commit();
+  if (!committed.ok()) printCause(path, committed.cause.c_str());
+  return committed.code;
 }

@@ -137,15 +137,11 @@ int openOutputs(const ConversionJob& job, FileWork& file) {
   }
   if (code != kResultOk) return code;
 
-  if (!file.output.open(file.outputPath)) {
-    printCause(file.outputPath, file.output.cause().c_str());
+  if (shown(file.output.open(file.outputPath)) != kResultOk) {
     printMessage(kMsgCannotCreateImageFile);
     return kMsgCannotCreateImageFile;
   }
-  if (file.infoPath[0] != '\0' && !file.info.open(file.infoPath)) {
-    printCause(file.infoPath, file.info.cause().c_str());
-    return kResultRefused;
-  }
+  if (file.infoPath[0] != '\0' && shown(file.info.open(file.infoPath)) != kResultOk) return kResultRefused;
   return kResultOk;
 }
 
@@ -160,9 +156,10 @@ int writeHeaderFile(OutputFile& header, const char* baseName, const std::string&
     printCause(baseName, "the header file name is longer than 254 bytes");
     return kMsgCannotCreateImageFile;
   }
-  if (!header.open(name)) {
+  const Result opened = header.open(name);
+  if (!opened.ok()) {
     printMessage(kMsgCannotCreateImageFile);
-    printCause(name, header.cause().c_str());
+    shown(opened);
     return kMsgCannotCreateImageFile;
   }
   static constexpr char kBanner[] =
@@ -310,9 +307,8 @@ int produceOutputs(ConversionJob& job, FileWork& file, std::string& identifier,
 
 /* Puts a complete output in place, naming it on stderr when that fails. */
 int commitOutput(OutputFile& file, int code) {
-  if (code != kResultOk || !file.isOpen() || file.commit()) return code;
-  printCause(file.target().c_str(), file.cause().c_str());
-  return kResultFileError;
+  if (code != kResultOk || !file.isOpen()) return code;
+  return shown(file.commit());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ int runChain(const std::string& path) {
   if (code != 0) return code;
   checkRecord(dib);
 
-  code = expandIndexedToRgb24(dib, 24);
+  code = expandIndexedToRgb24(dib, 24).code;
   if (code != 0) return code;
   checkRecord(dib);
   FUZZ_CHECK(dib.palette.empty());

@@ -29,16 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(input.data), input.size);
 
   Reading whole;
-  whole.ok = readCArrays(text, whole.requests, byteOrder, whole.cause);
+  const Result wholeRead = readCArrays(text, whole.requests, byteOrder);
+  whole.ok = wholeRead.ok();
+  whole.cause = wholeRead.cause;
 
   Reading pieces;
   CArrayReader reader(pieces.requests, byteOrder);
-  pieces.ok = true;
-  for (size_t at = 0; pieces.ok && at < text.size(); at += pieceSize) {
-    pieces.ok = reader.take(text.substr(at, pieceSize));
+  for (size_t at = 0; at < text.size() && reader.take(text.substr(at, pieceSize)); at += pieceSize) {
   }
-  pieces.ok = pieces.ok && reader.finish();
-  if (!pieces.ok) pieces.cause = reader.cause();
+  const Result piecesRead = reader.finish();
+  pieces.ok = piecesRead.ok();
+  pieces.cause = piecesRead.cause;
 
   FUZZ_CHECK_EQ(pieces.ok, whole.ok);
   if (pieces.cause != whole.cause) fuzzFail("cause differs in pieces", 0, 1);

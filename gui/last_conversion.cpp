@@ -13,45 +13,43 @@
 namespace {
 
 /* Decoded and converted as the run did. */
-bool convertInput(const std::string& path, const InputFormat& input, const core::ConvertOptions& options,
-                  core::Image& image, core::Planes& planes, std::string& cause) {
+Result convertInput(const std::string& path, const InputFormat& input, const core::ConvertOptions& options,
+                    core::Image& image, core::Planes& planes) {
   Result result = core::decodeFile(path.c_str(), input, options, image);
   if (result.ok()) result = core::convertImage(image, options, planes);
-  if (!result.ok()) cause = wordsOf(result);
-  return result.ok();
+  return result;
 }
 
-bool previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview, std::string& cause) {
+/* Its failure is about path and says it in the dialog's words. */
+Result previewInput(const std::string& path, const RunChoices& choices, ImagePreview& preview) {
   const InputFormat* input = findBatchInput(choices.inputKind);
   if (input == nullptr) {
-    cause = "unknown input kind " + std::to_string(choices.inputKind);
-    return false;
+    return failure(kResultRefused, path, "unknown input kind " + std::to_string(choices.inputKind));
   }
   core::Image image;
   core::Planes planes;
-  if (!convertInput(path, *input, choices.options, image, planes, cause)) return false;
+  Result result = convertInput(path, *input, choices.options, image, planes);
+  if (!result.ok()) return failure(result.code, path, wordsOf(result));
   const CompressionRow* code = findCompressionCode(std::to_string(choices.compressionCode));
   /* The alpha-only formats are drawn in black over white. */
   const core::PreviewRequest request{choices.options.littleBitOrder, choices.colour, 0x000000,
                                      code != nullptr ? code->flags : 0};
   core::Preview shown;
-  if (!core::previewOf(image, planes, request, shown, cause)) return false;
+  result = core::previewOf(image, planes, request, shown);
+  if (!result.ok()) return failure(result.code, path, result.cause);
   preview.path = path;
   preview.format = choices.options.format;
   preview.source = std::move(shown.source);
   preview.display = std::move(shown.display);
   preview.error = shown.error;
-  return true;
+  return result;
 }
 
 }  // namespace
 
-bool previewLastImage(const LastRun& run, ImagePreview& preview, std::string& cause) {
-  if (run.lastDone.empty()) {
-    cause = "the run converted no image";
-    return false;
-  }
-  if (previewInput(run.lastDone, run.choices, preview, cause)) return true;
-  cause = run.lastDone + ": " + cause;
-  return false;
+Result previewLastImage(const LastRun& run, ImagePreview& preview) {
+  if (run.lastDone.empty()) return failure(kResultRefused, {}, "the run converted no image");
+  Result result = previewInput(run.lastDone, run.choices, preview);
+  if (!result.ok()) result.cause = run.lastDone + ": " + result.cause;
+  return result;
 }

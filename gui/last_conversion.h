@@ -37,7 +37,8 @@ struct ImagePreview {
   PreviewError error = {};
 };
 
-/* The run's last finished input, previewed. false with a cause when the
-   run finished none ("the run converted no image") or that file no longer
-   converts ("<path>: " and the cause). */
-bool previewLastImage(const LastRun& run, ImagePreview& preview, std::string& cause);
+/* The run's last finished input, previewed. Fails (1, about no file) when
+   the run finished none ("the run converted no image"), or about that file
+   with its code when it no longer converts, the cause in the dialog's words
+   led by "<path>: ". */
+Result previewLastImage(const LastRun& run, ImagePreview& preview);

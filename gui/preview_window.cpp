@@ -70,9 +70,10 @@ PreviewWindow::PreviewWindow(const LastRun& run, QWidget* parent) : QDialog(pare
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   ImagePreview preview;
-  std::string cause;
-  if (!previewLastImage(run, preview, cause)) {
-    auto* message = new QLabel(QStringLiteral("No image of the last run can be shown: ") + QFile::decodeName(cause.c_str()));
+  const Result shown = previewLastImage(run, preview);
+  if (!shown.ok()) {
+    auto* message = new QLabel(QStringLiteral("No image of the last run can be shown: ") +
+                               QFile::decodeName(shown.cause.c_str()));
     message->setObjectName(QStringLiteral("message"));
     layout->addWidget(message, 0, 0);
     return;

@@ -117,20 +117,20 @@ std::string settingsText(const char* (*value)(const SettingKey&, char*, size_t))
 }
 
 /* A settings file the user may not write stays as it is, although the
-   directory would allow replacing it. */
-bool settingsFileLocked(std::string& cause) {
+   directory would allow replacing it: a failure about it. */
+Result settingsFileWritable() {
   struct stat status {};
-  if (::lstat(kSettingsFileName, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (::access(kSettingsFileName, W_OK) == 0) return false;
-  cause = std::strerror(errno);
-  return true;
+  if (::lstat(kSettingsFileName, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (::access(kSettingsFileName, W_OK) == 0) return {};
+  return failure(kResultFileError, kSettingsFileName, std::strerror(errno));
 }
 
 /* Replaces the file with text; a failure is named on stderr. */
 bool replaceSettingsFile(const std::string& text) {
-  std::string cause;
-  if (!settingsFileLocked(cause) && writeWholeFile(kSettingsFileName, text.data(), text.size(), cause)) return true;
-  printCause(kSettingsFileName, cause.c_str());
+  Result result = settingsFileWritable();
+  if (result.ok()) result = writeWholeFile(kSettingsFileName, text.data(), text.size());
+  if (result.ok()) return true;
+  printCause(kSettingsFileName, result.cause.c_str());
   return false;
 }
 
@@ -152,9 +152,8 @@ int32_t parseSettingNumber(const char* text) {
 
 int SettingsFile::loadSettings() {
   {
-    std::string cause;
-    FilePtr file = openRegularFile(kSettingsFileName, cause);
-    if (file) {
+    FilePtr file;
+    if (openRegularFile(kSettingsFileName, file).ok()) {
       bool complete = true;
       for (const SettingKey& row : kSettingKeys) {
         char line[kLineBufferSize] = {};

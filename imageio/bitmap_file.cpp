@@ -123,18 +123,15 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path) {
   return {};
 }
 
-int refuse(const char** cause, const char* text) {
-  if (cause != nullptr) *cause = text;
-  return kResultRefused;
-}
+/* A refusal of the transform, which knows no file. */
+Result refuse(const char* text) { return failure(kResultRefused, {}, text); }
 
 /* The input itself for files with a colour table: load, then expand an
    indexed image through it. A true-colour file may carry a table too; the
    copy has none either way, so it counts no colours. */
 Result expandWithoutTable(DibImage& dib, const char* path) {
-  const char* cause = "out of memory";
-  const int result = expandIndexedToRgb24(dib, 24, &cause);
-  if (result != kResultOk) return failure(result, path, cause);
+  const Result expanded = expandIndexedToRgb24(dib, 24);
+  if (!expanded.ok()) return failure(expanded.code, path, expanded.cause);
   dib.header.biClrUsed = 0;
   dib.header.biClrImportant = 0;
   return {};
@@ -177,7 +174,7 @@ Result loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
 
 Result loadBmpFile(DibImage& dib, const char* path) {
   FilePtr stream;
-  Result result = openInputFile(path, stream);
+  Result result = openRegularFile(path, stream);
   if (!result.ok()) return result;
   result = loadFromStream(dib, stream.get(), path);
   if (closeFileKeepCode(stream, result.code) != result.code) result = fail(path, kResultFileError, "close failed");
@@ -185,31 +182,28 @@ Result loadBmpFile(DibImage& dib, const char* path) {
   return result;
 }
 
-int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
-  if (targetBits != 24) return refuse(cause, "only 24-bit expansion is supported");
-  if (dib.palette.empty()) return kResultOk;
+Result expandIndexedToRgb24(DibImage& dib, int targetBits) {
+  if (targetBits != 24) return refuse("only 24-bit expansion is supported");
+  if (dib.palette.empty()) return {};
   const uint32_t bits = dib.header.biBitCount;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return refuse(cause, "indexed depth is not 1, 2, 4 or 8 bits");
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return refuse("indexed depth is not 1, 2, 4 or 8 bits");
   if (dib.header.biWidth < 0 || dib.stride < 0) {
-    return refuse(cause, "inconsistent indexed record");
+    return refuse("inconsistent indexed record");
   }
-  if (dib.header.biWidth == 0 || dib.header.biHeight == 0) return refuse(cause, "the image has no pixels");
+  if (dib.header.biWidth == 0 || dib.header.biHeight == 0) return refuse("the image has no pixels");
   const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
   const uint64_t rows = bmpRows(dib.header.biHeight);
   const uint64_t stride = static_cast<uint64_t>(dib.stride);
   /* Every index of every row must lie inside the pixel buffer. */
   if ((width * bits + 7) / 8 > stride || rows * stride > dib.header.biSizeImage ||
       (rows * stride > 0 && dib.pixels == nullptr)) {
-    return refuse(cause, "pixel rows shorter than the declared width");
+    return refuse("pixel rows shorter than the declared width");
   }
   const uint64_t newStride = bytes::roundUp<uint64_t>(width * 3, 4);
   const uint64_t newSize = rows * newStride;
-  if (!bytes::fitsInt32(newStride) || !bytes::fitsInt32(newSize)) return refuse(cause, "expanded image is too large");
+  if (!bytes::fitsInt32(newStride) || !bytes::fitsInt32(newSize)) return refuse("expanded image is too large");
   ByteBuffer expanded;
-  if (allocateBuffer(expanded, newSize) != kResultOk) {
-    if (cause != nullptr) *cause = "out of memory";
-    return kResultOutOfMemory;
-  }
+  if (allocateBuffer(expanded, newSize) != kResultOk) return failure(kResultOutOfMemory, {}, "out of memory");
 
   IndexBitReader reader{};
   reader.beginIndices(static_cast<int>(bits));
@@ -222,7 +216,7 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
       uint32_t index = 0;
       reader.nextIndex(index);
       if (index >= static_cast<uint32_t>(dib.paletteCount())) {
-        return refuse(cause, "a pixel index lies past the colour table");
+        return refuse("a pixel index lies past the colour table");
       }
       std::memcpy(out + 3 * x, dib.palette.data() + 4 * index, 3);
     }
@@ -236,7 +230,7 @@ int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause) {
   dib.stride = static_cast<int32_t>(newStride);
   dib.palette.clear();
   dib.pixels = std::move(expanded);
-  return kResultOk;
+  return {};
 }
 
 namespace {
@@ -330,14 +324,16 @@ Result saveBmpFile(const DibImage& dib, const char* path) {
   const int code = bmpHeadersOf(dib, headers, pixelBytes, cause);
   if (code != kResultOk) return fail(path, code, cause);
   OutputFile file;
-  if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
+  const Result opened = file.open(path);
+  if (!opened.ok()) return fail(path, kResultFileError, "cannot create the bitmap: " + opened.cause);
   errno = 0;
   if (!writeAll(file.stream(), headers.data(), headers.size()) ||
       !writeAll(file.stream(), dib.pixels.get(), static_cast<size_t>(pixelBytes))) {
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   }
-  if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
+  const Result committed = file.commit();
+  if (!committed.ok()) return fail(path, kResultFileError, "cannot write the bitmap: " + committed.cause);
   return {};
 }
 
@@ -345,7 +341,8 @@ Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Rast
   const uint64_t rowBytes = rowBytesOf(raster);
   if (raster.height > 0 && raster.top == nullptr) return fail(path, kResultRefused, "the image has no pixels");
   OutputFile file;
-  if (!file.open(path)) return fail(path, kResultFileError, "cannot create the bitmap: " + file.cause());
+  const Result opened = file.open(path);
+  if (!opened.ok()) return fail(path, kResultFileError, "cannot create the bitmap: " + opened.cause);
   errno = 0;
   bool written = writeAll(file.stream(), header.data(), header.size());
   /* The file stores the bottom row first. */
@@ -356,6 +353,7 @@ Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Rast
     return fail(path, kResultFileError,
                 std::string("cannot write the bitmap: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   }
-  if (!file.commit()) return fail(path, kResultFileError, "cannot write the bitmap: " + file.cause());
+  const Result committed = file.commit();
+  if (!committed.ok()) return fail(path, kResultFileError, "cannot write the bitmap: " + committed.cause);
   return {};
 }

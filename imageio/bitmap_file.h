@@ -4,8 +4,8 @@
    Results: 0; 1 refused (not a BMP, unsupported depth or layout, an index
    past the colour table, sizes that overflow or do not fit the file); kResultFileError
    file error; kResultBadSizeImage biSizeImage neither 0 nor rows x stride; kResultOutOfMemory out of
-   memory. The file functions' results name the cause of a failure; the
-   transform, which knows no file, hands its cause to its caller. */
+   memory. The file functions' results name the cause of a failure and the
+   file; the transform's, which knows no file, are about none. */
 #pragma once
 
 #include <cstddef>
@@ -41,9 +41,8 @@ struct IndexBitReader {
    (biSize 40). */
 Result loadBmpFile(DibImage& dib, const char* path);
 /* targetBits must be 24; a record without palette passes through unchanged.
-   The copy has no colour table, so biClrUsed and biClrImportant become 0.
-   `cause`, when given, receives the reason of a failure. */
-int expandIndexedToRgb24(DibImage& dib, int targetBits, const char** cause = nullptr);
+   The copy has no colour table, so biClrUsed and biClrImportant become 0. */
+Result expandIndexedToRgb24(DibImage& dib, int targetBits);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 Result loadBmpStream(DibImage& dib, FILE* stream, const char* name);
 /* A 24- or 32-bit record written whole as a BMP file through an OutputFile

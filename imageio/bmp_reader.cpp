@@ -157,9 +157,9 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
 
 Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
-  std::string cause;
-  FilePtr stream = openRegularFile(path, cause);
-  if (!stream) return failure(kBmpCannotOpen, path, cause);
+  FilePtr stream;
+  Result opened = openRegularFile(path, stream);
+  if (!opened.ok()) return opened.with(kBmpCannotOpen);
   /* Decoded rows are read through a buffer of up to 1 MiB, so that they cost
      a few reads rather than one or two each. */
   if (pixels == BmpPixels::kDecode) {
@@ -168,6 +168,7 @@ Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
     streamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   }
+  std::string cause;
   const int result = decodeBmp(stream.get(), image, pixels, cause);
   return result == kBmpOk ? Result{} : failure(result, path, cause);
 }

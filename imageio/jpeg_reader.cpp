@@ -165,7 +165,7 @@ Result decodeJpegTrueColour(Raster& raster, FILE* stream, const char* name) {
 
 Result readJpegImage(Raster& raster, const char* path) {
   FilePtr stream;
-  Result opened = openInputFile(path, stream);
+  Result opened = openRegularFile(path, stream);
   if (!opened.ok()) return opened;
   return decodeJpegTrueColour(raster, stream.get(), path);
 }

@@ -130,6 +130,11 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+/* A failure about the directory shown, its cause starting with its name. */
+Result directoryFailure(const std::string& shown, const std::string& cause) {
+  return failure(kResultFileError, shown, shown + ": " + cause);
+}
+
 /* Calls make with fresh temporary names until it does not fail with EEXIST;
    its result (a descriptor or 0, -1 with errno). */
 template <typename Make>
@@ -201,25 +206,20 @@ UniqueFd UniqueFd::duplicate() const {
   return UniqueFd(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
 }
 
-UniqueFd openOutputRoot(const std::string& path, std::string& cause) {
+Result openOutputRoot(const std::string& path, UniqueFd& directory) {
+  directory = UniqueFd();
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error) {
-    cause = path + ": " + error.message();
-    return UniqueFd();
-  }
-  UniqueFd directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!directory) cause = path + ": " + errnoText(errno);
-  return directory;
+  if (error) return directoryFailure(path, error.message());
+  directory = UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return directory ? Result{} : directoryFailure(path, errnoText(errno));
 }
 
-UniqueFd enterDirectory(const UniqueFd& base, const std::string& shownBase, const std::string& relative,
-                        std::string& cause) {
+Result enterDirectory(const UniqueFd& base, const std::string& shownBase, const std::string& relative,
+                      UniqueFd& directory) {
+  directory = UniqueFd();
   UniqueFd current = base.duplicate();
-  if (!current) {
-    cause = shownBase + ": " + errnoText(errno);
-    return current;
-  }
+  if (!current) return directoryFailure(shownBase, errnoText(errno));
   std::string shown = shownBase;
   size_t start = 0;
   while (start < relative.size()) {
@@ -228,12 +228,10 @@ UniqueFd enterDirectory(const UniqueFd& base, const std::string& shownBase, cons
     start = end + 1;
     shown = joinPath(shown, component);
     if (component.empty() || component == "." || component == "..") {
-      cause = shown + ": not a name below " + shownBase;
-      return UniqueFd();
+      return directoryFailure(shown, "not a name below " + shownBase);
     }
     if (mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
-      cause = shown + ": " + errnoText(errno);
-      return UniqueFd();
+      return directoryFailure(shown, errnoText(errno));
     }
     UniqueFd next(openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) {
@@ -241,14 +239,14 @@ UniqueFd enterDirectory(const UniqueFd& base, const std::string& shownBase, cons
       struct stat status {};
       const bool link = fstatat(current.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISLNK(status.st_mode);
-      cause = shown + ": " + (link ? "a symbolic link holds the directory's name; links below " + shownBase +
-                                         " are not followed"
-                                   : errnoText(error));
-      return UniqueFd();
+      return directoryFailure(
+          shown, link ? "a symbolic link holds the directory's name; links below " + shownBase + " are not followed"
+                      : errnoText(error));
     }
     current = std::move(next);
   }
-  return current;
+  directory = std::move(current);
+  return {};
 }
 
 size_t removeStaleTemporaries(const UniqueFd& directory) {
@@ -267,51 +265,41 @@ size_t removeStaleTemporaries(const UniqueFd& directory) {
   return removed;
 }
 
-bool OutputFile::open(const std::string& target) {
+Result OutputFile::failed(const std::string& cause) const { return failure(kResultFileError, target_, cause); }
+
+Result OutputFile::open(const std::string& target) {
   discard();
   target_ = target;
-  cause_.clear();
   const size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   name_ = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name_.empty()) name_ = "."; /* "dir/": the directory holds the name */
   directory_ = UniqueFd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!directory_) {
-    cause_ = errnoText(errno);
-    return false;
-  }
+  if (!directory_) return failed(errnoText(errno));
   return create();
 }
 
-bool OutputFile::open(const UniqueFd& directory, const std::string& name, const std::string& shownTarget) {
+Result OutputFile::open(const UniqueFd& directory, const std::string& name, const std::string& shownTarget) {
   discard();
   target_ = shownTarget;
   name_ = name;
-  cause_.clear();
   directory_ = directory.duplicate();
-  if (!directory_) {
-    cause_ = errnoText(errno);
-    return false;
-  }
+  if (!directory_) return failed(errnoText(errno));
   return create();
 }
 
-bool OutputFile::create() {
+Result OutputFile::create() {
   const int directory = directory_.get();
   struct stat status {};
   const bool exists = fstatat(directory, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-    cause_ = S_ISDIR(status.st_mode) ? "a directory holds the output's name"
-                                     : "the output's name is held by a special file";
-    return false;
+    return failed(S_ISDIR(status.st_mode) ? "a directory holds the output's name"
+                                          : "the output's name is held by a special file");
   }
   /* A file its user may not write is not replaced either, and a replaced
      file keeps its permissions. */
   const bool replacesFile = exists && S_ISREG(status.st_mode);
-  if (replacesFile && faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0) {
-    cause_ = errnoText(errno);
-    return false;
-  }
+  if (replacesFile && faccessat(directory, name_.c_str(), W_OK, AT_EACCESS) != 0) return failed(errnoText(errno));
   std::string name;
   int fd = -1;
   int error = EINTR;
@@ -332,10 +320,7 @@ bool OutputFile::create() {
       releaseSlot(slot);
     }
   }
-  if (fd < 0) {
-    cause_ = errnoText(error);
-    return false;
-  }
+  if (fd < 0) return failed(errnoText(error));
   temporary_ = name;
   /* Held until the file is closed for its rename: the cleaner of another
      run passes over a locked temporary. */
@@ -344,31 +329,25 @@ bool OutputFile::create() {
   struct stat made {};
   const mode_t mode = replacesFile ? (status.st_mode & 0777) : newFileMode();
   if (fstat(fd, &made) != 0 || fchmod(fd, mode) != 0 || (stream_.reset(fdopen(fd, "wb")), !stream_)) {
-    cause_ = errnoText(errno);
+    const Result result = failed(errnoText(errno));
     if (!stream_) ::close(fd);
     discard();
-    return false;
+    return result;
   }
   device_ = made.st_dev;
   inode_ = made.st_ino;
-  return true;
+  return {};
 }
 
-bool OutputFile::close() {
-  if (!stream_) {
-    if (cause_.empty()) cause_ = "the output is not open";
-    return false;
-  }
+Result OutputFile::close() {
+  if (!stream_) return failed("the output is not open");
   errno = 0;
   const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
   int error = errno;
   const bool closed = std::fclose(stream_.release()) == 0;
   if (flushed && !closed) error = errno;
-  if (!flushed || !closed) {
-    cause_ = error != 0 ? errnoText(error) : "write failed";
-    return false;
-  }
-  return true;
+  if (!flushed || !closed) return failed(error != 0 ? errnoText(error) : "write failed");
+  return {};
 }
 
 /* Moves the complete temporary file to its name. Over an existing name the
@@ -379,54 +358,41 @@ bool OutputFile::close() {
    rebuild over earlier outputs a seventh slower. Where names cannot be
    swapped (NFS, for one) a plain rename replaces the old file, which is then
    not kept. Neither way syncs the data to the disk. */
-bool OutputFile::putInPlace() {
+Result OutputFile::putInPlace() {
   const int directory = directory_.get();
   if (renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE) == 0) {
     struct stat replaced {};
     if (fstatat(directory, temporary_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(replaced.st_mode)) {
       /* A directory came to the name since open(): it goes back. */
       renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE);
-      cause_ = "a directory holds the output's name";
-      return false;
+      return failed("a directory holds the output's name");
     }
     previous_ = std::exchange(temporary_, {});
-    return true;
+    return {};
   }
   const bool nothingThere = errno == ENOENT;
-  if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
-    cause_ = errnoText(errno);
-    return false;
-  }
+  if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) return failed(errnoText(errno));
   temporary_.clear();
   unkept_ = !nothingThere;
-  return true;
+  return {};
 }
 
 /* Undoes putInPlace: the previous version back at the name, or the new file
-   removed when there was none; false with cause when neither can be done.
-   A file another writer has put at the name since is left there. */
-bool OutputFile::putBack() {
+   removed when there was none; fails when neither can be done. A file
+   another writer has put at the name since is left there. */
+Result OutputFile::putBack() {
   const int directory = directory_.get();
   struct stat named {};
   const bool ours = fstatat(directory, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                     named.st_dev == device_ && named.st_ino == inode_;
   if (!previous_.empty() && ours) {
-    if (renameat(directory, previous_.c_str(), directory, name_.c_str()) != 0) {
-      cause_ = errnoText(errno);
-      return false;
-    }
+    if (renameat(directory, previous_.c_str(), directory, name_.c_str()) != 0) return failed(errnoText(errno));
     previous_.clear();
-    return true;
+    return {};
   }
-  if (unkept_ && ours) {
-    cause_ = "the file system cannot swap names, so no copy of it was kept";
-    return false;
-  }
-  if (ours && unlinkat(directory, name_.c_str(), 0) != 0) {
-    cause_ = errnoText(errno);
-    return false;
-  }
-  return true;
+  if (unkept_ && ours) return failed("the file system cannot swap names, so no copy of it was kept");
+  if (ours && unlinkat(directory, name_.c_str(), 0) != 0) return failed(errnoText(errno));
+  return {};
 }
 
 void OutputFile::dropPrevious() {
@@ -435,9 +401,9 @@ void OutputFile::dropPrevious() {
   unkept_ = false;
 }
 
-bool OutputFile::commit() {
+Result OutputFile::commit() {
   OutputFile* const self = this;
-  return commitTogether(std::span(&self, 1)) == nullptr;
+  return commitTogether(std::span(&self, 1));
 }
 
 void OutputFile::discard() {
@@ -449,94 +415,82 @@ void OutputFile::discard() {
   slot_ = -1;
 }
 
-OutputFile* commitTogether(std::span<OutputFile* const> files) {
-  OutputFile* failed = nullptr;
+Result commitTogether(std::span<OutputFile* const> files) {
+  Result result;
   for (OutputFile* file : files) {
-    if (!file->close()) {
-      failed = file;
-      break;
-    }
+    result = file->close();
+    if (!result.ok()) break;
   }
   /* The handler waits for the held slots while the group is renamed, so a
      signal sees the group whole or as it was. */
   const CleanupSignalsBlocked blocked;
-  if (failed == nullptr) {
+  if (result.ok()) {
     size_t held = 0;
     while (held < files.size() && holdSlot(files[held]->slot_)) ++held;
     size_t placed = 0;
     if (held < files.size()) {
-      failed = files[held];
-      failed->cause_ = "interrupted";
+      result = files[held]->failed("interrupted");
     } else {
-      while (placed < files.size() && files[placed]->putInPlace()) ++placed;
-      if (placed < files.size()) failed = files[placed];
+      while (placed < files.size() && (result = files[placed]->putInPlace()).ok()) ++placed;
     }
-    while (failed != nullptr && placed > 0) {
+    while (!result.ok() && placed > 0) {
       OutputFile& file = *files[--placed];
-      if (!file.putBack()) {
-        failed->cause_ += "; " + file.target_ + ": its previous version could not be put back: " + file.cause_;
+      const Result putBack = file.putBack();
+      if (!putBack.ok()) {
+        result.cause += "; " + file.target_ + ": its previous version could not be put back: " + putBack.cause;
       }
     }
   }
   for (OutputFile* file : files) file->discard();
-  return failed;
+  return result;
 }
 
-bool writeWholeFile(const std::string& target, const void* data, size_t size, std::string& cause) {
+Result writeWholeFile(const std::string& target, const void* data, size_t size) {
   OutputFile file;
-  const bool written = file.open(target) &&
-                       (size == 0 || std::fwrite(data, 1, size, file.stream()) == size) && file.commit();
-  if (!written) cause = file.cause().empty() ? errnoText(errno) : file.cause();
-  return written;
+  Result result = file.open(target);
+  if (!result.ok()) return result;
+  if (size != 0 && std::fwrite(data, 1, size, file.stream()) != size) {
+    return failure(kResultFileError, target, errnoText(errno));
+  }
+  return file.commit();
 }
 
-FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks, bool* notRegular) {
-  if (notRegular != nullptr) *notRegular = false;
+Result openRegularFile(const char* path, FilePtr& stream, bool followLinks) {
+  stream.reset();
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
   const int fd = ::open(path, flags);
   if (fd < 0) {
-    cause = errno == ELOOP && !followLinks ? "a symbolic link holds the name" : errnoText(errno);
-    return nullptr;
+    return failure(kResultFileError, path,
+                   errno == ELOOP && !followLinks ? "a symbolic link holds the name" : errnoText(errno));
   }
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    cause = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
-    if (notRegular != nullptr) *notRegular = true;
     close(fd);
-    return nullptr;
+    return failure(kResultRefused, path, S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FilePtr stream(fdopen(fd, "rb"));
-  if (!stream) {
-    cause = errnoText(errno);
-    close(fd);
-  }
-  return stream;
-}
-
-Result openInputFile(const char* path, FilePtr& stream) {
-  std::string cause;
-  bool notRegular = false;
-  stream = openRegularFile(path, cause, true, &notRegular);
+  stream.reset(fdopen(fd, "rb"));
   if (stream) return {};
-  return failure(notRegular ? kResultRefused : kResultFileError, path, cause);
+  const Result result = failure(kResultFileError, path, errnoText(errno));
+  close(fd);
+  return result;
 }
 
-bool readExistingFile(const std::string& path, std::string& content, std::string& cause) {
+Result readExistingFile(const std::string& path, std::string& content) {
   content.clear();
   struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT || (cause = errnoText(errno), false);
-  if (S_ISLNK(status.st_mode)) return true; /* replaced, never followed */
-  FilePtr stream = openRegularFile(path.c_str(), cause, false);
-  if (!stream) return false;
+  if (lstat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? Result{} : failure(kResultFileError, path, errnoText(errno));
+  }
+  if (S_ISLNK(status.st_mode)) return {}; /* replaced, never followed */
+  FilePtr stream;
+  Result result = openRegularFile(path.c_str(), stream, false);
+  if (!result.ok()) return result;
   char block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) content.append(block, got);
-  if (std::ferror(stream.get())) {
-    cause = errnoText(errno);
-    return false;
-  }
-  return true;
+  if (std::ferror(stream.get())) return failure(kResultFileError, path, errnoText(errno));
+  return {};
 }
 
 void installTemporaryFileCleanup() {
@@ -546,28 +500,31 @@ void installTemporaryFileCleanup() {
   for (int signal : kCleanupSignals) sigaction(signal, &action, nullptr);
 }
 
-WrittenBytes::WrittenBytes(OutputFile& output) {
+Result WrittenBytes::map(OutputFile& output) {
+  unmap();
   FILE* stream = output.stream();
   struct stat status {};
   errno = 0;
   if (stream == nullptr || std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) {
-    cause_ = stream == nullptr ? "the output is not open" : errno != 0 ? errnoText(errno) : "write failed";
-    return;
+    return failure(kResultFileError, output.target(),
+                   stream == nullptr ? "the output is not open"
+                   : errno != 0      ? errnoText(errno)
+                                     : "write failed");
   }
-  size_ = static_cast<size_t>(status.st_size);
-  if (size_ == 0) {
-    ok_ = true;
-    return;
-  }
-  void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fileno(stream), 0);
+  const size_t size = static_cast<size_t>(status.st_size);
+  if (size == 0) return {};
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(stream), 0);
   if (map == MAP_FAILED) {
-    cause_ = "mapping " + std::to_string(size_) + " bytes: " + errnoText(errno);
-    return;
+    return failure(kResultFileError, output.target(),
+                   "mapping " + std::to_string(size) + " bytes: " + errnoText(errno));
   }
   data_ = static_cast<const uint8_t*>(map);
-  ok_ = true;
+  size_ = size;
+  return {};
 }
 
-WrittenBytes::~WrittenBytes() {
+void WrittenBytes::unmap() {
   if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
 }

@@ -37,8 +37,12 @@
    Names without a process id (".pixorant-XXXXXX", from earlier versions that
    took no lock) are left alone: their writer cannot be told alive or dead.
 
-   Failures are false/null with a cause text for the caller to report;
-   nothing here prints. */
+   Failures come back as a Result (messages.h): kResultFileError unless the
+   contract says otherwise, with the cause in words (an errno text, "a
+   directory holds the output's name") about the file it names (the target
+   as the caller showed it, the directory being entered, the file being
+   read); only UniqueFd::duplicate, a dup(2), answers as dup does (empty,
+   errno set). Nothing here prints. */
 #pragma once
 
 #include <cstddef>
@@ -71,17 +75,18 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-/* The directory at path as any path is resolved (links in it followed),
-   created with its parents when missing; empty with a cause that names
-   path. */
-UniqueFd openOutputRoot(const std::string& path, std::string& cause);
+/* Opens into directory the directory at path as any path is resolved
+   (links in it followed), created with its parents when missing; a failure
+   is about path, and its cause starts with it ("out: Permission denied"). */
+Result openOutputRoot(const std::string& path, UniqueFd& directory);
 
 /* The directory at relative ("ui/icons"; "" is base itself) below base, each
    component created when missing and entered without following a symbolic
    link: a link, or anything but a directory, at a component's name refuses
-   it. Empty with cause, which names the component as shownBase/... . */
-UniqueFd enterDirectory(const UniqueFd& base, const std::string& shownBase, const std::string& relative,
-                           std::string& cause);
+   it. Opens it into directory; a failure is about the component, named as
+   shownBase/..., and its cause starts with that name. */
+Result enterDirectory(const UniqueFd& base, const std::string& shownBase, const std::string& relative,
+                      UniqueFd& directory);
 
 /* Removes from directory the temporaries of runs that are gone (see above);
    returns how many. Entries it cannot read, lock or stat are left alone. */
@@ -95,31 +100,32 @@ class OutputFile {
   ~OutputFile() { discard(); }
 
   /* Creates the temporary file for target, in target's directory as its
-     path names it; false with cause() when the target's name is held by
+     path names it; fails (about target) when the target's name is held by
      something other than a regular file or a link, or the temporary file
      cannot be created. */
-  bool open(const std::string& target);
+  Result open(const std::string& target);
   /* The same for name in directory (a name, no "/"); shownTarget is the
-     path target() gives. */
-  bool open(const UniqueFd& directory, const std::string& name, const std::string& shownTarget);
+     path target() gives and the file a failure is about. */
+  Result open(const UniqueFd& directory, const std::string& name, const std::string& shownTarget);
   /* The temporary file's stream while open, else null. */
   FILE* stream() const { return stream_.get(); }
   bool isOpen() const { return static_cast<bool>(stream_); }
   /* commitTogether of this file alone. */
-  bool commit();
+  Result commit();
   /* Closes and removes the temporary file, if any. */
   void discard();
 
   const std::string& target() const { return target_; }
-  const std::string& cause() const { return cause_; }
 
  private:
-  friend OutputFile* commitTogether(std::span<OutputFile* const> files);
-  bool create();
-  bool close();
-  bool putInPlace();
-  bool putBack();
+  friend Result commitTogether(std::span<OutputFile* const> files);
+  /* Each fails about target_. */
+  Result create();
+  Result close();
+  Result putInPlace();
+  Result putBack();
   void dropPrevious();
+  Result failed(const std::string& cause) const;
 
   FilePtr stream_;
   UniqueFd directory_;
@@ -130,60 +136,55 @@ class OutputFile {
   bool unkept_ = false;   /* placed over a previous version that could not be kept */
   uint64_t device_ = 0;   /* of the new file, to tell it from another one at the target */
   uint64_t inode_ = 0;
-  std::string cause_;
   int slot_ = -1;
 };
 
 /* Flushes, closes and renames files into place in the given order, all or
-   nothing (see above). Null on success; otherwise the file that failed, its
-   cause() naming what failed and, after "; ", any previous version that could
-   not be put back. Every file is closed and its temporary removed either way. */
-OutputFile* commitTogether(std::span<OutputFile* const> files);
+   nothing (see above). A failure is about the file that failed, its cause
+   naming what failed and, after "; ", any previous version that could not
+   be put back. Every file is closed and its temporary removed either way. */
+Result commitTogether(std::span<OutputFile* const> files);
 
 /* The bytes written so far into an open OutputFile, mapped read-only from
-   its temporary file (flushed first) for as long as the object lives, so a
-   digest of it (the manifest's SHA-256) covers what was actually written.
-   ok() is false when the file could not be flushed or mapped, cause() says
-   why ("mapping 4096 bytes: Cannot allocate memory"). */
+   its temporary file (flushed first) by map() for as long as the object
+   lives, so a digest of it (the manifest's SHA-256) covers what was
+   actually written. */
 class WrittenBytes {
  public:
-  explicit WrittenBytes(OutputFile& output);
-  ~WrittenBytes();
+  WrittenBytes() = default;
+  ~WrittenBytes() { unmap(); }
   WrittenBytes(const WrittenBytes&) = delete;
   WrittenBytes& operator=(const WrittenBytes&) = delete;
 
-  bool ok() const { return ok_; }
-  const std::string& cause() const { return cause_; }
+  /* Maps what output holds now; fails about its target when it could not
+     be flushed or mapped ("mapping 4096 bytes: Cannot allocate memory"),
+     bytes() then empty. */
+  Result map(OutputFile& output);
   std::span<const uint8_t> bytes() const { return {data_, data_ != nullptr ? size_ : 0}; }
 
  private:
+  void unmap();
+
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  bool ok_ = false;
-  std::string cause_;
 };
 
 /* Writes size bytes as the whole new content of target through an
-   OutputFile; false with cause. */
-bool writeWholeFile(const std::string& target, const void* data, size_t size, std::string& cause);
+   OutputFile; a failure is about target. */
+Result writeWholeFile(const std::string& target, const void* data, size_t size);
 
-/* Opens path for reading without blocking on a FIFO or device: null with
-   cause unless it is a regular file (a symbolic link is followed only when
-   followLinks); notRegular, when given, tells a name held by something else
-   (a directory, FIFO, device, socket) from one that could not be opened.
-   The stream blocks normally once opened. */
-FilePtr openRegularFile(const char* path, std::string& cause, bool followLinks = true,
-                        bool* notRegular = nullptr);
+/* Opens path into stream for reading without blocking on a FIFO or device,
+   when it is a regular file (a symbolic link is followed only when
+   followLinks); the stream blocks normally once opened. A failure is about
+   path: 1 (kResultRefused) for a name held by something else (a directory,
+   FIFO, device, socket), kResultFileError for one that cannot be opened. */
+Result openRegularFile(const char* path, FilePtr& stream, bool followLinks = true);
 
-/* An input file opened as openRegularFile opens it (links followed): 0, or
-   1 for a name held by something other than a regular file, kResultFileError for one
-   that cannot be opened, with the cause about path. */
-Result openInputFile(const char* path, FilePtr& stream);
-
-/* Reads the whole of a regular file (links not followed) into content;
-   true with empty content when nothing is there; false with cause when the
-   name holds anything else or reading fails. */
-bool readExistingFile(const std::string& path, std::string& content, std::string& cause);
+/* Reads the whole of a regular file (links not followed) into content,
+   empty when nothing is there (or a link, which is replaced, never
+   followed). A failure is about path: 1 when the name holds anything else,
+   kResultFileError when it cannot be opened or read. */
+Result readExistingFile(const std::string& path, std::string& content);
 
 /* Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the
    temporary files of every open OutputFile and then end the process with

@@ -138,7 +138,7 @@ int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
 
 Result readPngImage(Raster& raster, const char* path) {
   FilePtr stream;
-  Result opened = openInputFile(path, stream);
+  Result opened = openRegularFile(path, stream);
   if (!opened.ok()) return opened;
   return decodePngTrueColour(raster, stream.get(), path, PngAccept::kBatchRule);
 }

@@ -50,6 +50,8 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+Result refused(const std::string& cause) { return failure(kResultRefused, {}, cause); }
+
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
 bool encodeRows(PngEncode& encode, uint32_t width, uint32_t height) {
   if (setjmp(png_jmpbuf(encode.png))) return false;
@@ -64,16 +66,14 @@ bool encodeRows(PngEncode& encode, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-bool encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
-               std::string& cause) {
+Result encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png) {
   const uint64_t rowBytes = uint64_t{width} * 4;
   if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) {
-    cause = "a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be written";
-    return false;
+    return refused("a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be written");
   }
   if (rgba.size() < rowBytes * height) {
-    cause = "the pixels are shorter than " + std::to_string(width) + " x " + std::to_string(height) + " x 4 bytes";
-    return false;
+    return refused("the pixels are shorter than " + std::to_string(width) + " x " + std::to_string(height) +
+                   " x 4 bytes");
   }
   png.clear();
   PngEncode encode;
@@ -82,20 +82,16 @@ bool encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, s
   for (uint32_t y = 0; y < height; ++y) encode.rows[y] = rgba.data() + rowBytes * y;
   encode.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encode, recordError, ignoreWarning);
   if (encode.png != nullptr) encode.info = png_create_info_struct(encode.png);
-  if (encode.info == nullptr) {
-    cause = "libpng structures could not be created";
-    return false;
-  }
+  if (encode.info == nullptr) return refused("libpng structures could not be created");
   if (!encodeRows(encode, width, height)) {
-    cause = encode.cause;
     png.clear();
-    return false;
+    return refused(encode.cause);
   }
-  return true;
+  return {};
 }
 
-bool writePngFile(const std::string& target, std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
-                  std::string& cause) {
+Result writePngFile(const std::string& target, std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
   std::vector<uint8_t> png;
-  return encodePng(rgba, width, height, png, cause) && writeWholeFile(target, png.data(), png.size(), cause);
+  const Result encoded = encodePng(rgba, width, height, png);
+  return encoded.ok() ? writeWholeFile(target, png.data(), png.size()) : encoded;
 }

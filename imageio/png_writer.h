@@ -1,8 +1,8 @@
 /* PNG output with libpng: 8-bit RGBA pixels (R, G, B, A per pixel, rows
    top-down, width x 4 bytes each) encoded into a byte vector, or written as a
    whole file through an OutputFile (a temporary file renamed into place).
-   The libpng handles are released on every path. Failures are false with a
-   cause for the caller to report; nothing here prints. */
+   The libpng handles are released on every path. Both return a Result
+   (messages.h); nothing here prints. */
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-/* png receives the whole file; false with cause for a size of 0 or over
-   libpng's limits, pixels shorter than width x height x 4, or a libpng error. */
-bool encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
-               std::string& cause);
+#include "messages.h"
 
-/* encodePng, then writeWholeFile(target, ...). */
-bool writePngFile(const std::string& target, std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
-                  std::string& cause);
+/* png receives the whole file; 1 (kResultRefused, about no file) for a
+   size of 0 or over libpng's limits, pixels shorter than width x height x
+   4, or a libpng error. */
+Result encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
+
+/* encodePng, then writeWholeFile(target, ...), whose failures are about
+   target. */
+Result writePngFile(const std::string& target, std::span<const uint8_t> rgba, uint32_t width, uint32_t height);

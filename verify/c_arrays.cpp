@@ -341,6 +341,7 @@ CArrayReader::CArrayReader(std::span<CArrayRequest> requests, int32_t byteOrder)
 }
 
 void CArrayReader::malformed(const Cursor& in) {
+  malformedName_ = body_->name;
   cause_ = std::string(body_->name) + " lists something other than a hexadecimal item at byte " +
            std::to_string(offset_ + in.offset()) + " of the C source";
 }
@@ -359,6 +360,7 @@ CArrayReader::Step CArrayReader::outsideStep(Cursor& in) {
     }
     if (declaration == Step::kMalformed) continue;
     if (request.found) {
+      malformedName_ = request.name;
       cause_ = std::string(request.name) + " is defined twice in the C source";
       return Step::kMalformed;
     }
@@ -442,22 +444,21 @@ bool CArrayReader::take(std::string_view piece) {
   return !failed_;
 }
 
-bool CArrayReader::finish() {
+Result CArrayReader::finish() {
   if (!failed_ && !carry_.empty()) {
     offset_ += parse(carry_, true);
     carry_.clear();
   }
   if (!failed_ && body_ != nullptr) {
+    malformedName_ = body_->name;
     cause_ = std::string(body_->name) + " is not closed";
     failed_ = true;
   }
-  return !failed_;
+  return failed_ ? failure(kResultRefused, malformedName_, cause_) : Result{};
 }
 
-bool readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder,
-                 std::string& cause) {
+Result readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder) {
   CArrayReader reader(requests, byteOrder);
-  const bool read = reader.take(source) && reader.finish();
-  if (!read) cause = reader.cause();
-  return read;
+  reader.take(source);
+  return reader.finish();
 }

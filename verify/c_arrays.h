@@ -8,7 +8,9 @@
    are skipped; an array that is defined twice, never closed or lists
    anything but such literals is malformed. The text may come whole or in
    pieces split anywhere (as a writer hands it to its file): the result is
-   the same. Nothing is printed; the caller owns the buffers. */
+   the same. A malformed text fails (1) about the array, with a cause that
+   names it and, for an item, the byte of the whole text. Nothing is
+   printed; the caller owns the buffers. */
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages.h"
 #include "scratch_buffer.h"
 
 struct CArrayRequest {
@@ -32,14 +35,12 @@ class CArrayReader {
  public:
   CArrayReader(std::span<CArrayRequest> requests, int32_t byteOrder);
 
-  /* The next piece of the text; false once the text is malformed. */
+  /* The next piece of the text; false once the text is malformed (finish()
+     tells why). */
   bool take(std::string_view piece);
-  /* The end of the text; false when it is malformed or an array is not
+  /* The end of the text; fails when it is malformed or an array is not
      closed. */
-  bool finish();
-  /* Why the text is malformed: names the array and, for an item, the byte
-     of the whole text. */
-  const std::string& cause() const { return cause_; }
+  Result finish();
 
  private:
   class Cursor;
@@ -60,11 +61,11 @@ class CArrayReader {
   bool expectItem_ = true;
   std::string carry_;             /* an unfinished token and what follows it */
   uint64_t offset_ = 0;           /* of the first byte not yet consumed */
+  std::string_view malformedName_; /* the array the text is malformed in */
   std::string cause_;
   bool failed_ = false;
 };
 
-/* The whole text at once: fills every request found in source; false with
-   cause when an array is malformed. */
-bool readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder,
-                 std::string& cause);
+/* The whole text at once: fills every request found in source; fails as
+   finish() does. */
+Result readCArrays(std::string_view source, std::span<CArrayRequest> requests, int32_t byteOrder);

@@ -7,10 +7,7 @@
 
 namespace {
 
-bool refuse(std::string& cause, std::string text) {
-  cause = std::move(text);
-  return false;
-}
+Result refuse(const std::string& cause) { return failure(kResultRefused, {}, cause); }
 
 ArrayPlan arrayPlan(const CompressionRow& code, PlaneWrite write, uint32_t sampleBytes) {
   if (write != PlaneWrite::kCoded) return {write, nullptr, 0, 0, 0};
@@ -20,13 +17,13 @@ ArrayPlan arrayPlan(const CompressionRow& code, PlaneWrite write, uint32_t sampl
 
 }  // namespace
 
-bool planOutput(int32_t format, uint32_t flags, OutputPlan& plan, std::string& cause) {
+Result planOutput(int32_t format, uint32_t flags, OutputPlan& plan) {
   const FormatRow* row = formatInfo(format);
-  if (row == nullptr) return refuse(cause, "unknown format code " + std::to_string(format));
+  if (row == nullptr) return refuse("unknown format code " + std::to_string(format));
   const int codeRow = compressionRowOfFlags(flags);
-  if (codeRow < 0) return refuse(cause, "the compression flags are no compression code");
+  if (codeRow < 0) return refuse("the compression flags are no compression code");
   if (!acceptsCode(*row, codeRow)) {
-    return refuse(cause, std::string(row->name) + " does not take compression code " + kCompressionRows[codeRow].text);
+    return refuse(std::string(row->name) + " does not take compression code " + kCompressionRows[codeRow].text);
   }
 
   const CompressionRow& written = kCompressionRows[writtenCodeRow(*row, codeRow)];
@@ -34,5 +31,5 @@ bool planOutput(int32_t format, uint32_t flags, OutputPlan& plan, std::string& c
   if (hasImagePlane(*row)) plan.image = arrayPlan(written, written.image, unitLayoutOf(row->printUnit).listedBytes);
   if (hasAlphaPlane(*row)) plan.alpha = arrayPlan(written, written.alpha, 1);
   plan.countBytes = codesAPlane(written) ? written.recordCountBytes : 0;
-  return true;
+  return {};
 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "compression_table.h"
+#include "messages.h"
 
 struct ArrayDecoder;
 
@@ -25,6 +25,6 @@ struct OutputPlan {
   int32_t countBytes = 0; /* the record's countBytes */
 };
 
-/* false with cause for an unknown format, flags that are no row's of
-   kCompressionRows, or a code the format does not accept. */
-bool planOutput(int32_t format, uint32_t flags, OutputPlan& plan, std::string& cause);
+/* Fails (1, about no file) for an unknown format, flags that are no row's
+   of kCompressionRows, or a code the format does not accept. */
+Result planOutput(int32_t format, uint32_t flags, OutputPlan& plan);

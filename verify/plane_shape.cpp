@@ -21,10 +21,7 @@ static_assert(std::size(kUnitLayouts) == static_cast<size_t>(PrintUnit::kCount))
 
 constexpr uint64_t kLargestPlane = UINT32_MAX;
 
-bool refuse(std::string& cause, const char* text) {
-  cause = text;
-  return false;
-}
+Result refuse(const char* cause) { return failure(kResultRefused, {}, cause); }
 
 }  // namespace
 
@@ -44,11 +41,11 @@ UnitShifts unitShiftsIn(const UnitLayout& unit, PlaneLayout layout) {
   return shifts;
 }
 
-bool imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& shape, std::string& cause) {
+Result imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& shape) {
   const FormatRow* row = formatInfo(image.format);
-  if (row == nullptr) return refuse(cause, "unknown format code");
-  if (row->printUnit == PrintUnit::kNone) return refuse(cause, "the format has no image plane");
-  if (image.width < 1 || image.height < 1) return refuse(cause, "the picture is empty");
+  if (row == nullptr) return refuse("unknown format code");
+  if (row->printUnit == PrintUnit::kNone) return refuse("the format has no image plane");
+  if (image.width < 1 || image.height < 1) return refuse("the picture is empty");
   const uint64_t width = static_cast<uint64_t>(image.width);
   const uint64_t height = static_cast<uint64_t>(image.height);
   const UnitLayout& bytes = unitLayoutOf(PrintUnit::kByte);
@@ -63,7 +60,7 @@ bool imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& s
     case kGroupPacked: {
       const uint64_t rowBytes = static_cast<uint64_t>(image.rowBytes < 0 ? 0 : image.rowBytes);
       if (rowBytes * 8 < width * static_cast<uint64_t>(unitBits(row->pixelUnit))) {
-        return refuse(cause, "the packed rows are shorter than the picture");
+        return refuse("the packed rows are shorter than the picture");
       }
       shape = {nullptr, 0, &bytes, rowBytes, rowBytes * height};
       break;
@@ -72,18 +69,18 @@ bool imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& s
       /* A YUV unit holds a pixel pair; rowUnits counts pixels there too. */
       const UnitLayout& unit = unitLayoutOf(row->printUnit);
       const uint64_t pixelsPerUnit = row->printUnit == PrintUnit::kYuvPair ? 2 : 1;
-      if (image.rowUnits < image.width) return refuse(cause, "the rows are shorter than the picture");
+      if (image.rowUnits < image.width) return refuse("the rows are shorter than the picture");
       const uint64_t convertedRow = static_cast<uint64_t>(image.rowUnits) * static_cast<uint64_t>(row->pixelUnit);
       const uint64_t units = convertedRow * height / unit.converted.bytes;
-      if (pixelsPerUnit == 2 && (width & 1) != 0) return refuse(cause, "YUV 4:2:2 needs an even width");
+      if (pixelsPerUnit == 2 && (width & 1) != 0) return refuse("YUV 4:2:2 needs an even width");
       const uint64_t unitBytes = converted ? unit.converted.bytes : unit.listedBytes;
       shape = {nullptr, 0, &unit, convertedRow / unit.converted.bytes * unitBytes, units * unitBytes};
       if (converted || unit.listedAsConverted) shape.rowBytes = convertedRow;
       break;
     }
   }
-  if (shape.total() > kLargestPlane) return refuse(cause, "the image plane exceeds 4 GiB");
-  return true;
+  if (shape.total() > kLargestPlane) return refuse("the image plane exceeds 4 GiB");
+  return {};
 }
 
 uint64_t alphaPlaneBytes(const ConvertedImage& image) {

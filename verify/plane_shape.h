@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "converted_image.h"
 #include "format_table.h"
+#include "messages.h"
 
 /* The bytes of one unit and the bit shift of V that each of them holds. */
 struct UnitShifts {
@@ -45,9 +45,9 @@ struct ImageShape {
   uint64_t total() const { return tableBytes + bodyBytes; }
 };
 
-/* The image plane's shape in `layout`; false with cause for an unknown
-   format, a format without an image plane, or a geometry that is negative,
-   smaller than the picture or over 4 GiB. */
-bool imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& shape, std::string& cause);
+/* The image plane's shape in `layout`; fails (1, about no file) for an
+   unknown format, a format without an image plane, or a geometry that is
+   negative, smaller than the picture or over 4 GiB. */
+Result imageShapeOf(const ConvertedImage& image, PlaneLayout layout, ImageShape& shape);
 /* width x height: the bytes of a separate alpha plane. */
 uint64_t alphaPlaneBytes(const ConvertedImage& image);

@@ -186,42 +186,40 @@ std::vector<uint8_t> coverageOf(const Source& source) {
   return coverage;
 }
 
-bool refuse(std::string& cause, std::string text) {
-  cause = std::move(text);
-  return false;
-}
+Result refuse(const std::string& cause) { return failure(kResultRefused, {}, cause); }
 
 }  // namespace
 
-bool makePreview(const ConvertedImage& image, const PreviewOptions& options, RgbaImage& preview,
-                 std::string& cause) {
+Result makePreview(const ConvertedImage& image, const PreviewOptions& options, RgbaImage& preview) {
   const FormatRow* row = formatInfo(image.format);
-  if (row == nullptr) return refuse(cause, "unknown format code " + std::to_string(image.format));
-  if (image.width < 1 || image.height < 1) return refuse(cause, "the picture is empty");
+  if (row == nullptr) return refuse("unknown format code " + std::to_string(image.format));
+  if (image.width < 1 || image.height < 1) return refuse("the picture is empty");
   uint32_t lostBits = 0;
   if (options.flags != 0) {
     OutputPlan plan;
-    if (!planOutput(image.format, options.flags, plan, cause)) return false;
+    const Result planned = planOutput(image.format, options.flags, plan);
+    if (!planned.ok()) return planned;
     lostBits = plan.image.lostBits;
   }
   ImageShape shape{};
   if (row->printUnit != PrintUnit::kNone) {
-    if (!imageShapeOf(image, image.layout, shape, cause)) return false;
+    const Result shaped = imageShapeOf(image, image.layout, shape);
+    if (!shaped.ok()) return shaped;
     if (image.image.size() < shape.total()) {
-      return refuse(cause, "the image plane holds " + std::to_string(image.image.size()) + " bytes, its geometry needs " +
-                               std::to_string(shape.total()));
+      return refuse("the image plane holds " + std::to_string(image.image.size()) + " bytes, its geometry needs " +
+                    std::to_string(shape.total()));
     }
   }
   const size_t pixels = alphaPlaneBytes(image);
   if (row->alphaBuffer && image.alpha.size() < pixels) {
-    return refuse(cause, "the alpha plane holds " + std::to_string(image.alpha.size()) + " bytes, the picture needs " +
-                             std::to_string(pixels));
+    return refuse("the alpha plane holds " + std::to_string(image.alpha.size()) + " bytes, the picture needs " +
+                  std::to_string(pixels));
   }
 
   const Source source{image, *row, shape, lostBits};
   if (row->group == kGroupPacked) {
     preview = drawCoverage(coverageOf(source), image.width, image.height, options.colour);
-    return true;
+    return {};
   }
   preview.width = image.width;
   preview.height = image.height;
@@ -245,7 +243,7 @@ bool makePreview(const ConvertedImage& image, const PreviewOptions& options, Rgb
   if (row->alphaBuffer) {
     for (size_t i = 0; i < pixels; ++i) out[4 * i + 3] = image.alpha[i];
   }
-  return true;
+  return {};
 }
 
 RgbaImage drawCoverage(std::span<const uint8_t> coverage, int32_t width, int32_t height, uint32_t colour) {

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "converted_image.h"
+#include "messages.h"
 
 struct RgbaImage {
   int32_t width = 0;
@@ -35,11 +35,10 @@ struct PreviewOptions {
 };
 
 /* Any layout of ConvertedImage; the rows are read at the geometry's stride.
-   false with cause for an unknown format, an empty picture, an odd YUV
-   width, planes shorter than the geometry, or flags the format does not
+   Fails (1, about no file) for an unknown format, an empty picture, an odd
+   YUV width, planes shorter than the geometry, or flags the format does not
    take. */
-bool makePreview(const ConvertedImage& image, const PreviewOptions& options, RgbaImage& preview,
-                 std::string& cause);
+Result makePreview(const ConvertedImage& image, const PreviewOptions& options, RgbaImage& preview);
 
 /* width x height coverage values (0 none, 255 full; rows top-down) drawn in
    colour over white, opaque: each channel c * a + 255 * (255 - a), / 255 rounded. */

@@ -160,8 +160,8 @@ Result Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding
   if (image.layout != PlaneLayout::kConverted) {
     return mismatch("", "the verifier compares with planes in the converted layout");
   }
-  std::string cause;
-  if (!planOutput(image.format, coding.flags, expected.plan, cause)) return mismatch("", cause);
+  Result result = planOutput(image.format, coding.flags, expected.plan);
+  if (!result.ok()) return result;
   if (coding.countBytes != expected.plan.countBytes) {
     return mismatch("", "the record's countBytes is " + std::to_string(coding.countBytes) + ", its arrays need " +
                            std::to_string(expected.plan.countBytes));
@@ -169,10 +169,9 @@ Result Verifier::prepare(const ConvertedImage& image, const OutputCoding& coding
   const FormatRow& row = *formatInfo(image.format);
   if (row.printUnit != PrintUnit::kNone) {
     const PlaneLayout listed = listedLayout(expected.byteOrder);
-    if (!imageShapeOf(image, PlaneLayout::kConverted, expected.converted, cause) ||
-        !imageShapeOf(image, listed, expected.listed, cause)) {
-      return mismatch(expected.imageName, expected.imageName + ": " + cause);
-    }
+    result = imageShapeOf(image, PlaneLayout::kConverted, expected.converted);
+    if (result.ok()) result = imageShapeOf(image, listed, expected.listed);
+    if (!result.ok()) return mismatch(expected.imageName, expected.imageName + ": " + result.cause);
     if (image.image.size() < expected.converted.total()) {
       return mismatch(expected.imageName, "the converted image plane holds " + std::to_string(image.image.size()) +
                                              " bytes, its geometry needs " +
@@ -331,7 +330,9 @@ Result Verifier::checkWritten(const ConvertedImage& image, const OutputCoding& c
   Expected expected;
   Result result = prepare(image, coding, watchedNames_, expected);
   if (!result.ok()) return result;
-  if (!reader_ || !reader_->finish()) return mismatch("", reader_ ? reader_->cause() : "no C source was watched");
+  if (!reader_) return mismatch("", "no C source was watched");
+  result = reader_->finish();
+  if (!result.ok()) return result;
   const PlaneWrite writes[] = {expected.plan.image.write, expected.plan.alpha.write};
   for (size_t i = 0; i < 2; ++i) {
     const std::string name(requests_[i].name);

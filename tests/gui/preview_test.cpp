@@ -92,16 +92,19 @@ private slots:
     const std::string first = makeBmp("run/a.bmp", 2, 2, 24, knownColours);
     makeBmp("run/b.bmp", 3, 1, 24, knownColours);
     ImagePreview preview;
-    std::string cause;
-    QVERIFY2(previewLastImage(runOf(first, kFormat565), preview, cause), cause.c_str());
+    Result shown = previewLastImage(runOf(first, kFormat565), preview);
+    QVERIFY2(shown.ok(), shown.cause.c_str());
     QCOMPARE(preview.path, first);
     QCOMPARE(preview.display.width, 2);
 
-    QVERIFY(!previewLastImage(runOf("", kFormat565), preview, cause));
-    QCOMPARE(cause, std::string("the run converted no image"));
+    shown = previewLastImage(runOf("", kFormat565), preview);
+    QVERIFY(!shown.ok());
+    QCOMPARE(shown.cause, std::string("the run converted no image"));
     writeWholeFile(first, "not a bitmap");
-    QVERIFY(!previewLastImage(runOf(first, kFormat565), preview, cause));
-    QVERIFY2(cause.starts_with(first + ": ") && cause.size() > first.size() + 2, cause.c_str());
+    shown = previewLastImage(runOf(first, kFormat565), preview);
+    QVERIFY(!shown.ok());
+    QCOMPARE(shown.file, first);
+    QVERIFY2(shown.cause.starts_with(first + ": ") && shown.cause.size() > first.size() + 2, shown.cause.c_str());
   }
 
   /* Every format the dialog offers goes through the core and the preview:
@@ -123,8 +126,7 @@ private slots:
         writeBytes(directory + "/a.bmp", makeTrueColourBmp(4, 2, 32, translucent));
       }
       ImagePreview preview;
-      std::string cause;
-      QVERIFY2(previewLastImage(runOf(directory + "/a.bmp", code), preview, cause), row.name);
+      QVERIFY2(previewLastImage(runOf(directory + "/a.bmp", code), preview).ok(), row.name);
       QCOMPARE(preview.display.width, 4);
       QCOMPARE(preview.display.height, 2);
       QCOMPARE(preview.source.pixels.size(), preview.display.pixels.size());

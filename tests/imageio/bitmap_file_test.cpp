@@ -207,7 +207,7 @@ void fillIndexed(DibImage& dib, int bits, int32_t width, const std::vector<std::
 TEST(ExpandIndexed, FourBitsWidthThree) {
   DibImage dib;
   fillIndexed(dib, 4, 3, {{0x12, 0x30}, {0x45, 0x60}}, 16);
-  ASSERT_EQ(expandIndexedToRgb24(dib, 24), 0);
+  ASSERT_TRUE(expandIndexedToRgb24(dib, 24).ok());
   EXPECT_EQ(dib.stride, 12);
   EXPECT_EQ(dib.header.biBitCount, 24);
   EXPECT_EQ(dib.header.biSizeImage, 24u);
@@ -221,33 +221,42 @@ TEST(ExpandIndexed, FourBitsWidthThree) {
 TEST(ExpandIndexed, TwoBitsAndRefusals) {
   DibImage two;
   fillIndexed(two, 2, 4, {{0x1B}}, 4);
-  ASSERT_EQ(expandIndexedToRgb24(two, 24), 0);
+  ASSERT_TRUE(expandIndexedToRgb24(two, 24).ok());
   EXPECT_EQ(two.pixels[0], 0x10);  /* index 0 */
   EXPECT_EQ(two.pixels[9], 0x13);  /* index 3 */
 
-  struct Row { const char* name; int bits; int32_t paletteCount; int target; uint8_t index; int result; };
+  struct Row {
+    const char* name;
+    int bits;
+    int32_t paletteCount;
+    int target;
+    uint8_t index;
+    const char* cause;
+  };
   const Row rows[] = {
-      {"index past the table", 8, 4, 24, 4, kResultRefused},
-      {"3 bits per index", 3, 8, 24, 0, kResultRefused},
-      {"16 bits with a palette", 16, 2, 24, 0, kResultRefused},
-      {"target 32", 8, 4, 32, 0, kResultRefused},
+      {"index past the table", 8, 4, 24, 4, "a pixel index lies past the colour table"},
+      {"3 bits per index", 3, 8, 24, 0, "indexed depth is not 1, 2, 4 or 8 bits"},
+      {"16 bits with a palette", 16, 2, 24, 0, "indexed depth is not 1, 2, 4 or 8 bits"},
+      {"target 32", 8, 4, 32, 0, "only 24-bit expansion is supported"},
   };
   for (const Row& row : rows) {
     DibImage dib;
     fillIndexed(dib, row.bits, 1, {{row.index}}, row.paletteCount);
     const uint8_t* before = dib.pixels.get();
-    EXPECT_EQ(expandIndexedToRgb24(dib, row.target), row.result) << row.name;
+    const Result result = expandIndexedToRgb24(dib, row.target);
+    EXPECT_EQ(result.code, kResultRefused) << row.name;
+    EXPECT_EQ(result.cause, row.cause) << row.name;
     EXPECT_EQ(dib.pixels.get(), before) << row.name;
     EXPECT_EQ(dib.header.biBitCount, row.bits) << row.name;
   }
 
   DibImage shortRows;
   fillIndexed(shortRows, 8, 9, {{0}}, 4);  /* 9 indices in a 4-byte row */
-  EXPECT_EQ(expandIndexedToRgb24(shortRows, 24), kResultRefused);
+  EXPECT_EQ(expandIndexedToRgb24(shortRows, 24).cause, "pixel rows shorter than the declared width");
 
   DibImage trueColour;
   fillIndexed(trueColour, 24, 1, {{1, 2, 3}}, 0);
-  EXPECT_EQ(expandIndexedToRgb24(trueColour, 24), 0);
+  EXPECT_TRUE(expandIndexedToRgb24(trueColour, 24).ok());
   EXPECT_EQ(trueColour.header.biBitCount, 24);
   EXPECT_EQ(trueColour.stride, 4);
 }

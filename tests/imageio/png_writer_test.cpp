@@ -31,8 +31,8 @@ TEST(PngWriter, EncodesRgbaThatReadsBack) {
     rgba.insert(rgba.end(), {static_cast<uint8_t>(i * 40), static_cast<uint8_t>(255 - i), 7, static_cast<uint8_t>(i * 50)});
   }
   Bytes png;
-  std::string cause;
-  ASSERT_TRUE(encodePng(rgba, 3, 2, png, cause)) << cause;
+  const Result encoded = encodePng(rgba, 3, 2, png);
+  ASSERT_TRUE(encoded.ok()) << encoded.cause;
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
   uint32_t width = 0;
@@ -43,23 +43,28 @@ TEST(PngWriter, EncodesRgbaThatReadsBack) {
 
   TempDir dir;
   const std::string path = dir.file("preview.png");
-  ASSERT_TRUE(writePngFile(path, rgba, 3, 2, cause)) << cause;
+  const Result written = writePngFile(path, rgba, 3, 2);
+  ASSERT_TRUE(written.ok()) << written.cause;
   EXPECT_EQ(readBytes(path), png);
 }
 
 TEST(PngWriter, RefusesSizesItCannotWrite) {
   const Bytes rgba(16, 0);
   Bytes png;
-  std::string cause;
-  EXPECT_FALSE(encodePng(rgba, 0, 1, png, cause));
-  EXPECT_EQ(cause, "a PNG of 0 x 1 pixels cannot be written");
-  EXPECT_FALSE(encodePng(rgba, 3, 2, png, cause));
-  EXPECT_EQ(cause, "the pixels are shorter than 3 x 2 x 4 bytes");
-  EXPECT_FALSE(encodePng(rgba, 1u << 31, 1, png, cause));
+  Result result = encodePng(rgba, 0, 1, png);
+  EXPECT_EQ(result.code, kResultRefused);
+  EXPECT_EQ(result.cause, "a PNG of 0 x 1 pixels cannot be written");
+  result = encodePng(rgba, 3, 2, png);
+  EXPECT_EQ(result.code, kResultRefused);
+  EXPECT_EQ(result.cause, "the pixels are shorter than 3 x 2 x 4 bytes");
+  EXPECT_EQ(encodePng(rgba, 1u << 31, 1, png).code, kResultRefused);
 
   TempDir dir;
-  EXPECT_FALSE(writePngFile(dir.file("missing/preview.png"), rgba, 2, 2, cause));
-  EXPECT_FALSE(cause.empty());
+  const std::string missing = dir.file("missing/preview.png");
+  result = writePngFile(missing, rgba, 2, 2);
+  EXPECT_EQ(result.code, kResultFileError);
+  EXPECT_EQ(result.file, missing);
+  EXPECT_EQ(result.cause, "No such file or directory");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using Bytes = std::vector<uint8_t>;
 struct Read {
   bool ok;
   std::string cause;
+  std::string file;          /* the array a failure is about */
   std::vector<Bytes> arrays; /* empty when an array was not found */
   bool operator==(const Read&) const = default;
 };
@@ -33,18 +34,17 @@ Read readInPieces(const std::string& source, const std::vector<std::string_view>
   std::vector<ScratchBuffer> buffers(names.size());
   std::vector<CArrayRequest> requests;
   for (size_t i = 0; i < names.size(); ++i) requests.push_back({names[i], &buffers[i]});
-  Read read;
+  Result result;
   if (pieceSize == 0) {
-    read.ok = readCArrays(source, requests, byteOrder, read.cause);
+    result = readCArrays(source, requests, byteOrder);
   } else {
     CArrayReader reader(requests, byteOrder);
-    read.ok = true;
-    for (size_t at = 0; read.ok && at < source.size(); at += pieceSize) {
-      read.ok = reader.take(std::string_view(source).substr(at, pieceSize));
+    for (size_t at = 0; at < source.size() && reader.take(std::string_view(source).substr(at, pieceSize));
+         at += pieceSize) {
     }
-    read.ok = read.ok && reader.finish();
-    if (!read.ok) read.cause = reader.cause();
+    result = reader.finish();
   }
+  Read read{result.ok(), result.cause, result.file, {}};
   for (const CArrayRequest& request : requests) {
     read.arrays.push_back(request.found ? Bytes(request.bytes->data(), request.bytes->data() + request.size) : Bytes{});
   }
@@ -156,19 +156,29 @@ TEST(CArrays, RefusesMalformedArrays) {
   const struct {
     const char* source;
     const char* cause;
+    const char* array; /* the failure is about */
   } cases[] = {
-      {"image_a[] = {0x01, 0x02", "image_a is not closed"},
-      {"image_a[] = {0x01 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source"},
-      {"image_a[] = {0x01,, 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source"},
-      {"image_a[] = {1, 2};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
-      {"image_a[] = {0x123456789};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
-      {"image_a[] = {0xg1};", "image_a lists something other than a hexadecimal item at byte 13 of the C source"},
-      {"image_a[] = {0x01};\nimage_a[] = {0x01};", "image_a is defined twice in the C source"},
+      {"image_a[] = {0x01, 0x02", "image_a is not closed", "image_a"},
+      {"image_a[] = {0x01 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source",
+       "image_a"},
+      {"image_a[] = {0x01,, 0x02};", "image_a lists something other than a hexadecimal item at byte 18 of the C source",
+       "image_a"},
+      {"image_a[] = {1, 2};", "image_a lists something other than a hexadecimal item at byte 13 of the C source",
+       "image_a"},
+      {"image_a[] = {0x123456789};", "image_a lists something other than a hexadecimal item at byte 13 of the C source",
+       "image_a"},
+      {"image_a[] = {0xg1};", "image_a lists something other than a hexadecimal item at byte 13 of the C source",
+       "image_a"},
+      {"image_a[] = {0x01};\nimage_a[] = {0x01};", "image_a is defined twice in the C source", "image_a"},
+      {"image_a[] = {0x01};\nalpha_a[] = {0x01", "alpha_a is not closed", "alpha_a"},
+      {"alpha_a[] = {0x01};\nimage_a[] = {0x01};\nalpha_a[] = {0x02};", "alpha_a is defined twice in the C source",
+       "alpha_a"},
   };
   for (const auto& c : cases) {
-    const Read read = readArrays(c.source, {"image_a"});
+    const Read read = readArrays(c.source, {"image_a", "alpha_a"});
     EXPECT_FALSE(read.ok) << c.source;
     EXPECT_EQ(read.cause, c.cause) << c.source;
+    EXPECT_EQ(read.file, c.array) << c.source;
   }
 }
 

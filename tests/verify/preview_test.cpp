@@ -157,8 +157,8 @@ TEST(Preview, EveryFormatFromEveryLayout) {
       image.littleBitOrder = c.littleBitOrder;
       image.colour = c.colour;
       RgbaImage preview;
-      std::string cause;
-      ASSERT_TRUE(makePreview(image, {c.colour, 0}, preview, cause)) << cause;
+      Result shown = makePreview(image, {c.colour, 0}, preview);
+      ASSERT_TRUE(shown.ok()) << shown.cause;
       EXPECT_EQ(preview.width, c.width);
       EXPECT_EQ(preview.height, c.height);
       EXPECT_EQ(hexPixels(preview), hexPixels(c.expected));
@@ -183,8 +183,8 @@ TEST(Preview, YuvUndoesTheConvertersFormula) {
     image.rowUnits = 2;
     image.image = bytes;
     RgbaImage preview;
-    std::string cause;
-    ASSERT_TRUE(makePreview(image, {}, preview, cause)) << cause;
+    Result shown = makePreview(image, {}, preview);
+    ASSERT_TRUE(shown.ok()) << shown.cause;
     for (int pixel = 0; pixel < 2; ++pixel) {
       for (int c = 0; c < 3; ++c) {
         const int expected = static_cast<int>((colour >> (16 - 8 * c)) & 0xFF);
@@ -212,40 +212,46 @@ TEST(Preview, FlaggedRunsDropTheirBit) {
   Bytes plane;
   append(plane, 0x00FF0101, PrintUnit::kUnit32, PlaneLayout::kConverted);
   RgbaImage preview;
-  std::string cause;
-  ASSERT_TRUE(makePreview(rgb888Pixel(plane), {0, kCompressionRows[compressionCodeRow("16")].flags}, preview, cause))
-      << cause;
+  Result shown = makePreview(rgb888Pixel(plane), {0, kCompressionRows[compressionCodeRow("16")].flags}, preview);
+  ASSERT_TRUE(shown.ok()) << shown.cause;
   EXPECT_EQ(hexPixels(preview), "FE0101FF ");
-  ASSERT_TRUE(makePreview(rgb888Pixel(plane), {}, preview, cause)) << cause;
+  shown = makePreview(rgb888Pixel(plane), {}, preview);
+  ASSERT_TRUE(shown.ok()) << shown.cause;
   EXPECT_EQ(hexPixels(preview), "FF0101FF ");
 }
 
 TEST(Preview, RefusesWhatItCannotShow) {
   const Bytes plane(8, 0);
   RgbaImage preview;
-  std::string cause;
+  Result shown;
   ConvertedImage image = rgb888Pixel(plane);
   image.width = 3;
-  EXPECT_FALSE(makePreview(image, {}, preview, cause));
-  EXPECT_NE(cause.find("rows are shorter"), std::string::npos) << cause;
+  shown = makePreview(image, {}, preview);
+  EXPECT_FALSE(shown.ok());
+  EXPECT_NE(shown.cause.find("rows are shorter"), std::string::npos) << shown.cause;
   image.rowUnits = 3;
-  EXPECT_FALSE(makePreview(image, {}, preview, cause));
-  EXPECT_NE(cause.find("holds 8 bytes, its geometry needs 12"), std::string::npos) << cause;
+  shown = makePreview(image, {}, preview);
+  EXPECT_FALSE(shown.ok());
+  EXPECT_NE(shown.cause.find("holds 8 bytes, its geometry needs 12"), std::string::npos) << shown.cause;
   image = rgb888Pixel(plane);
   image.format = kFormatCount;
-  EXPECT_FALSE(makePreview(image, {}, preview, cause));
+  shown = makePreview(image, {}, preview);
+  EXPECT_FALSE(shown.ok());
   image.format = kFormat422;
   image.width = 3;
   image.rowUnits = 4;
-  EXPECT_FALSE(makePreview(image, {}, preview, cause));
-  EXPECT_NE(cause.find("even width"), std::string::npos) << cause;
+  shown = makePreview(image, {}, preview);
+  EXPECT_FALSE(shown.ok());
+  EXPECT_NE(shown.cause.find("even width"), std::string::npos) << shown.cause;
   image = rgb888Pixel(plane);
   image.format = kFormat888A;
-  EXPECT_FALSE(makePreview(image, {}, preview, cause));
-  EXPECT_NE(cause.find("alpha plane holds 0 bytes"), std::string::npos) << cause;
+  shown = makePreview(image, {}, preview);
+  EXPECT_FALSE(shown.ok());
+  EXPECT_NE(shown.cause.find("alpha plane holds 0 bytes"), std::string::npos) << shown.cause;
   image = rgb888Pixel(plane);
-  EXPECT_FALSE(makePreview(image, {0, kCompressionRows[compressionCodeRow("17")].flags}, preview, cause));
-  EXPECT_NE(cause.find("does not take compression code 17"), std::string::npos) << cause;
+  shown = makePreview(image, {0, kCompressionRows[compressionCodeRow("17")].flags}, preview);
+  EXPECT_FALSE(shown.ok());
+  EXPECT_NE(shown.cause.find("does not take compression code 17"), std::string::npos) << shown.cause;
 }
 
 TEST(Preview, ErrorMetrics) {

@@ -107,8 +107,8 @@ TEST(RoundTrip, PlainArraysPreviewLikeThePlanes) {
     const Conversion conversion = round_trip::convert(row.code, picture, {8, 0, false, false, false});
     const ConvertedImage planes = conversion.view();
     RgbaImage expected;
-    std::string cause;
-    ASSERT_TRUE(makePreview(planes, {}, expected, cause)) << row.name << ": " << cause;
+    Result shown = makePreview(planes, {}, expected);
+    ASSERT_TRUE(shown.ok()) << row.name << ": " << shown.cause;
     const bool alpha = row.alphaBuffer;
     const uint32_t flags = kCompressionRows[compressionCodeRow(alpha ? (row.group == kGroupColourOnly ? "2" : "3")
                                                                       : "1")].flags;
@@ -120,7 +120,8 @@ TEST(RoundTrip, PlainArraysPreviewLikeThePlanes) {
       listed.image = std::span<const uint8_t>(outputs.raw).first(outputs.raw.size() - alphaBytes);
       listed.alpha = std::span<const uint8_t>(outputs.raw).last(alphaBytes);
       RgbaImage preview;
-      ASSERT_TRUE(makePreview(listed, {}, preview, cause)) << row.name << ": " << cause;
+      shown = makePreview(listed, {}, preview);
+      ASSERT_TRUE(shown.ok()) << row.name << ": " << shown.cause;
       EXPECT_EQ(preview.pixels, expected.pixels) << row.name << " byte order " << byteOrder;
     }
   }
@@ -132,9 +133,10 @@ TEST(RoundTrip, PreviewErrorAgainstTheSource) {
   const round_trip::Picture& picture = round_trip::pictures()[1];
   const RgbaImage source{picture.width, picture.height, round_trip::sourceRgba(picture)};
   RgbaImage preview;
-  std::string cause;
+  Result shown;
 
-  ASSERT_TRUE(makePreview(round_trip::convert(kFormat8888, picture).view(), {}, preview, cause)) << cause;
+  shown = makePreview(round_trip::convert(kFormat8888, picture).view(), {}, preview);
+  ASSERT_TRUE(shown.ok()) << shown.cause;
   std::optional<PreviewError> error = measureError(preview, source);
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->maxDifference, 0);
@@ -144,7 +146,8 @@ TEST(RoundTrip, PreviewErrorAgainstTheSource) {
   round_trip::Picture opaque = picture;
   opaque.colourAt = [&](int x, int y) { return picture.colourAt(x, y) | 0xFF000000u; };
   const RgbaImage opaqueSource{picture.width, picture.height, round_trip::sourceRgba(opaque)};
-  ASSERT_TRUE(makePreview(round_trip::convert(kFormat565, opaque).view(), {}, preview, cause)) << cause;
+  shown = makePreview(round_trip::convert(kFormat565, opaque).view(), {}, preview);
+  ASSERT_TRUE(shown.ok()) << shown.cause;
   error = measureError(preview, opaqueSource);
   ASSERT_TRUE(error.has_value());
   EXPECT_GT(error->maxDifference, 0);

@@ -140,7 +140,7 @@ TEST_F(Verification, ArraysMissingOrUnexpectedInTheSource) {
   expectFailure(source(), "alpha_a", "alpha_a is in the C source although the compression code writes no such array",
                 -1);
   outputs.source += "static const unsigned char image_a[] = {0x01, };\n";
-  expectFailure(source(), "", "image_a is defined twice in the C source", -1);
+  expectFailure(source(), "image_a", "image_a is defined twice in the C source", -1);
 }
 
 /* An array of 16-bit literals (a firmware's own uint16_t table) verifies in
