@@ -161,7 +161,10 @@ FileRecord convertGuarded(const InputFile& file, const ConvertOptions& options, 
   }
 }
 
-/* The file's notice, when it has one and not quiet, then its outcome. */
+/* The images a run's notice of dropped transparency names. */
+constexpr size_t kNamedDroppedAlpha = 3;
+
+/* The file's notices, when it has them and not quiet, then its outcome. */
 void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
   const InputFile& file = *record.input;
   if (!quiet && !file.notice.empty()) {
@@ -175,6 +178,12 @@ void countOutcome(const FileRecord& record, bool quiet, RunTotals& totals) {
     if (!quiet) std::fprintf(stderr, "%s: %s: skipped: %s\n", kProgram, file.path.c_str(), record.cause.c_str());
   } else {
     ++totals.converted;
+    if (!quiet && !record.converted.notice.empty()) {
+      std::fprintf(stderr, "%s: %s: notice: %s\n", kProgram, file.path.c_str(), record.converted.notice.c_str());
+    }
+    if (record.converted.alphaDropped && totals.alphaDropped++ < kNamedDroppedAlpha) {
+      totals.alphaDroppedNames.push_back(file.path);
+    }
     totals.bytesWritten += record.bytesWritten;
     totals.arrayBytes += record.converted.arrayBytes;
     totals.plainBytes += record.converted.plainBytes;
@@ -264,6 +273,27 @@ RunTotals listPlan(const std::vector<InputFile>& files, const ConvertOptions& op
   return totals;
 }
 
+/* One notice for the run's images whose transparency the format drops:
+   how many, the first names, and what keeps it. */
+void noticeDroppedAlpha(const ConvertOptions& options, const RunTotals& totals) {
+  if (options.quiet || totals.alphaDropped == 0) return;
+  const FormatRow& format = kFormatRows[options.format];
+  std::string names;
+  for (const std::string& name : totals.alphaDroppedNames) names += (names.empty() ? "" : ", ") + name;
+  if (totals.alphaDropped > totals.alphaDroppedNames.size()) {
+    names += " and " + std::to_string(totals.alphaDropped - totals.alphaDroppedNames.size()) + " more";
+  }
+  std::string keeping;
+  for (const FormatRow& other : kFormatRows) {
+    if (other.group == format.group && !dropsAlpha(other)) keeping += std::string(keeping.empty() ? "" : ", ") + other.name;
+  }
+  std::fprintf(stderr,
+               "%s: notice: %zu image%s with transparency converted to %s, which keeps no alpha (%s): the colours "
+               "under transparent pixels show; --background RRGGBB flattens them onto a colour%s%s\n",
+               kProgram, totals.alphaDropped, totals.alphaDropped == 1 ? "" : "s", format.name, names.c_str(),
+               keeping.empty() ? "" : ", or convert to a format with alpha: ", keeping.c_str());
+}
+
 /* Each image over its limit, and the total over its own, on stderr. */
 void reportBudget(const std::vector<FileRecord>& records, const RunTotals& totals) {
   for (const FileRecord& record : records) {
@@ -338,6 +368,7 @@ int runConvertCommand(int argc, char** argv) {
     ProgressBar bar(stderr, showProgress(options), inputs.files.size(), totalBytes);
     records = convertAll(inputs.files, options, bar, totals);
     bar.clear();
+    noticeDroppedAlpha(options, totals);
     applyBudget(budget, records, totals);
     reportBudget(records, totals);
     if (!writeRunFiles(options, records, totals)) ++totals.failed;

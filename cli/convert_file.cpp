@@ -25,6 +25,7 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.coverage = options.coverage;
   core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
   core.pngAccept = PngAccept::kEveryColourType;
+  core.findDroppedAlpha = true;
   return core;
 }
 
@@ -186,12 +187,21 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   converted.width = planes.width;
   converted.height = planes.height;
   converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
-  if (checks.sizes || options.kind == OutputKind::kBmp) {
+  /* A coding asked for by name is written even where it grows the image,
+     with a notice; auto never grows it. */
+  const bool named = options.compression != kAutoCompression && codesAPlane(kCompressionRows[chosen]);
+  if (checks.sizes || named || options.kind == OutputKind::kBmp) {
     const int plainRow = chooseCodes(options.format, kNoCompression, 0).rows.front();
     converted.plainBytes = arrayBytes(planes, layout, plainRow);
     if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
     layout.compression = &kCompressionRows[chosen];
   }
+  if (named && converted.arrayBytes > converted.plainBytes) {
+    converted.notice = "-c " + choiceOfRow(chosen) + " makes the arrays larger than plain: " +
+                       std::to_string(converted.arrayBytes) + " bytes against " +
+                       std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
+  }
+  converted.alphaDropped = planes.alphaDropped;
   if (checks.preview) {
     core::Preview preview;
     result = previewOf(image, planes, layout, options, preview);

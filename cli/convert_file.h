@@ -39,6 +39,8 @@ struct ConvertedFile {
   uint32_t checksum = 0;   /* the record's checksum */
   int32_t width = 0;       /* picture pixels */
   int32_t height = 0;
+  std::string notice;      /* a named coding made the arrays larger than plain: both sizes */
+  bool alphaDropped = false; /* the source's transparency is lost in the format (no --background) */
   std::optional<core::Preview> preview;
 };
 

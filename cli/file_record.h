@@ -42,6 +42,8 @@ struct RunTotals {
   uint64_t plainBytes = 0;  /* ... uncompressed */
   uint64_t totalLimit = 0;  /* --budget "total"; 0 none */
   size_t overBudget = 0;    /* images over their limit */
+  size_t alphaDropped = 0;  /* images whose transparency the format dropped */
+  std::vector<std::string> alphaDroppedNames; /* the first few of them, in input order */
   bool totalOver() const { return totalLimit != 0 && arrayBytes > totalLimit; }
 };
 

@@ -55,6 +55,7 @@ struct ConvertOptions {
   bool dither = false;          /* 4x4 ordered dither where the format allows it */
   bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
   Coverage coverage = Coverage::kAlphaElseLuminance;  /* what packed alpha planes hold */
+  bool findDroppedAlpha = false; /* fill Planes::alphaDropped (one more pass over the pixels) */
   int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
   PngAccept pngAccept = PngAccept::kBatchRule;  /* which PNG inputs decode (png_reader.h) */
 };
@@ -83,6 +84,10 @@ struct Planes {
   ByteBuffer alpha;             /* one byte per pixel for image + alpha formats */
   int32_t alphaSize = 0;
   bool alphaUsed = false;       /* the image carries meaningful alpha */
+  /* With ConvertOptions::findDroppedAlpha: the source has transparency
+     (an alpha below 255) that the format drops (dropsAlpha) and that no
+     background flattened. */
+  bool alphaDropped = false;
 };
 
 /* Checks an input before it is decoded: a BMP must pass the reader (palette

@@ -178,11 +178,29 @@ int convertWith(const Image& image, const ConvertOptions& options, Planes& plane
   }
 }
 
+/* Some pixel of a 32-bit raster is not opaque. */
+bool hasTransparency(const Raster& raster) {
+  if (raster.bitsPerPixel != 32) return false;
+  for (int32_t y = 0; y < raster.height; ++y) {
+    const uint8_t* pixel = raster.row(y);
+    uint8_t all = 0xFF;
+    for (int32_t x = 0; x < raster.width; ++x) all &= pixel[int64_t{x} * 4 + 3];
+    if (all != 0xFF) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result convertImage(const Image& image, const ConvertOptions& options, Planes& planes) {
   Result told;
-  return told.with(convertWith(image, options, planes, told));
+  const int code = convertWith(image, options, planes, told);
+  const FormatRow* format = formatInfo(options.format);
+  if (code == kResultOk && options.findDroppedAlpha && options.background < 0 && format != nullptr &&
+      dropsAlpha(*format)) {
+    planes.alphaDropped = hasTransparency(image.raster);
+  }
+  return told.with(code);
 }
 
 /* Byte sum over the converted data: the image buffer (palette table

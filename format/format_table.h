@@ -196,6 +196,20 @@ constexpr bool isPairingAccepted(int32_t format, const CompressionRow& code) {
 constexpr bool hasImagePlane(const FormatRow& format) { return format.group != kGroupColourOnly; }
 constexpr bool hasAlphaPlane(const FormatRow& format) { return format.alphaBuffer || format.code == kFormatA8; }
 
+/* The formats that keep no alpha: their pixels carry none and no alpha
+   plane goes beside them (palette tables hold opaque colours), so a
+   source's transparency is lost unless it is flattened onto a background. */
+constexpr bool dropsAlpha(const FormatRow& format) {
+  switch (format.code) {
+    case kFormat565:
+    case kFormat555:
+    case kFormat888:
+    case kFormat422:
+    case kFormat666: return true;
+    default: return format.group == kGroupPalette;
+  }
+}
+
 /* The planes a whole output of the format carries, as pixorant convert's
    choices and the dialog's lists cover them: "-A8"'s packed plane counts as
    alpha (a4 and a1 list theirs as the image). */

@@ -117,7 +117,8 @@ constexpr uint8_t kDitherMatrix4x4[4][4] = {
 constexpr int64_t storedBytesPerPixel(Store store) { return store == Store::kUnitPair ? 4 : 2; }
 
 /* Every format, palettes and packed planes aside, has a converter here that
-   stores the row's unit and fills the row's alpha plane. */
+   stores the row's unit and fills the row's alpha plane, and means its alpha
+   exactly where the format table says it keeps alpha. */
 constexpr bool directFormatsFitTheRows() {
   for (const FormatRow& row : kFormatRows) {
     const DirectFormat& direct = kDirectFormats[row.code];
@@ -125,6 +126,7 @@ constexpr bool directFormatsFitTheRows() {
     if (direct.supported != expected) return false;
     if (!direct.supported) continue;
     if (direct.alphaPlane != row.alphaBuffer || storedBytesPerPixel(direct.store) != row.pixelUnit) return false;
+    if (direct.alphaMeaningful == dropsAlpha(row)) return false;
   }
   return true;
 }

@@ -297,6 +297,59 @@ TEST(ConvertRun, MaskCoverageRules) {
   EXPECT_EQ(readBytes(work.file("out/ink.bin")), (std::vector<uint8_t>{0xF0, 0x70}));
 }
 
+/* Surprises are told once: transparency a format drops, in one line for the
+   run with the way to keep it; a named coding that grows an image, with
+   both sizes. Neither fails the run; -q silences them. */
+TEST(ConvertRun, NoticesOfDroppedAlphaAndGrowth) {
+  TempDir work;
+  fs::create_directory(work.file("in"));
+  writeBytes(work.file("in/t1.png"), makePng(8, 4, 6, 8, translucent));
+  writeBytes(work.file("in/t2.png"), makePng(8, 4, 6, 8, translucent));
+  writeBytes(work.file("in/o.png"), makePng(8, 4, 6, 8, gradient));
+  const auto noticeLines = [](const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("notice: ") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    std::vector<std::string> named; /* each in the one notice line; empty: no notice */
+  };
+  const Case cases[] = {
+      {{"-f", "rgb565"}, "in", {"notice: 2 images with transparency converted to rgb565", "(in/t1.png, in/t2.png)",
+                                "--background RRGGBB", "argb4444, rgb565_a8"}},
+      {{"-f", "rgb888"}, "in", {"2 images", "argb8888"}},
+      {{"-f", "rgb565", "--background", "FFFFFF"}, "in", {}},
+      {{"-f", "argb8888"}, "in", {}},
+      {{"-f", "rgb565", "-q"}, "in", {}},
+      /* 32-bit pixels that never repeat: each takes a count too. */
+      {{"-f", "argb8888", "-c", "rle"}, "in/noise.png",
+       {"in/noise.png: notice: -c rle --count-bytes 2 makes the arrays larger than plain: 1536 bytes against 1024"}},
+      {{"-f", "argb8888", "-c", "auto"}, "in/noise.png", {}},
+      {{"-f", "argb8888", "-c", "rle", "-q"}, "in/noise.png", {}},
+  };
+  const auto noise = [](int x, int y) {
+    const uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+    return 0xFF000000u | (v ^ v >> 13);
+  };
+  writeBytes(work.file("in/noise.png"), makePng(16, 16, 6, 8, noise));
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", "out", c.input});
+    SCOPED_TRACE(testing::PrintToString(args));
+    fs::remove_all(work.file("out"));
+    const ProgramResult run = convert(work.path, args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = noticeLines(run.err);
+    ASSERT_EQ(lines.size(), c.named.empty() ? 0u : 1u) << run.err;
+    for (const std::string& named : c.named) EXPECT_NE(lines[0].find(named), std::string::npos) << lines[0];
+  }
+}
+
 /* Grey and palette PNGs, which the batch command refuses, convert to the
    same output as their RGB twins. */
 TEST(ConvertRun, GreyAndPalettePngsConvertLikeTheirRgbTwins) {
@@ -473,14 +526,15 @@ TEST(ConvertRun, KilledRunLeavesNoPartialOutput) {
 TEST(ConvertRun, ProgressOnlyWhenAskedOffATerminal) {
   TempDir work;
   writeCorpus(work, 0);
-  ProgramResult run = convert(work.path, {"-f", "rgb565", "-o", "out", "in"});
+  /* A format with alpha: the corpus's transparency draws no notice. */
+  ProgramResult run = convert(work.path, {"-f", "argb4444", "-o", "out", "in"});
   EXPECT_EQ(run.err.find("files"), std::string::npos) << run.err;
   EXPECT_TRUE(std::regex_match(run.err, std::regex("pixorant convert: 12 converted, 0 failed, 0 skipped, "
                                                    "[0-9]+ bytes written, [0-9.]+ s\n")))
       << run.err;
-  run = convert(work.path, {"-f", "rgb565", "-o", "out", "--progress", "always", "in"});
+  run = convert(work.path, {"-f", "argb4444", "-o", "out", "--progress", "always", "in"});
   EXPECT_NE(run.err.find("12/12 files"), std::string::npos) << run.err;
-  run = convert(work.path, {"-f", "rgb565", "-o", "out", "-q", "in"});
+  run = convert(work.path, {"-f", "argb4444", "-o", "out", "-q", "in"});
   EXPECT_EQ(run.err, "");
 }
 
