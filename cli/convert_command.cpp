@@ -312,7 +312,7 @@ void reportBudget(const std::vector<FileRecord>& records, const RunTotals& total
    one cannot be written. */
 bool writeRunFiles(const ConvertOptions& options, const std::vector<FileRecord>& records, const RunTotals& totals) {
   const auto write = [](const std::string& path, const std::string& text) {
-    const Result written = writeWholeFile(path, text.data(), text.size());
+    const Result written = writeWholeFile(path, text.data(), text.size(), WhenUnchanged::kKeep);
     if (written.ok()) return true;
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), written.cause.c_str());
     return false;

@@ -57,6 +57,7 @@ Result OutputSet::open(const std::string& name, FILE*& stream) {
   if (!result.ok()) return result;
   result = file->open(directory, relative.filename().string(), (std::filesystem::path(tree_.root()) / name).string());
   if (!result.ok()) return named(result);
+  file->keepWhenUnchanged();
   stream = file->stream();
   return result;
 }

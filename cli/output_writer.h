@@ -21,7 +21,10 @@
    so the .h goes into place before its .c (a build that globs *.c never
    sees a .c without its .h) and the .info.bin record before its .bin (a
    loader that finds the data finds its record beside it). What is not
-   committed is removed when the set goes. Every failure is a Result
+   committed is removed when the set goes. An output whose file already
+   holds exactly its bytes leaves that file as it is, time stamps and all
+   (OutputFile::keepWhenUnchanged), so that a rebuild recompiles nothing
+   that did not change. Every failure is a Result
    (messages.h), kResultFileError, about the output's path or the directory
    it goes into, with a cause that starts with that name ("out/ui/logo.c:
    Permission denied"); nothing here prints. */

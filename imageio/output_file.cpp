@@ -289,6 +289,7 @@ Result OutputFile::open(const UniqueFd& directory, const std::string& name, cons
 }
 
 Result OutputFile::create() {
+  unchanged_ = false;
   const int directory = directory_.get();
   struct stat status {};
   const bool exists = fstatat(directory, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -359,6 +360,7 @@ Result OutputFile::close() {
    swapped (NFS, for one) a plain rename replaces the old file, which is then
    not kept. Neither way syncs the data to the disk. */
 Result OutputFile::putInPlace() {
+  if (unchanged_) return {};
   const int directory = directory_.get();
   if (renameat2(directory, temporary_.c_str(), directory, name_.c_str(), RENAME_EXCHANGE) == 0) {
     struct stat replaced {};
@@ -381,6 +383,7 @@ Result OutputFile::putInPlace() {
    removed when there was none; fails when neither can be done. A file
    another writer has put at the name since is left there. */
 Result OutputFile::putBack() {
+  if (unchanged_) return {};
   const int directory = directory_.get();
   struct stat named {};
   const bool ours = fstatat(directory, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -393,6 +396,35 @@ Result OutputFile::putBack() {
   if (unkept_ && ours) return failed("the file system cannot swap names, so no copy of it was kept");
   if (ours && unlinkat(directory, name_.c_str(), 0) != 0) return failed(errnoText(errno));
   return {};
+}
+
+/* The target is a regular file (not followed through a link) of the
+   temporary file's size and bytes. */
+bool OutputFile::targetHoldsTheSame() const {
+  const int directory = directory_.get();
+  const UniqueFd target(openat(directory, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd written(openat(directory, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat targetStatus {};
+  struct stat writtenStatus {};
+  if (!target || !written || fstat(target.get(), &targetStatus) != 0 || fstat(written.get(), &writtenStatus) != 0 ||
+      !S_ISREG(targetStatus.st_mode) || targetStatus.st_size != writtenStatus.st_size) {
+    return false;
+  }
+  constexpr size_t kChunk = 64 * 1024;
+  const std::unique_ptr<uint8_t[]> buffers(new uint8_t[2 * kChunk]);
+  uint8_t* const old = buffers.get();
+  uint8_t* const now = buffers.get() + kChunk;
+  for (;;) {
+    const ssize_t got = read(written.get(), now, kChunk);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t have = 0; have < got;) {
+      const ssize_t more = read(target.get(), old + have, static_cast<size_t>(got - have));
+      if (more <= 0) return false;
+      have += more;
+    }
+    if (std::memcmp(old, now, static_cast<size_t>(got)) != 0) return false;
+  }
 }
 
 void OutputFile::dropPrevious() {
@@ -420,6 +452,7 @@ Result commitTogether(std::span<OutputFile* const> files) {
   for (OutputFile* file : files) {
     result = file->close();
     if (!result.ok()) break;
+    file->unchanged_ = file->keepUnchanged_ && file->targetHoldsTheSame();
   }
   /* The handler waits for the held slots while the group is renamed, so a
      signal sees the group whole or as it was. */
@@ -445,10 +478,11 @@ Result commitTogether(std::span<OutputFile* const> files) {
   return result;
 }
 
-Result writeWholeFile(const std::string& target, const void* data, size_t size) {
+Result writeWholeFile(const std::string& target, const void* data, size_t size, WhenUnchanged whenUnchanged) {
   OutputFile file;
   Result result = file.open(target);
   if (!result.ok()) return result;
+  if (whenUnchanged == WhenUnchanged::kKeep) file.keepWhenUnchanged();
   if (size != 0 && std::fwrite(data, 1, size, file.stream()) != size) {
     return failure(kResultFileError, target, errnoText(errno));
   }

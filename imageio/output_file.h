@@ -23,7 +23,10 @@
    group's renames, the previous versions) behind. Where the file system
    cannot swap two names (RENAME_EXCHANGE; NFS, for one) a plain rename
    replaces the previous version, which is then not kept: a later failure in
-   the group leaves that file new and says so in the cause.
+   the group leaves that file new and says so in the cause. A file asked to
+   keepWhenUnchanged() whose target already holds exactly its bytes is not
+   renamed at all: the target stays, its time stamps with it, so a build
+   that depends on it sees nothing new; the group counts it as placed.
 
    Temporaries left by a dead run are found by the next one:
    removeStaleTemporaries() removes a ".pixorant-<pid>-*" regular file only
@@ -110,6 +113,11 @@ class OutputFile {
   /* The temporary file's stream while open, else null. */
   FILE* stream() const { return stream_.get(); }
   bool isOpen() const { return static_cast<bool>(stream_); }
+  /* At commit, a target that already holds exactly the bytes written
+     stays as it is (see above). */
+  void keepWhenUnchanged() { keepUnchanged_ = true; }
+  /* After a commit: the target was kept as it was. */
+  bool unchanged() const { return unchanged_; }
   /* commitTogether of this file alone. */
   Result commit();
   /* Closes and removes the temporary file, if any. */
@@ -124,6 +132,7 @@ class OutputFile {
   Result close();
   Result putInPlace();
   Result putBack();
+  bool targetHoldsTheSame() const;
   void dropPrevious();
   Result failed(const std::string& cause) const;
 
@@ -134,6 +143,8 @@ class OutputFile {
   std::string temporary_; /* name in directory_; empty once renamed or removed */
   std::string previous_;  /* name in directory_ of the version a rename replaced, until dropped */
   bool unkept_ = false;   /* placed over a previous version that could not be kept */
+  bool keepUnchanged_ = false;
+  bool unchanged_ = false; /* the target holds the same bytes: not renamed */
   uint64_t device_ = 0;   /* of the new file, to tell it from another one at the target */
   uint64_t inode_ = 0;
   int slot_ = -1;
@@ -169,9 +180,14 @@ class WrittenBytes {
   size_t size_ = 0;
 };
 
+/* Whether an output whose target already holds its bytes is renamed over
+   it anyway (time stamps new) or kept (OutputFile::keepWhenUnchanged). */
+enum class WhenUnchanged : uint8_t { kRewrite, kKeep };
+
 /* Writes size bytes as the whole new content of target through an
    OutputFile; a failure is about target. */
-Result writeWholeFile(const std::string& target, const void* data, size_t size);
+Result writeWholeFile(const std::string& target, const void* data, size_t size,
+                      WhenUnchanged whenUnchanged = WhenUnchanged::kRewrite);
 
 /* Opens path into stream for reading without blocking on a FIFO or device,
    when it is a regular file (a symbolic link is followed only when

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -476,6 +477,43 @@ void writeCorpus(const TempDir& work, int large) {
   }
   for (int i = 0; i < 12; ++i) {
     writeBytes(work.file("in/small/i" + std::to_string(i) + ".png"), makePng(16 + i, 16, 6, 8, translucent));
+  }
+}
+
+/* A rebuild rewrites only what changed: an output that already holds its
+   bytes keeps its file and time stamp (so nothing including it
+   recompiles); a changed image replaces its own outputs, and of those only
+   the ones whose bytes differ. */
+TEST(ConvertRun, UnchangedOutputsKeepTheirTimeStamps) {
+  TempDir work;
+  fs::create_directory(work.file("in"));
+  writeBytes(work.file("in/a.png"), makePng(8, 4, 6, 8, gradient));
+  writeBytes(work.file("in/b.png"), makePng(8, 4, 6, 8, translucent));
+  const std::vector<std::string> outputs = {"out/a.c", "out/a.h", "out/b.c", "out/b.h", "shown/a.png", "r.html",
+                                            "m.json"};
+  const std::vector<std::string> args = {"-f", "argb8888", "-o", "out", "--preview", "shown", "--report",
+                                         "r.html", "--manifest", "m.json", "in"};
+  ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+  /* Every output dated an hour back, so a rewrite shows. */
+  const auto age = [&](const std::string& name) {
+    const auto old = fs::last_write_time(work.file(name)) - std::chrono::hours(1);
+    fs::last_write_time(work.file(name), old);
+    return old;
+  };
+  std::map<std::string, fs::file_time_type> dated;
+  for (const std::string& name : outputs) dated[name] = age(name);
+  const auto kept = [&](const std::string& name) { return fs::last_write_time(work.file(name)) == dated[name]; };
+
+  ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+  for (const std::string& name : outputs) EXPECT_TRUE(kept(name)) << name << " was rewritten";
+
+  /* b.png changes its pixels, not its size: b.c and the run files change, b.h (its declarations) does not. */
+  writeBytes(work.file("in/b.png"), makePng(8, 4, 6, 8, gradient));
+  ASSERT_EQ(convert(work.path, args).exitStatus, 0);
+  for (const char* name : {"out/a.c", "out/a.h", "out/b.h", "shown/a.png"}) EXPECT_TRUE(kept(name)) << name;
+  for (const char* name : {"out/b.c", "r.html", "m.json"}) EXPECT_FALSE(kept(name)) << name;
+  for (const auto& entry : fs::recursive_directory_iterator(work.path)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".pixorant-")) << entry.path();
   }
 }
 

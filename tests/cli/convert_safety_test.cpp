@@ -124,12 +124,14 @@ TEST(ConvertAllOrNothing, HeaderAndRecordGoIntoPlaceBeforeTheirData) {
     for (const bool overPrevious : {false, true}) {
       SCOPED_TRACE(std::string(c.kind) + (overPrevious ? " over the previous outputs" : " into nothing"));
       TempDir work;
-      writeBmp(work.file("a.bmp"));
       fs::create_directory(work.file("out"));
       const std::vector<std::string> args = {"-f", "rgb565", "-k", c.kind, "-o", "out", "a.bmp"};
       if (overPrevious) {
+        /* Outputs of a larger image: every file differs (an unchanged one is not renamed). */
+        writeBytes(work.file("a.bmp"), makeTrueColourBmp(8, 4, 24, gradient));
         ASSERT_EQ(convert(work.path, args).exitStatus, 0);
       }
+      writeBmp(work.file("a.bmp"));
       const RenamesInto renames(work.file("out"));
       const ProgramResult run = convert(work.path, args);
       EXPECT_EQ(run.exitStatus, 0) << run.err;
