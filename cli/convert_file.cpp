@@ -48,7 +48,8 @@ core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& o
   layout.style.alphaType = "const uint8_t ";
   layout.style.codedAlphaType = "const uint8_t ";
   layout.style.recordType = "const T_IMAGE_INF ";
-  if (!options.section.empty()) layout.style.arrayAttribute = " PIXORANT_SECTION(\"" + options.section + "\")";
+  layout.style.section = options.section;
+  layout.style.align = options.align;
   return layout;
 }
 

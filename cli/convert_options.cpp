@@ -46,6 +46,8 @@ constexpr Named<Coverage> kCoverages[] = {{"auto", Coverage::kAlphaElseInk},
 constexpr Named<ProgressMode> kProgressModes[] = {
     {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
 constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
+/* --align: a page of the usual MMU at most. */
+constexpr unsigned long kLargestAlign = 4096;
 
 /* A path option names a place: an empty value is refused, not taken as
    the current directory or as none. */
@@ -171,6 +173,9 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   }
   if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
   if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
+  for (const char* option : {"--section", "--align"}) {
+    if (given(option) && options.kind != OutputKind::kC) return std::string(option) + ": applies to --kind c only";
+  }
   if (given("--coverage") && row.group != kGroupPacked) return "--coverage: applies to the formats a8, a4 and a1 only";
   if (options.kind == OutputKind::kBmp && options.compression != kNoCompression) {
     return "--compress: the bmp kind is an uncompressed preview; use --kind c or bin";
@@ -305,6 +310,18 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
               return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._$-", c) != nullptr;
             });
             return plain ? std::string() : "'" + text + "' is not a section name; valid: letters, digits, . _ $ -";
+          },
+          "", ""));
+  app.add_option("--align", options.align, "Put every array on an N-byte boundary, through an attribute macro")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            unsigned long value = 0;
+            const bool number = !text.empty() && text.size() <= 5 &&
+                                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (number) value = std::stoul(text);
+            const bool power = value >= 1 && value <= kLargestAlign && (value & (value - 1)) == 0;
+            return power ? std::string() : "'" + text + "' is no power of two from 1 to 4096";
           },
           "", ""));
   app.add_flag("--dry-run", options.dryRun, "List what would be written; write nothing");

@@ -39,6 +39,7 @@ struct ConvertOptions {
   uint64_t memoryLimit = 0;             /* --memory-limit bytes; 0: the default (memory_plan.h) */
   std::string symbolPrefix = "img_";
   std::string section;                  /* empty: no section attribute */
+  uint32_t align = 0;                   /* --align bytes; 0: no alignment attribute */
   bool dryRun = false;
   bool verify = true;                   /* --no-verify turns it off */
   std::string previewDirectory;         /* --preview; empty: none */

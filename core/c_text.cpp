@@ -147,13 +147,19 @@ uint32_t printUnitRows(TextOut& out, const uint8_t* data, uint32_t totalBytes,
   return units * order.printedBytes;
 }
 
-/* type, name, "[]", the array attribute and tail. */
+/* type, name, "[]", the section and alignment macros and tail. */
 void printArrayHead(TextOut& out, const std::string& type, const std::string& name,
                     const Layout& job, const char* tail) {
+  const CStyle& style = job.options.style;
   out.text(type);
   out.text(name);
   out.text("[]");
-  out.text(job.options.style.arrayAttribute);
+  if (!style.section.empty()) {
+    out.text(" PIXORANT_SECTION(\"");
+    out.text(style.section);
+    out.text("\")");
+  }
+  if (style.align != 0) out.format(" PIXORANT_ALIGN(%u)", style.align);
   out.text(tail);
 }
 
@@ -655,8 +661,12 @@ std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const
   std::string text = "/* " + commentSafeName(layout.displayName, layout.style.portableComments) +
                      " converted by Pixorant (" + (format != nullptr ? format->name : "?") + "). */\n#ifndef ";
   text.append(guard).append("\n#define ").append(guard).append("\n\n#include \"pixorant_image.h\"\n\n");
-  if (!layout.style.arrayAttribute.empty()) {
+  /* Firmware built by another compiler defines them first. */
+  if (!layout.style.section.empty()) {
     text += "#ifndef PIXORANT_SECTION\n#define PIXORANT_SECTION(name) __attribute__((section(name)))\n#endif\n\n";
+  }
+  if (layout.style.align != 0) {
+    text += "#ifndef PIXORANT_ALIGN\n#define PIXORANT_ALIGN(bytes) __attribute__((aligned(bytes)))\n#endif\n\n";
   }
   const auto declare = [&](const std::string& name, int32_t size) {
     if (size > 0) text += "extern const uint8_t " + name + "[" + std::to_string(size) + "];\n";

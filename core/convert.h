@@ -139,7 +139,12 @@ struct CStyle {
   std::string alphaType = "static const unsigned char ";
   std::string codedAlphaType = "static const char ";
   std::string recordType = "const T_IMAGE_INF ";
-  std::string arrayAttribute;   /* text after each array's name and "[]" */
+  /* Every array in this linker section, through the macro PIXORANT_SECTION
+     that the header (cHeaderText) defines unless it is defined; empty: none. */
+  std::string section;
+  /* Every array on this byte boundary (a power of two), through the macro
+     PIXORANT_ALIGN alike; 0: none. */
+  uint32_t align = 0;
   bool portableComments = false; /* names in comments as commentSafeName's portable rule spells them */
 };
 
@@ -213,7 +218,8 @@ Result writeCSource(const Planes& planes, const LayoutOptions& layout, LayoutFac
 /* The header of a C source (as pixorant convert writes it beside the one
    writeCSource gives with the same layout): a comment naming the input and
    the format, the include guard, pixorant_image.h, the section macro when
-   the arrays carry one (style.arrayAttribute), and the declarations of the
+   and the alignment macro when the arrays carry them (style.section,
+   style.align), and the declarations of the
    arrays written and of the record. */
 std::string cHeaderText(const Planes& planes, const LayoutOptions& layout, const LayoutFacts& facts,
                         std::string_view guard);

@@ -10,6 +10,8 @@
    array is passed as it is to a Vantrel decoder. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -126,6 +128,49 @@ TEST(ConvertClient, EveryFormatCompilesAndDecodes) {
   ASSERT_EQ(runShell(compile), 0) << compile << "\n" << readText(run + "/compile.log");
   EXPECT_EQ(runShell("cd " + quoted(run) + " && ./client_check > check.log 2>&1"), 0) << readText(run + "/check.log");
   std::printf("client_check: %s", readText(run + "/check.log").c_str());
+}
+
+/* --section and --align reach the compiler: every array lands in the
+   section on the boundary, and firmware that defines either macro first
+   gets its own. */
+TEST(ConvertClient, SectionAndAlignmentMacros) {
+  TempDir dir;
+  const std::string run = dir.file("run");
+  ASSERT_EQ(runShell("mkdir -p " + quoted(run + "/in")), 0);
+  writeBytes(run + "/in/icon.bmp", inputFor(kFormat8565, kImages[0]));
+  const std::string command = quoted(PIXORANT_PROGRAM) + " convert -q -f rgb565_a8 -c rle --section .ext_flash --align 16 -o " +
+                              quoted(run + "/out") + " " + quoted(run + "/in") + " > " + quoted(run + "/log") + " 2>&1";
+  ASSERT_EQ(runShell(command), 0) << readText(run + "/log");
+  {
+    std::ofstream main(run + "/main.c", std::ios::binary);
+    main << "#include <stdint.h>\n#include <stdio.h>\n#include \"icon.h\"\n"
+            "int main(void) {\n"
+            "  printf(\"%u %u\\n\", (unsigned)((uintptr_t)img_icon_image % 64), (unsigned)((uintptr_t)img_icon_alpha % 64));\n"
+            "  return 0;\n}\n";
+  }
+  const auto build = [&](const std::string& defines) {
+    const std::string compile = "cd " + quoted(run) + " && " + quoted(CLIENT_C_COMPILER) +
+                                " -std=c99 -pedantic -Wall -Wextra -Werror " + defines + " -Iout -I" +
+                                quoted(TYPE_HEADER_DIR) + " -c out/icon.c -o icon.o && " + quoted(CLIENT_C_COMPILER) +
+                                " -std=c99 -Iout -I" + quoted(TYPE_HEADER_DIR) +
+                                " main.c icon.o -o main > build.log 2>&1 && ./main > addresses.txt && "
+                                "objdump -h icon.o > sections.txt";
+    EXPECT_EQ(runShell(compile), 0) << compile << "\n" << readText(run + "/build.log");
+    return readText(run + "/addresses.txt");
+  };
+  const std::string ours = build("");
+  unsigned image = 0;
+  unsigned alpha = 0;
+  ASSERT_EQ(std::sscanf(ours.c_str(), "%u %u", &image, &alpha), 2) << ours;
+  EXPECT_EQ(image % 16, 0u);
+  EXPECT_EQ(alpha % 16, 0u);
+  EXPECT_NE(readText(run + "/sections.txt").find(".ext_flash"), std::string::npos);
+
+  const std::string theirs = build("'-DPIXORANT_ALIGN(n)=__attribute__((aligned(64)))' "
+                                   "'-DPIXORANT_SECTION(name)=__attribute__((section(\".other\")))'");
+  EXPECT_EQ(theirs, "0 0\n");
+  EXPECT_NE(readText(run + "/sections.txt").find(".other"), std::string::npos);
+  EXPECT_EQ(readText(run + "/sections.txt").find(".ext_flash"), std::string::npos);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ formats=$("$names" | tr '\n' ' ')
 # The convert command line: every option, valued or not (-h is CLI11's own).
 options="-f --format -c --compress --count-bytes -k --kind --endian --dither --stride-align
   --width --bit-order --coverage --premultiply --background --colour -o --output --relative-to -j --jobs --memory-limit
-  --symbol-prefix --section --dry-run -q --quiet --progress --no-verify --preview --report
+  --symbol-prefix --section --align --dry-run -q --quiet --progress --no-verify --preview --report
   --manifest --budget -h --help --version"
 
 expect "subcommand" "convert" pixorant ""
