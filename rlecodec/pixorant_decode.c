@@ -137,7 +137,7 @@ static int32_t readLayout(const T_IMAGE_INF* record, struct Layout* layout)
     layout->alpha.tableBytes = 0;
     layout->alpha.rowBytes = width;
     layout->alpha.plainBytes = layout->alpha.coding == PIXORANT_CODING_NONE ? 0 : (uint64_t)height * width;
-    /* 65535 x 65535 rows of 32 bits and a table fit 32 bits only in part. */
+    /* 65535 rows of 65535 32-bit pixels do not fit the 32-bit sizes. */
     if (layout->image.plainBytes > UINT32_MAX)
         return PIXORANT_DECODE_BAD_RECORD;
     return PIXORANT_DECODE_OK;

@@ -53,9 +53,13 @@ constexpr bool namesTheRow(std::string_view upper, std::string_view plainName) {
 /* One constant per row, named as the row's plain name and valued as its code. */
 constexpr bool formatConstantsAreTheRows() {
   if (PIXORANT_FORMAT_COUNT != kFormatCount || std::size(kFormatConstants) != size_t{kFormatCount}) return false;
+  /* Indexed, not through formatInfo: the sanitizer build compares no
+     addresses at compile time. */
   for (const FormatConstant& constant : kFormatConstants) {
-    const FormatRow* row = formatInfo(constant.value);
-    if (row == nullptr || !namesTheRow(constant.name, row->name)) return false;
+    if (constant.value < 0 || constant.value >= kFormatCount ||
+        !namesTheRow(constant.name, kFormatRows[constant.value].name)) {
+      return false;
+    }
   }
   return true;
 }
