@@ -54,9 +54,9 @@
    the destination capacity; after a failure mid-stream, the records
    (encoders) or whole samples (decoders: bytes for SRLE, 4-byte values for
    flagged runs) that fitted before it stay written. A call whose arguments
-   are refused (a null pointer, an empty stream, a shape or byte order out of
-   range, and for Vantrel streams a length that is no whole number of
-   samples or records) reads and writes nothing.
+   are refused (every reason above but a zero count and the SRLE and
+   flagged-run faults, which lie inside the stream) reads and writes
+   nothing.
    The library is C99, allocates nothing and needs only <stdint.h>,
    <stddef.h> and <string.h>. pixorant_decode.h, built into the same
    library, decodes whole images from their Pixorant records. */
