@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "pixorant_image.h"
 #include "vantrel_variants.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,73 @@ void vantrelSeeds() {
 }
 
 /* Argument vectors, NUL-separated, as the process receives them. */
+/* Little-endian fields, as the fuzz targets read them. */
+void put16(Bytes& bytes, uint32_t value) {
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+void put32(Bytes& bytes, uint32_t value) {
+  put16(bytes, value);
+  put16(bytes, value >> 16);
+}
+
+/* SRLE and flagged runs of the layouts in docs/formats.md, and whole
+   records of every coding (vantrel_runs, record_decode). */
+void runsSeeds() {
+  struct Stream {
+    const char* name;
+    uint8_t coding; /* 0 SRLE, 1 or 2 flagged runs with counts of that many bytes; bit 7 little-endian */
+    Bytes bytes;
+  };
+  Bytes literal255{0xFF};
+  for (int i = 0; i < 255; ++i) literal255.push_back(static_cast<uint8_t>(i));
+  literal255.insert(literal255.end(), {0x02, 9, 9, 0xFF, 0x03});
+  const Stream streams[] = {
+      {"srle_example", 0, {0x01, 0x41, 0x02, 0x02, 0x42, 0x43}},
+      {"srle_full_blocks", 0, literal255},
+      {"flagged8", 0x81, {0x00, 0x7F, 0x80, 0x40, 0x03, 0x05, 0x86, 0x07, 0x08}},
+      {"flagged16", 0x02, {0x7F, 0x10, 0x20, 0x30, 0x01, 0x00, 0xC0, 0x11, 0x22, 0x33}},
+  };
+  for (const Stream& stream : streams) {
+    for (const uint16_t capacity : {0, 7, 4096}) {
+      Bytes seed{stream.coding};
+      put16(seed, capacity);
+      seed.insert(seed.end(), stream.bytes.begin(), stream.bytes.end());
+      addStartingInput("vantrel_runs", std::string(stream.name) + "_" + std::to_string(capacity), seed);
+    }
+  }
+
+  struct Record {
+    const char* name;
+    uint32_t attributes;
+    uint8_t width, height, format;
+    Bytes image, alpha;
+  };
+  const Record records[] = {
+      {"rgb565_vantrel", PIXORANT_LAYOUT_ATTRIBUTES(0, PIXORANT_CODING_VANTREL, 1, PIXORANT_CODING_NONE, 0), 2, 2,
+       PIXORANT_FORMAT_RGB565, {0x12, 0x34, 0x02, 0x56, 0x78, 0x02}, {}},
+      {"rgb565_a8_plain_vantrel", PIXORANT_LAYOUT_ATTRIBUTES(1, PIXORANT_CODING_PLAIN, 0, PIXORANT_CODING_VANTREL, 3), 2,
+       1, PIXORANT_FORMAT_RGB565_A8, {1, 2, 3, 4}, {0x7F, 0x02, 0x00, 0x00}},
+      {"argb8888_srle", PIXORANT_LAYOUT_ATTRIBUTES(1, PIXORANT_CODING_SRLE, 0, PIXORANT_CODING_NONE, 0), 2, 1,
+       PIXORANT_FORMAT_ARGB8888, {0x08, 0x22, 0x11, 0x44, 0x33, 0xBB, 0xAA, 0xDD, 0xCC}, {}},
+      {"pal2_32_srle", PIXORANT_LAYOUT_ATTRIBUTES(1, PIXORANT_CODING_SRLE, 0, PIXORANT_CODING_NONE, 0), 3, 1,
+       PIXORANT_FORMAT_PAL2_32, {0x09, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x40}, {}},
+      {"rgb888_flagged", PIXORANT_LAYOUT_ATTRIBUTES(0, PIXORANT_CODING_FLAGGED, 1, PIXORANT_CODING_NONE, 0), 3, 1,
+       PIXORANT_FORMAT_RGB888, {0x00, 0x7F, 0x80, 0x40, 0x03}, {}},
+      {"a8_plain", PIXORANT_LAYOUT_ATTRIBUTES(0, PIXORANT_CODING_NONE, 0, PIXORANT_CODING_PLAIN, 0), 3, 2,
+       PIXORANT_FORMAT_A8, {}, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Record& record : records) {
+    Bytes seed;
+    put32(seed, record.attributes);
+    seed.insert(seed.end(), {record.width, record.height, record.format});
+    put16(seed, static_cast<uint32_t>(record.image.size()));
+    seed.insert(seed.end(), record.image.begin(), record.image.end());
+    seed.insert(seed.end(), record.alpha.begin(), record.alpha.end());
+    addStartingInput("record_decode", record.name, seed);
+  }
+}
+
 void commandLineSeeds() {
   const std::vector<std::string> lines = {
       std::string("pixorant\0-565\0in\0" "0\0" "1\0" "0\0" "0\0" "0\0" "0", 26),
@@ -225,6 +293,7 @@ int main(int argc, char** argv) {
   sourceConvertSeeds();
   imageSeeds();
   vantrelSeeds();
+  runsSeeds();
   commandLineSeeds();
   settingsSeeds();
   cArraySeeds();

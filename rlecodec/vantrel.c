@@ -5,7 +5,8 @@
    sample size S, count width L and byte order. Each (S, L) gets its own copy
    with S and L as constants; Vantrel_Encode and Vantrel_Decode pick it from a
    table, and the ten fixed functions at the end call theirs with the flag's
-   byte order. Kept to C99 with <stdint.h>, <stddef.h> and <string.h> so that
+   byte order. The SRLE and flagged-run decoders share the count and fill
+   helpers. Kept to C99 with <stdint.h>, <stddef.h> and <string.h> so that
    firmware can compile it as it is (with unused sections dropped at link
    time, a fixed function brings only its own copy). */
 #include "vantrel.h"
@@ -184,6 +185,92 @@ VANTREL_SPECIALISE uint32_t decodeRuns(const uint8_t* source, uint32_t sourceLen
             return 0;
         fillSamples(destination + written, record, fitting, sampleSize);
         written += fitting * sampleSize;
+        if (fitting < count)
+            return 0;
+    }
+    return written;
+}
+
+/* A literal block is copied, a repeat block filled with the last byte
+   copied; a block that does not fit is written up to the capacity. */
+uint32_t Vantrel_DecodeSrle(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                            uint32_t capacity)
+{
+    uint32_t at = 0;
+    uint32_t written = 0;
+    int literal = 1;
+    uint8_t last = 0;
+
+    if (source == NULL || destination == NULL || sourceLength == 0)
+        return 0;
+    while (at < sourceLength) {
+        const uint32_t count = source[at++];
+        const uint32_t room = capacity - written;
+        const uint32_t fitting = count < room ? count : room;
+        if (literal) {
+            if (count == 0 || count > sourceLength - at)
+                return 0;
+            memcpy(destination + written, source + at, fitting);
+            at += count;
+            last = source[at - 1];
+            literal = count == 255;
+        } else {
+            memset(destination + written, last, fitting);
+            literal = count != 255;
+        }
+        written += fitting;
+        if (fitting < count)
+            return 0;
+    }
+    return written;
+}
+
+/* Rebuilds V from the four value bytes (the flag bit and the bit not
+   carried as 0) and writes it count times. */
+uint32_t Vantrel_DecodeFlagged(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                               uint32_t capacity, uint32_t countBytes, int32_t byteOrder)
+{
+    enum { valueBytes = 4 };
+    uint32_t at = 0;
+    uint32_t written = 0;
+
+    if (source == NULL || destination == NULL || sourceLength == 0 ||
+        (countBytes != 1 && countBytes != 2) ||
+        (byteOrder != VANTREL_BIG_ENDIAN && byteOrder != VANTREL_LITTLE_ENDIAN))
+        return 0;
+    while (at < sourceLength) {
+        const uint8_t* const v = source + at;
+        const uint32_t left = sourceLength - at;
+        uint8_t unit[valueBytes];
+        uint32_t value;
+        uint32_t count = 1;
+        uint32_t room;
+        uint32_t fitting;
+        int single;
+        if (left < valueBytes)
+            return 0;
+        if (countBytes == 2) {
+            single = (v[0] & 0x80u) != 0;
+            value = (uint32_t)(v[0] & 0x7Fu) << 25 | (uint32_t)v[1] << 16 | (uint32_t)v[2] << 8 | v[3];
+        } else {
+            single = (v[1] & 0x80u) != 0;
+            value = (uint32_t)v[0] << 24 | (uint32_t)(v[1] & 0x7Fu) << 17 | (uint32_t)v[2] << 8 | v[3];
+        }
+        at += valueBytes;
+        if (!single) {
+            if (left - valueBytes < countBytes)
+                return 0;
+            count = readCount(v + valueBytes, countBytes, VANTREL_BIG_ENDIAN);
+            if (count < 2)
+                return 0;
+            at += countBytes;
+        }
+        writeCount(unit, value, valueBytes, byteOrder);
+        /* Compared in values, never as count * 4, which could wrap. */
+        room = (capacity - written) / valueBytes;
+        fitting = count < room ? count : room;
+        fillSamples(destination + written, unit, fitting, valueBytes);
+        written += fitting * valueBytes;
         if (fitting < count)
             return 0;
     }

@@ -2,11 +2,13 @@
 # Builds the Debian packages (pixorant, libvantrel1, libvantrel-dev) in a
 # fresh build directory, checks what they hold and declare, installs them on
 # this machine with apt-get (as root, as CI runs), uses them from /usr as a
-# user would (library found without LD_LIBRARY_PATH, pkg-config, completion,
-# the example firmware configured through find_package), and removes and
-# purges them again, also when a check fails. Once `pixorant convert` exists
+# user would (library found without LD_LIBRARY_PATH, pkg-config, the codec's
+# sources in /usr/src/vantrel compiled into a C99 program, completion, the
+# example firmware configured through find_package), and removes and purges
+# them again, also when a check fails. Once `pixorant convert` exists
 # (PIXORANT_CONVERT_TESTS ON) it also converts the sample images with
-# /usr/bin/pixorant and builds, rebuilds and runs the example firmware.
+# /usr/bin/pixorant, decodes them with the program built from the sources,
+# and builds, rebuilds and runs the example firmware.
 # usage: scripts/package_test.sh [work dir]     (default: build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +58,14 @@ expected_libvantrel_dev="./$libdir/cmake/Vantrel/VantrelConfig.cmake
 ./$libdir/libvantrel.so -> libvantrel.so.1
 ./$libdir/pkgconfig/vantrel.pc
 ./usr/include/vantrel.h
-./usr/share/doc/libvantrel-dev/copyright"
+./usr/include/vantrel/pixorant_decode.h
+./usr/include/vantrel/pixorant_image.h
+./usr/share/doc/libvantrel-dev/copyright
+./usr/src/vantrel/pixorant_decode.c
+./usr/src/vantrel/pixorant_decode.h
+./usr/src/vantrel/pixorant_image.h
+./usr/src/vantrel/vantrel.c
+./usr/src/vantrel/vantrel.h"
 
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 for package in "${packages[@]}"; do
@@ -148,6 +157,17 @@ cc -std=c99 -Wall -Wextra -pedantic -Werror tests/rlecodec/c_abi_test.c $(pkg-co
    -o "$work/vantrel_round_trip"
 env -u LD_LIBRARY_PATH "$work/vantrel_round_trip"
 
+# The sources firmware compiles in: each with its licence, built with
+# nothing but their directory on the include path and no library.
+kit=/usr/src/vantrel
+for source in "$kit"/*; do
+  grep -q "SPDX-License-Identifier: MIT" "$source" || fail "$source carries no licence header"
+done
+flags=(-std=c99 -Wall -Wextra -Werror -pedantic -I"$kit")
+cc "${flags[@]}" tests/rlecodec/c_abi_test.c "$kit/vantrel.c" "$kit/pixorant_decode.c" -o "$work/kit_round_trip"
+"$work/kit_round_trip"
+cc "${flags[@]}" tests/packaging/decode_check.c "$kit/vantrel.c" "$kit/pixorant_decode.c" -o "$work/kit_decode_check"
+
 bash -c 'source /usr/share/bash-completion/completions/pixorant && complete -p pixorant' >/dev/null ||
   fail "the installed completion does not register for pixorant"
 
@@ -161,6 +181,28 @@ if [ "$convert" = "ON" ]; then
     [ -s "$work/converted/$stem.c" ] && [ -s "$work/converted/$stem.h" ] ||
       fail "/usr/bin/pixorant convert wrote no $stem.c and $stem.h"
   done
+  # Raw data of the samples, decoded by the program built from the sources
+  # and compared with the plain conversion (tests/packaging/decode_check.c).
+  cases=$work/decode_cases.txt
+  : >"$cases"
+  add_cases() { # name, format, attribute layout, bits not carried, options
+    local name=$1 format=$2 layout=$3 lost=$4 sample stem at plain
+    shift 4
+    /usr/bin/pixorant convert -q -k bin -f "$format" --endian little -c none -o "$work/raw/$format-plain" "$samples"
+    /usr/bin/pixorant convert -q -k bin -f "$format" --endian little "$@" -o "$work/raw/$format-$name" "$samples"
+    for sample in "$samples"/*.bmp; do
+      stem=$(basename "${sample%.*}")
+      at=$work/raw/$format-$name/$stem plain=$work/raw/$format-plain/$stem
+      echo "$at.bin $at.info.bin $plain.bin $plain.info.bin 1 $layout $lost" >>"$cases"
+    done
+  }
+  # The layouts: PIXORANT_LAYOUT_ATTRIBUTES(little, coding, count bytes,
+  # NONE, 0) of a Vantrel stream with 2-byte counts, SRLE and flagged runs
+  # with 16-bit counts (which do not carry bit 24).
+  add_cases rle rgb565 01002029 0 -c rle --count-bytes 2
+  add_cases srle argb8888 01000039 0 -c srle
+  add_cases flagged argb8888 01002049 01000000 -c flagged
+  "$work/kit_decode_check" "$cases" || fail "the decoder built from $kit does not decode the samples"
 fi
 bash tests/packaging/firmware_check.sh "$work/firmware" "$convert" /usr/bin/pixorant
 
@@ -170,7 +212,8 @@ for package in "${packages[@]}"; do
     fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
   fi
 done
-for left in /usr/bin/pixorant /usr/libexec/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h /usr/share/cmake/Pixorant; do
+for left in /usr/bin/pixorant /usr/libexec/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h \
+            /usr/include/vantrel /usr/src/vantrel /usr/share/cmake/Pixorant; do
   [ ! -e "$left" ] || fail "$left is still there after the packages were purged"
 done
 echo "package_test: ${packages[*]} $version built, installed, used and removed"

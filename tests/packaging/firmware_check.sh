@@ -23,10 +23,14 @@ cmake -S "$src" -B "$ninja_build" -G Ninja "$@" >/dev/null
 
 out=$ninja_build/display_demo_images
 photos="$program convert -f rgb565 -k c -c rle --endian little --count-bytes 2 --quiet --relative-to $src/images/photos -o $out"
+rule() { # format, options before --endian, image below images/
+  echo "$program convert -f $1 -k c ${2:+$2 }--endian little --quiet --relative-to $src/images/${3%/*} -o $out $src/images/$3"
+}
 conversions=$(ninja -C "$ninja_build" -t commands display_demo | sed -n "s|^cd [^&]* && \($program convert \)|\1|p")
-[ "$(wc -l <<<"$conversions")" -eq 3 ] || fail "expected 3 conversion rules, got:"$'\n'"$conversions"
+[ "$(wc -l <<<"$conversions")" -eq 6 ] || fail "expected 6 conversion rules, got:"$'\n'"$conversions"
 for expected in "$photos $src/images/photos/gradient.bmp" "$photos $src/images/photos/ui/stripes.png" \
-    "$program convert -f argb8888 -k c --endian little --quiet --relative-to $src/images/icons -o $out $src/images/icons/badge.bmp"; do
+    "$(rule argb8888 "" icons/badge.bmp)" "$(rule rgb565_a8 "-c rle" overlay/cursor.bmp)" \
+    "$(rule pal16_32 "-c srle" panels/meter.bmp)" "$(rule rgb888 "-c flagged" panels/dial.bmp)"; do
   grep -qxF -- "$expected" <<<"$conversions" || fail "no rule runs: $expected"$'\n'"rules:"$'\n'"$conversions"
 done
 echo "firmware: conversion rules as expected"

@@ -7,6 +7,10 @@ nm=$1 objdump=$2 library=$3
 
 expected="Vantrel_Encode
 Vantrel_Decode
+Vantrel_DecodeSrle
+Vantrel_DecodeFlagged
+Pixorant_PlainSizes
+Pixorant_DecodeImage
 SetEndianness
 Encode_RLE8_L8
 Encode_RLE8_L24
