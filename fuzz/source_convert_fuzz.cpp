@@ -77,7 +77,7 @@ void layOut(const Run& run, const core::Image& image, const core::Planes& planes
   facts.checksum = core::checksumOf(planes, layout.compression->flags);
   {
     TextOut text(sink, TextOut::Mode::kText);
-    core::writeCSource(planes, layout, facts, text).code;
+    (void)core::writeCSource(planes, layout, facts, text);
     text.flush();
   }
   core::LayoutFacts rawFacts;
@@ -93,7 +93,7 @@ void layOut(const Run& run, const core::Image& image, const core::Planes& planes
   }
   if (row.group == kGroup16Bit) {
     std::vector<uint8_t> bitmap;
-    core::previewBitmap(image, planes, layout, bitmap).code;
+    (void)core::previewBitmap(image, planes, layout, bitmap);
   }
 }
 

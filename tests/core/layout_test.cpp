@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "output_fixture.h"
+#include "pixorant_image.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -32,6 +33,19 @@ Bytes fileBytes(const std::string& path) {
   std::string text = readFile(path);
   return Bytes(text.begin(), text.end());
 }
+
+/* The record bits the core writes are the ones the shipped header names. */
+static_assert(core::record_bits::kPresent == PIXORANT_ATTR_PRESENT &&
+              core::record_bits::kAlpha == PIXORANT_ATTR_CARRIES_ALPHA &&
+              core::record_bits::kPremultiplied == PIXORANT_ATTR_PREMULTIPLIED &&
+              core::record_bits::kLittleEndian == PIXORANT_ATTR_LITTLE_ENDIAN &&
+              core::record_bits::kImageCodingShift == PIXORANT_ATTR_IMAGE_CODING_SHIFT &&
+              core::record_bits::kAlphaCodingShift == PIXORANT_ATTR_ALPHA_CODING_SHIFT &&
+              core::record_bits::kImageCountShift == PIXORANT_ATTR_IMAGE_COUNT_BYTES_SHIFT &&
+              core::record_bits::kAlphaCountShift == PIXORANT_ATTR_ALPHA_COUNT_BYTES_SHIFT &&
+              core::record_bits::kAlphaArray == PIXORANT_ATTR_ALPHA_ARRAY &&
+              core::record_bits::kVersionShift == PIXORANT_ATTR_VERSION_SHIFT &&
+              core::record_bits::kVersion == PIXORANT_ATTRIBUTES_VERSION_1);
 
 TEST_F(BinaryOutput, InformationRecordBothOrdersAndLengths) {
   struct Case {

@@ -65,22 +65,12 @@ constexpr bool formatConstantsAreTheRows() {
 }
 static_assert(formatConstantsAreTheRows(), "PIXORANT_FORMAT_<NAME> is the code of the row named name");
 
-/* Every plane of every row maps to exactly one coding value, and every coded
-   value is some row's coding. */
-constexpr bool codingValuesAreTheRows() {
-  for (const CompressionRow& row : kCompressionRows) {
-    if (codesAPlane(row) && record_attributes::codedValueCount(row.coding) != 1) return false;
-  }
-  for (const record_attributes::CodedValue& coded : record_attributes::kCodedValues) {
-    if (std::none_of(kCompressionRows.begin(), kCompressionRows.end(), [&coded](const CompressionRow& row) {
-          return codesAPlane(row) && std::string_view(row.coding) == coded.coding;
-        })) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(codingValuesAreTheRows(), "one PIXORANT_CODING_* value per coding of the compression rows");
+/* The header's coding values are the codings table's (format/compression_table.h). */
+static_assert(PIXORANT_CODING_NONE == static_cast<uint32_t>(RecordCoding::kNone) &&
+              PIXORANT_CODING_PLAIN == static_cast<uint32_t>(RecordCoding::kPlain) &&
+              PIXORANT_CODING_VANTREL == static_cast<uint32_t>(RecordCoding::kVantrel) &&
+              PIXORANT_CODING_SRLE == static_cast<uint32_t>(RecordCoding::kSrle) &&
+              PIXORANT_CODING_FLAGGED == static_cast<uint32_t>(RecordCoding::kFlagged));
 
 /* The values and bits records carry: fixed for every reader, never renumbered. */
 static_assert(PIXORANT_CODING_NONE == 0 && PIXORANT_CODING_PLAIN == 1 && PIXORANT_CODING_VANTREL == 2 &&
