@@ -53,8 +53,8 @@ std::vector<int> rowsFor(const FormatRow& format, Compression compression, int c
     const CompressionRow& code = kCompressionRows[codeRow];
     if (!acceptsCode(format, codeRow) || !coversPlanes(code, planes)) continue;
     if (compression == kAutoCompression) {
-      const CodingRow* coding = codingRowOf(kCompressionRows[writtenCodeRow(format, codeRow)].coding);
-      if (coding != nullptr && coding->lossless) rows.push_back(codeRow);
+      const int coding = codingIndexOf(kCompressionRows[writtenCodeRow(format, codeRow)].coding);
+      if (coding >= 0 && kCodingRows[coding].lossless) rows.push_back(codeRow);
     } else if (compression.name == code.coding && writesEveryPlaneAlike(code) &&
                (countBytes == 0 ? rows.empty() || code.countBytes < kCompressionRows[rows.front()].countBytes
                                 : code.countBytes == countBytes)) {
@@ -96,8 +96,8 @@ std::string choiceOfRow(int codeRow) {
 
 std::string plainCompressionName(int codeRow) {
   const CompressionRow& code = kCompressionRows[codeRow];
-  const CodingRow* coding = codingRowOf(code.coding);
-  std::string name(coding != nullptr ? coding->title : code.coding);
+  const int coding = codingIndexOf(code.coding);
+  std::string name(coding >= 0 ? kCodingRows[coding].title : code.coding);
   if (code.image == PlaneWrite::kPlain && code.alpha == PlaneWrite::kCoded) name += " of the alpha array";
   if (code.image == PlaneWrite::kCoded && code.alpha == PlaneWrite::kPlain) name += " of the image array";
   if (code.countBytes > 0) name += ", " + std::to_string(code.countBytes) + "-byte counts";

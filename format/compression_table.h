@@ -125,20 +125,22 @@ constexpr bool codesAPlane(const CompressionRow& row) {
   return row.image == PlaneWrite::kCoded || row.alpha == PlaneWrite::kCoded;
 }
 
-/* The row of kCodingRows of a coding ("none" for every plain plane); null
-   for a coding the table lacks, which the build rules out for every row. */
-constexpr const CodingRow* codingRowOf(std::string_view coding) {
-  for (const CodingRow& row : kCodingRows) {
-    if (row.coding == coding) return &row;
+/* The index in kCodingRows of a coding ("none" for every plain plane); -1
+   for a coding the table lacks, which the build rules out for every row.
+   (An index, not an address: the sanitizer build compares no addresses in
+   constant expressions.) */
+constexpr int codingIndexOf(std::string_view coding) {
+  for (size_t index = 0; index < std::size(kCodingRows); ++index) {
+    if (kCodingRows[index].coding == coding) return static_cast<int>(index);
   }
-  return nullptr;
+  return -1;
 }
 
 /* The value a record gives a plane the row writes as `write`. */
 constexpr RecordCoding recordCodingOf(const CompressionRow& row, PlaneWrite write) {
   if (write == PlaneWrite::kAbsent) return RecordCoding::kNone;
-  const CodingRow* coding = codingRowOf(write == PlaneWrite::kPlain ? kCodingRows[0].coding : row.coding);
-  return coding != nullptr ? coding->record : RecordCoding::kNone;
+  const int coding = codingIndexOf(write == PlaneWrite::kPlain ? kCodingRows[0].coding : row.coding);
+  return coding >= 0 ? kCodingRows[coding].record : RecordCoding::kNone;
 }
 
 /* Row of the table whose text is `text`, or -1. */
@@ -198,7 +200,7 @@ constexpr bool rowsAreConsistent() {
       }
     }
     if (compressionCodeNumber(code) <= 0 || compressionRowOfFlags(code.flags) != row) return false;
-    if (codingRowOf(code.coding) == nullptr) return false;
+    if (codingIndexOf(code.coding) < 0) return false;
   }
   /* The first coding writes plain planes, the others code them. */
   for (size_t coding = 0; coding < std::size(kCodingRows); ++coding) {

@@ -223,13 +223,13 @@ static_assert(acceptedPairingsHaveDecoders(), "one decoder per coding, taking ev
    rows, and one it calls lossy loses some. */
 constexpr bool losslessAsTheTableSays() {
   for (const ArrayDecoder& decoder : kDecoders) {
-    const CodingRow* coding = codingRowOf(decoder.coding);
-    if (coding == nullptr) return false;
+    const int coding = codingIndexOf(decoder.coding);
+    if (coding < 0) return false;
     bool loses = false;
     for (const CompressionRow& code : kCompressionRows) {
       loses = loses || (code.coding == decoder.coding && decoder.lostBits(code.countBytes) != 0);
     }
-    if (loses == coding->lossless) return false;
+    if (loses == kCodingRows[coding].lossless) return false;
   }
   return true;
 }
