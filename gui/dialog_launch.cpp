@@ -21,6 +21,10 @@ int startDialogProgram(const char* programName) {
   const std::string dialog = (self.parent_path() / PIXORANT_DIALOG_PATH).lexically_normal().string();
   char* arguments[] = {const_cast<char*>(programName != nullptr ? programName : "pixorant"), nullptr};
   execv(dialog.c_str(), arguments);
-  std::fprintf(stderr, "pixorant: cannot start the dialog program %s: %s\n", dialog.c_str(), std::strerror(errno));
+  const int failure = errno;
+  std::fprintf(stderr, "pixorant: cannot start the dialog program %s: %s%s\n", dialog.c_str(), std::strerror(failure),
+               failure == ENOENT ? "; it comes with the package pixorant-dialog, and pixorant convert converts "
+                                 "from the command line (pixorant --help)"
+                               : "");
   return 1;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (pixorant, libvantrel1, libvantrel-dev) in a
+# Builds the Debian packages (pixorant, pixorant-dialog, libvantrel1,
+# libvantrel-dev) in a
 # fresh build directory, checks what they hold and declare, installs them on
 # this machine with apt-get (as root, as CI runs), uses them from /usr as a
 # user would (library found without LD_LIBRARY_PATH, pkg-config, the codec's
@@ -33,21 +34,27 @@ version=$upstream-1
 convert=$(cache PIXORANT_CONVERT_TESTS)
 arch=$(dpkg --print-architecture)
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-packages=(pixorant libvantrel1 libvantrel-dev)
+packages=(pixorant pixorant-dialog libvantrel1 libvantrel-dev)
 deb() { echo "$debs/${1}_${version}_${arch}.deb"; }
 
 # What each package holds (directories aside), and nothing else.
 expected_pixorant="./usr/bin/pixorant
 ./usr/include/pixorant/pixorant_image.h
-./usr/libexec/pixorant/pixorant-dialog
 ./usr/share/bash-completion/completions/pixorant
 ./usr/share/cmake/Pixorant/PixorantConfig.cmake
 ./usr/share/cmake/Pixorant/PixorantConfigVersion.cmake
 ./usr/share/cmake/Pixorant/PixorantImages.cmake
 ./usr/share/cmake/Pixorant/PixorantTargets-release.cmake
 ./usr/share/cmake/Pixorant/PixorantTargets.cmake
+./usr/share/doc/pixorant/README.md
+./usr/share/doc/pixorant/budget.md
 ./usr/share/doc/pixorant/copyright
+./usr/share/doc/pixorant/formats.md
+./usr/share/doc/pixorant/manifest.md
+./usr/share/doc/pixorant/verify.md
 ./usr/share/man/man1/pixorant.1.gz"
+expected_pixorant_dialog="./usr/libexec/pixorant/pixorant-dialog
+./usr/share/doc/pixorant-dialog/copyright"
 expected_libvantrel1="./$libdir/libvantrel.so.$upstream
 ./$libdir/libvantrel.so.1 -> libvantrel.so.$upstream
 ./usr/share/doc/libvantrel1/copyright"
@@ -89,11 +96,15 @@ for package in "${packages[@]}"; do
 done
 
 # Dependencies: dpkg-shlibdeps for the system's libraries, the same version
-# of libvantrel1 for the other two.
+# of libvantrel1 for the others; Qt for the dialog only.
 depends() { field "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
-for need in "libvantrel1 (= $version)" "libc6 (>=" "libstdc++6 (>=" "libpng16-16 (>=" \
-            "libjpeg62-turbo (>=" "libqt6widgets6 (>="; do
+for need in "libvantrel1 (= $version)" "libc6 (>=" "libstdc++6 (>=" "libpng16-16 (>=" "libjpeg62-turbo (>="; do
   depends pixorant | grep -qF -- "$need" || fail "pixorant does not depend on $need: $(depends pixorant)"
+done
+if depends pixorant | grep -q "libqt"; then fail "pixorant depends on Qt: $(depends pixorant)"; fi
+for need in "pixorant (= $version)" "libvantrel1 (= $version)" "libqt6widgets6 (>="; do
+  depends pixorant-dialog | grep -qF -- "$need" ||
+    fail "pixorant-dialog does not depend on $need: $(depends pixorant-dialog)"
 done
 depends libvantrel1 | grep -q "^libc6 (>=" || fail "libvantrel1 does not depend on libc6: $(depends libvantrel1)"
 [ "$(depends libvantrel-dev)" = "libvantrel1 (= $version)" ] ||
@@ -104,7 +115,7 @@ shlibs=$(dpkg-deb -I "$(deb libvantrel1)" shlibs)
 # The binaries: stripped, the library with its soname, the programs without
 # run path (the library lies in a directory the loader searches).
 unpacked=$work/unpacked
-for package in pixorant libvantrel1; do dpkg-deb -x "$(deb "$package")" "$unpacked"; done
+for package in pixorant pixorant-dialog libvantrel1; do dpkg-deb -x "$(deb "$package")" "$unpacked"; done
 programs=(usr/bin/pixorant usr/libexec/pixorant/pixorant-dialog)
 library=$unpacked/$libdir/libvantrel.so.1
 for binary in "${programs[@]/#/$unpacked/}" "$library"; do
@@ -136,8 +147,12 @@ remove_packages() {
 }
 trap remove_packages EXIT
 installed=1
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(deb libvantrel1)" "$(deb libvantrel-dev)" \
-  "$(deb pixorant)" >/dev/null
+# The command line first, alone: it installs and runs without the dialog.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(deb libvantrel1)" "$(deb pixorant)" >/dev/null
+/usr/bin/pixorant --version | grep -qx "pixorant $upstream" || fail "pixorant --version without the dialog"
+no_dialog=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/pixorant 2>&1 || true)
+grep -q "pixorant-dialog" <<<"$no_dialog" || fail "pixorant without its dialog says: $no_dialog"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(deb libvantrel-dev)" "$(deb pixorant-dialog)" >/dev/null
 for package in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$package")" = "install ok installed" ] || fail "$package is not installed"
 done
@@ -152,6 +167,12 @@ done
 
 # libvantrel-dev: pkg-config and the library, from the system's own paths.
 [ "$(pkg-config --modversion vantrel)" = "$upstream" ] || fail "pkg-config vantrel: wrong version"
+cflags=$(pkg-config --cflags vantrel | xargs)
+[ "$cflags" = "-I/usr/include/vantrel" ] || fail "pkg-config --cflags vantrel: '$cflags'"
+[ "$(pkg-config --variable=prefix vantrel)" = "/usr" ] || fail "vantrel.pc prefix: $(pkg-config --variable=prefix vantrel)"
+for doc in README.md formats.md manifest.md budget.md verify.md; do
+  [ -s "/usr/share/doc/pixorant/$doc" ] || fail "/usr/share/doc/pixorant/$doc is not installed"
+done
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -pedantic -Werror tests/rlecodec/c_abi_test.c $(pkg-config --cflags --libs vantrel) \
    -o "$work/vantrel_round_trip"
@@ -213,7 +234,7 @@ for package in "${packages[@]}"; do
   fi
 done
 for left in /usr/bin/pixorant /usr/libexec/pixorant "/$libdir/libvantrel.so.1" /usr/include/vantrel.h \
-            /usr/include/vantrel /usr/src/vantrel /usr/share/cmake/Pixorant; do
+            /usr/include/vantrel /usr/src/vantrel /usr/share/cmake/Pixorant /usr/share/doc/pixorant; do
   [ ! -e "$left" ] || fail "$left is still there after the packages were purged"
 done
 echo "package_test: ${packages[*]} $version built, installed, used and removed"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the pixorant, vantrel and vantrel_dev components of a build into a
+# Installs the pixorant, dialog, vantrel and vantrel_dev components of a build into a
 # scratch prefix and uses them from there as a firmware build would: the
 # programs find their library without LD_LIBRARY_PATH, find_package(Pixorant)
 # works, pixorant_add_images writes one exact rule per image (checked with
@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
-for component in pixorant vantrel vantrel_dev; do
+for component in pixorant dialog vantrel vantrel_dev; do
   "$cmake" --install "$build" --component "$component" --prefix "$prefix" >/dev/null
 done
 
