@@ -61,15 +61,48 @@ Value valueRule(const Raster& source, Coverage coverage) {
   return alphaBytes && alphaVaries(source) ? Value::kAlpha : Value::kLuminance;
 }
 
-uint8_t valueOf(const uint8_t* pixel, Value rule) {
-  switch (rule) {
-    case Value::kAlpha: return pixel[kAlphaByte];
-    case Value::kOpaque: return 0xFF;
-    case Value::kLuminance: return luminanceOf(pixel);
-    case Value::kInvertedLuminance: break;
-  }
-  return static_cast<uint8_t>(0xFF - luminanceOf(pixel));
+template <Value rule>
+uint8_t valueOf(const uint8_t* pixel) {
+  if constexpr (rule == Value::kAlpha) return pixel[kAlphaByte];
+  if constexpr (rule == Value::kOpaque) return 0xFF;
+  if constexpr (rule == Value::kLuminance) return luminanceOf(pixel);
+  if constexpr (rule == Value::kInvertedLuminance) return static_cast<uint8_t>(0xFF - luminanceOf(pixel));
 }
+
+/* The plane's rows by one rule: an instance per rule, so that the pixel
+   loop picks no rule. The plane is zero-filled, the rows checked. */
+template <Value rule>
+void packRows(const Raster& source, const RowGeometry& geometry, int32_t bits, bool littleBitOrder, uint8_t* plane) {
+  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* pixel = source.row(y);
+    uint8_t* row = plane + int64_t{y} * geometry.rowBytes;
+    for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
+      const uint32_t value = valueOf<rule>(pixel) >> (8 - bits);
+      const int64_t shift = littleBitOrder ? bit % 8 : 8 - bits - bit % 8;
+      row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
+    }
+  }
+}
+
+template <Value rule>
+void valueRows(const Raster& source, uint8_t* out) {
+  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* pixel = source.row(y);
+    for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf<rule>(pixel);
+  }
+}
+
+/* The instances, indexed by Value. */
+constexpr void (*kPackRows[])(const Raster&, const RowGeometry&, int32_t, bool, uint8_t*) = {
+    packRows<Value::kAlpha>, packRows<Value::kOpaque>, packRows<Value::kLuminance>,
+    packRows<Value::kInvertedLuminance>};
+constexpr void (*kValueRows[])(const Raster&, uint8_t*) = {valueRows<Value::kAlpha>, valueRows<Value::kOpaque>,
+                                                           valueRows<Value::kLuminance>,
+                                                           valueRows<Value::kInvertedLuminance>};
+static_assert(std::size(kPackRows) == static_cast<size_t>(Value::kInvertedLuminance) + 1 &&
+              std::size(kValueRows) == std::size(kPackRows));
 
 /* The source's rows lie in its span and its bit count is one the rule reads. */
 bool sourceReadable(const Raster& source) {
@@ -84,7 +117,6 @@ bool sourceReadable(const Raster& source) {
 Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, Coverage coverage, bool littleBitOrder,
                       std::span<uint8_t> plane) {
   const int32_t bits = packedBits(geometry.format);
-  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
   /* Sizes come from the file: every row read and written must lie inside
      its row and its buffer before anything is touched. */
   const int64_t planeSize = bytes::checkedProduct(source.height, geometry.rowBytes);
@@ -94,29 +126,14 @@ Result packAlphaPlane(const Raster& source, const RowGeometry& geometry, Coverag
     return failure(kResultRefused);
   }
 
-  const Value rule = valueRule(source, coverage);
   std::fill_n(plane.begin(), planeSize, uint8_t{0});
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* pixel = source.row(y);
-    uint8_t* row = plane.data() + int64_t{y} * geometry.rowBytes;
-    for (int64_t bit = 0; bit < int64_t{source.width} * bits; bit += bits, pixel += bytesPerPixel) {
-      const uint32_t value = valueOf(pixel, rule) >> (8 - bits);
-      const int64_t shift = littleBitOrder ? bit % 8 : 8 - bits - bit % 8;
-      row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
-    }
-  }
+  kPackRows[static_cast<size_t>(valueRule(source, coverage))](source, geometry, bits, littleBitOrder, plane.data());
   return {};
 }
 
 Result alphaPlaneValues(const Raster& source, Coverage coverage, std::vector<uint8_t>& values) {
   if (!sourceReadable(source)) return failure(kResultRefused);
-  const int32_t bytesPerPixel = source.bitsPerPixel / 8;
-  const Value rule = valueRule(source, coverage);
   values.resize(static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
-  uint8_t* out = values.data();
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* pixel = source.row(y);
-    for (int32_t x = 0; x < source.width; ++x, pixel += bytesPerPixel) *out++ = valueOf(pixel, rule);
-  }
+  kValueRows[static_cast<size_t>(valueRule(source, coverage))](source, values.data());
   return {};
 }
