@@ -79,6 +79,8 @@ void TextOut::drain() {
 size_t TextOut::units(const uint8_t* data, size_t count, const UnitLayout& layout,
                       size_t perLine, size_t onLine) {
   if (layout.printed < 1 || layout.printed > 4) return onLine;
+  /* Nothing reads the items (a layout only measured): where the line ends is all. */
+  if (stream_ == nullptr && tee_ == nullptr) return perLine == 0 ? onLine : (onLine + count % perLine) % perLine;
   const bool binary = mode_ == Mode::kBinary;
   const UnitWriter write =
       (binary ? kWriters<Mode::kBinary> : kWriters<Mode::kText>)[layout.printed - 1];
