@@ -4,6 +4,8 @@
 // arguments, and random round trips through a writer of the layout.
 #include "vantrel.h"
 
+#include "guarded_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,31 +16,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace codec_test;
 
-constexpr uint8_t kUntouched = 0xA5;
-constexpr size_t kGuardBytes = 64;
-
-// `capacity` bytes and a guard zone the decoder is not told of.
-struct GuardedBuffer {
-  explicit GuardedBuffer(size_t capacity) : capacity(capacity), bytes(capacity + kGuardBytes, kUntouched) {}
-  uint8_t* data() { return bytes.data(); }
-  uint32_t cap() const { return static_cast<uint32_t>(capacity); }
-  Bytes head(size_t n) const { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)); }
-  bool untouchedFrom(size_t from) const {
-    return std::all_of(bytes.begin() + static_cast<long>(from), bytes.end(), [](uint8_t b) { return b == kUntouched; });
-  }
-  size_t capacity;
-  Bytes bytes;
-};
 
 Bytes repeat(uint8_t byte, size_t times) { return Bytes(times, byte); }
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // One coding's decoder with the arguments a case names.
 enum class Coding { kSrle, kFlagged8, kFlagged16 };

@@ -4,6 +4,8 @@
 #include "vantrel.h"
 #include "vantrel_variants.h"
 
+#include "guarded_buffer.h"
+
 #include <sys/mman.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace codec_test;
 using Variant = VantrelVariant;
 constexpr const auto& kVariants = kVantrelVariants;
 
@@ -30,36 +32,10 @@ const Variant& variantNamed(std::string_view name) {
   throw std::invalid_argument(std::string(name));
 }
 
-constexpr uint8_t kUntouched = 0xA5;
-constexpr size_t kGuardBytes = 64;
-
-// A destination of `capacity` bytes followed by a guard zone; the codec is told
-// only the capacity, so any byte it writes into the guard is an overrun.
-struct GuardedBuffer {
-  explicit GuardedBuffer(size_t capacity) : capacity(capacity), bytes(capacity + kGuardBytes, kUntouched) {}
-
-  uint8_t* data() { return bytes.data(); }
-  uint32_t cap() const { return static_cast<uint32_t>(capacity); }
-  Bytes head(size_t n) const { return Bytes(bytes.begin(), bytes.begin() + n); }
-  // Bytes [from, capacity + guard) still hold the fill pattern.
-  bool untouchedFrom(size_t from) const {
-    return std::all_of(bytes.begin() + from, bytes.end(), [](uint8_t b) { return b == kUntouched; });
-  }
-
-  size_t capacity;
-  Bytes bytes;
-};
-
 Bytes repeat(const Bytes& sample, size_t times) {
   Bytes out;
   out.reserve(sample.size() * times);
   for (size_t i = 0; i < times; ++i) out.insert(out.end(), sample.begin(), sample.end());
-  return out;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
