@@ -227,7 +227,7 @@ constexpr bool losslessAsTheTableSays() {
     if (coding < 0) return false;
     bool loses = false;
     for (const CompressionRow& code : kCompressionRows) {
-      loses = loses || (code.coding == decoder.coding && decoder.lostBits(code.countBytes) != 0);
+      loses = loses || (std::string_view(code.coding) == decoder.coding && decoder.lostBits(code.countBytes) != 0);
     }
     if (loses == kCodingRows[coding].lossless) return false;
   }
