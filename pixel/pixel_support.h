@@ -1,5 +1,5 @@
-/* Small facts shared by the three converters: the luma weights and the pair
-   order of 32-bit output units (byte order and
+/* Small facts shared by the converters: the luma weights, a colour over a
+   background by its alpha, and the pair order of 32-bit output units (byte order and
    checked sizes come from bytes.h). Internal to the pixel module. */
 #pragma once
 
@@ -18,6 +18,11 @@ inline constexpr double kLumaBlue = static_cast<double>(0.1145f);
 
 inline double weightedLuma(int32_t red, int32_t green, int32_t blue) {
   return kLumaGreen * green + kLumaRed * red + kLumaBlue * blue;
+}
+
+/* An 8-bit channel of alpha over an opaque one, rounded. */
+constexpr uint32_t over(uint32_t colour, uint32_t under, uint32_t alpha) {
+  return (colour * alpha + under * (255 - alpha) + 127) / 255;
 }
 
 /* A 32-bit value as two 16-bit units, the high half first. */
