@@ -30,4 +30,34 @@ inline uint8_t* storeUnitPair(uint8_t* out, uint32_t value) {
   return bytes::put16(bytes::put16(out, value >> 16), value & 0xFFFF);
 }
 
+/* Packs palette indices of indexBits (8, 4 or 1) bits, the first pixel of
+   a byte in its most significant bits, each row starting on a byte. */
+class IndexRowPacker {
+ public:
+  IndexRowPacker(int32_t indexBits, uint8_t* out) : bits_(indexBits), perByte_(8 / indexBits), cursor_(out) {}
+
+  void put(uint32_t index) {
+    packed_ = (packed_ << bits_) | index;
+    if (++pending_ == perByte_) {
+      *cursor_++ = static_cast<uint8_t>(packed_);
+      packed_ = 0;
+      pending_ = 0;
+    }
+  }
+  /* a partly filled byte is completed with zero bits on the right */
+  void endRow() {
+    if (pending_ != 0) *cursor_++ = static_cast<uint8_t>(packed_ << (8 - pending_ * bits_));
+    packed_ = 0;
+    pending_ = 0;
+  }
+  uint8_t* end() const { return cursor_; }
+
+ private:
+  int32_t bits_;
+  int32_t perByte_;
+  uint8_t* cursor_;
+  uint32_t packed_ = 0;
+  int32_t pending_ = 0;
+};
+
 }  // namespace pixel_support
