@@ -104,6 +104,9 @@ class NearestEntries {
     }
   }
 
+  /* The distance from an entry to the nearest other one (INT32_MAX when it is alone). */
+  int32_t clearance(int32_t index) const { return clearance_[static_cast<size_t>(index)]; }
+
   /* hint: an entry likely near (the last answer for a neighbour), or -1;
      with no entries, 0. */
   int32_t nearest(const Point& q, int32_t hint = -1) const {

@@ -38,10 +38,16 @@ uint32_t argbOf(const RasterColor& c) {
          (static_cast<uint32_t>(c.green & 0xFF) << 8) | static_cast<uint32_t>(c.blue & 0xFF);
 }
 
+/* The whole square root, by Newton's method on integers. */
 int32_t squareRoot(int32_t value) {
-  int32_t root = 0;
-  while (int64_t{root + 1} * (root + 1) <= value) ++root;
-  return root;
+  if (value <= 0) return 0;
+  int64_t root = value;
+  int64_t next = (root + 1) / 2;
+  while (next < root) {
+    root = next;
+    next = (root + value / root) / 2;
+  }
+  return static_cast<int32_t>(root);
 }
 
 /* The ordered pattern's reach: the median distance from an entry to its
@@ -88,7 +94,13 @@ class Remapper {
         strength_(dither.strengthUnits()),
         ordered_(dither.mode == Dither::kOrdered && strength_ > 0),
         span_(ordered_ ? patternSpan(points_) : 0) {
-    if (dither.diffuses()) errors_.emplace(*error_diffusion::kernelOf(dither.mode), strength_, width);
+    if (dither.diffuses()) {
+      errors_.emplace(*error_diffusion::kernelOf(dither.mode), strength_, width);
+      for (size_t e = 0; e < points_.size(); ++e) {
+        const int32_t clearance = search_.clearance(static_cast<int32_t>(e));
+        reach_.push_back(clearance == INT32_MAX ? INT32_MAX / 2 : squareRoot(clearance) * error_diffusion::kFraction / 2);
+      }
+    }
   }
   Remapper(const Remapper&) = delete;
   Remapper& operator=(const Remapper&) = delete;
@@ -142,8 +154,14 @@ class Remapper {
     Point wanted;
     for (size_t c = 0; c < 4; ++c) wanted.x[c] = colour_metric::roundedQuotient(target[c], kFraction);
     const int32_t index = search_.nearest(wanted, hint);
+    /* An error past half the way to the entry's nearest neighbour is an
+       edge, not a gradient between entries: passed on whole it would
+       streak; clipped, gradients still dither. */
+    const int32_t reach = reach_[static_cast<size_t>(index)];
     PointErrors::Values error;
-    for (size_t c = 0; c < 4; ++c) error[c] = target[c] - points_[static_cast<size_t>(index)].x[c] * kFraction;
+    for (size_t c = 0; c < 4; ++c) {
+      error[c] = std::clamp(target[c] - points_[static_cast<size_t>(index)].x[c] * kFraction, -reach, reach);
+    }
     errors_->pass(x, error);
     return index;
   }
@@ -157,6 +175,7 @@ class Remapper {
   bool ordered_;
   int32_t span_;
   std::optional<PointErrors> errors_;
+  std::vector<int32_t> reach_; /* per entry: the largest error passed on, 1/kFraction units */
 };
 
 }  // namespace
