@@ -382,6 +382,7 @@ int main(int argc, char** argv) {
   std::printf("%-7s %4s %-6s | %-27s | %-27s | %7s %7s %6s\n", "set", "cols", "dither",
               "ours: mean w/b, worst w/b", "pngquant: mean w/b, worst w/b", "ours ms", "pq ms", "ratio");
   for (const Row& row : rows) {
+    if (row.mine.empty()) continue;
     const Summary a = summarise(row.mine), b = summarise(row.theirs);
     std::printf("%-7s %4d %-6s | %5.2f %5.2f  %5.2f %5.2f   | %5.2f %5.2f  %5.2f %5.2f   | %7.2f %7.2f %6.1f\n",
                 row.set.c_str(), row.colours, row.dither ? "fs" : "none", a.meanWhite, a.meanBlack, a.worstWhite,
@@ -399,6 +400,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nworst images (ours, mean of white and black) and the largest shortfalls against pngquant:\n");
   for (const Row& row : rows) {
+    if (row.mine.empty()) continue;
     std::vector<size_t> order(row.mine.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto mean = [](const Outcome& o) { return (o.white + o.black) / 2; };

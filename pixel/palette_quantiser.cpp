@@ -84,9 +84,9 @@ using Sums = std::array<int64_t, kDimensions>;
 
 /* The held colour nearest the mean of points (sums over weight): the mean
    alpha held, then each colour channel whose point at that alpha is the
-   mean X, held. opaqueOnly: an alpha that holds as 0 becomes the lowest
+   mean X, held. neverTransparent: an alpha that holds as 0 becomes the lowest
    alpha above it (the transparent entry is another one). */
-uint32_t heldMean(const Sums& sum, uint64_t weight, const PalettePrecision& precision, bool opaqueOnly) {
+uint32_t heldMean(const Sums& sum, uint64_t weight, const PalettePrecision& precision, bool neverTransparent) {
   using channel_levels::nearestShown;
   const int64_t w = static_cast<int64_t>(weight);
   int32_t alpha = 255;
@@ -94,7 +94,7 @@ uint32_t heldMean(const Sums& sum, uint64_t weight, const PalettePrecision& prec
     alpha = nearestShown(static_cast<int32_t>(std::clamp<int64_t>(roundedQuotient(sum[3], w), 0, 255)),
                          precision.alphaBits);
     if (alpha == 0) {
-      if (!opaqueOnly) return 0;
+      if (!neverTransparent) return 0;
       alpha = channel_levels::shownValue(1, precision.alphaBits);
     }
   }
@@ -369,8 +369,7 @@ class Quantiser {
     std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(count), worst.end(), worse);
     for (size_t j = 0; j < count; ++j) {
       const size_t cell = static_cast<size_t>(worst[j]);
-      const uint32_t colour = heldMean(cells_.sums[cell], cells_.weights[cell], target_.precision, false);
-      colours[empty[j]] = reserve_ && colour == 0 ? colours[empty[j]] : colour;
+      colours[empty[j]] = heldMean(cells_.sums[cell], cells_.weights[cell], target_.precision, reserve_);
     }
   }
 

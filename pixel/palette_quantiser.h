@@ -112,6 +112,7 @@ Result quantisePalette(const ColourHistogram& histogram, Palette& palette);
    byte), written in written. Without dither each pixel takes the nearest
    entry; kOrdered adds a 4x4 pattern sized to the palette's spacing;
    kFloydSteinberg and kAtkinson diffuse the error in serpentine order. A
-   pixel of alpha 0 takes no error and passes none on. */
+   pixel of alpha 0, or of a colour an entry holds exactly, is drawn
+   undithered: it takes no error and passes none on. */
 Result remapPalettePixels(const Raster& source, const Palette& palette, DitherChoice dither, int32_t format,
                           uint8_t* out, int32_t& written);

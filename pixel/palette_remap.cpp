@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "colour_metric.h"
@@ -94,6 +95,10 @@ class Remapper {
         strength_(dither.strengthUnits()),
         ordered_(dither.mode == Dither::kOrdered && strength_ > 0),
         span_(ordered_ ? patternSpan(points_) : 0) {
+    for (size_t e = 0; e < palette.entries.size(); ++e) {
+      entries_.push_back({argbOf(palette.entries[e]), static_cast<int32_t>(e)});
+    }
+    std::sort(entries_.begin(), entries_.end());
     if (dither.diffuses()) {
       errors_.emplace(*error_diffusion::kernelOf(dither.mode), strength_, width);
       for (size_t e = 0; e < points_.size(); ++e) {
@@ -117,6 +122,8 @@ class Remapper {
       int32_t index;
       if (alpha == 0 || (!errors_ && !ordered_)) {
         index = memo_.lookup(colour, previous);
+      } else if ((index = entryOf(colour)) >= 0) {
+        /* a colour the palette holds is drawn as it is: flat areas stay flat */
       } else if (ordered_) {
         index = search_.nearest(patterned(colour_metric::pointOf(colour), x, y), previous);
       } else {
@@ -128,6 +135,12 @@ class Remapper {
   }
 
  private:
+  /* The index of the entry that is exactly this colour, or -1. */
+  int32_t entryOf(uint32_t colour) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair<uint32_t, int32_t>{colour, -1});
+    return at != entries_.end() && at->first == colour ? at->second : -1;
+  }
+
   static std::vector<Point> pointsOf(const Palette& palette) {
     std::vector<Point> points;
     for (const RasterColor& entry : palette.entries) points.push_back(colour_metric::pointOf(argbOf(entry)));
@@ -176,6 +189,7 @@ class Remapper {
   int32_t span_;
   std::optional<PointErrors> errors_;
   std::vector<int32_t> reach_; /* per entry: the largest error passed on, 1/kFraction units */
+  std::vector<std::pair<uint32_t, int32_t>> entries_; /* each entry's colour and index, by colour */
 };
 
 }  // namespace

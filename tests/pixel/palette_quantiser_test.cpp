@@ -255,6 +255,21 @@ TEST(PaletteQuantiser, NoErrorReachesOrLeavesATransparentPixel) {
   }
 }
 
+TEST(PaletteQuantiser, ColoursThePaletteHoldsStayUndithered) {
+  /* every other column black, an entry exactly; the grey columns between pass errors on that
+     would carry black past the dark grey entry's half-way mark */
+  PixelRows rows(16);
+  for (auto& row : rows) {
+    for (int32_t x = 0; x < 32; ++x) row.push_back(x % 2 == 0 ? 0xFF000000u : 0xFF646464u);
+  }
+  const PixelArea area = makePixelArea(32, rows);
+  const Palette palette = quantised(makePixelArea(32, {{0xFF000000, 0xFF141414, 0xFFFFFFFF}}), {3, kPrecisionRgb888, -1});
+  for (const Dither mode : {Dither::kOrdered, Dither::kFloydSteinberg, Dither::kAtkinson}) {
+    const Bytes indices = remapped(area, palette, DitherChoice(mode));
+    for (size_t i = 0; i < indices.size(); i += 2) EXPECT_EQ(indices[i], 0) << "pixel " << i;
+  }
+}
+
 TEST(PaletteQuantiser, StrengthZeroIsNoDitherAndTheOrderedPatternRepeatsEveryFourPixels) {
   const PixelArea area = makePixelArea(32, uniformRows(12, 8, 0xFF646464));
   const Palette palette = blackAndWhite();
