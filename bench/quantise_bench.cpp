@@ -227,8 +227,8 @@ double runProgram(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-Outcome pngquant(const Settings& settings, const Image& image, const std::string& sourcePng,
-                 const std::string& work, int colours, bool dither) {
+Outcome pngquant(const Settings& settings, const Image& image, const std::string& sourcePng, const std::string& work,
+                 int colours, bool dither) {
   Outcome outcome;
   const std::string output = work + "/pngquant-out.png";
   std::vector<std::string> arguments = {settings.pngquant, "--speed", "4", "--force", "--output", output};
@@ -299,14 +299,22 @@ bool parse(int argc, char** argv, Settings& settings) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
-    if (option == "--icons") settings.icons = value;
-    else if (option == "--icon-count") settings.iconCount = std::atoi(value.c_str());
-    else if (option == "--photos") settings.photos = value;
-    else if (option == "--photo-count") settings.photoCount = std::atoi(value.c_str());
-    else if (option == "--pngquant") settings.pngquant = value;
-    else if (option == "--repeat") settings.repeat = std::max(1, std::atoi(value.c_str()));
-    else if (option == "--worst") settings.worst = std::atoi(value.c_str());
-    else return false;
+    if (option == "--icons")
+      settings.icons = value;
+    else if (option == "--icon-count")
+      settings.iconCount = std::atoi(value.c_str());
+    else if (option == "--photos")
+      settings.photos = value;
+    else if (option == "--photo-count")
+      settings.photoCount = std::atoi(value.c_str());
+    else if (option == "--pngquant")
+      settings.pngquant = value;
+    else if (option == "--repeat")
+      settings.repeat = std::max(1, std::atoi(value.c_str()));
+    else if (option == "--worst")
+      settings.worst = std::atoi(value.c_str());
+    else
+      return false;
   }
   return true;
 }
@@ -379,8 +387,8 @@ int main(int argc, char** argv) {
 
   std::printf("\nPSNR in dB against the source over white / black (capped at %.0f), mean and worst; ms per image\n",
               kPsnrCap);
-  std::printf("%-7s %4s %-6s | %-27s | %-27s | %7s %7s %6s\n", "set", "cols", "dither",
-              "ours: mean w/b, worst w/b", "pngquant: mean w/b, worst w/b", "ours ms", "pq ms", "ratio");
+  std::printf("%-7s %4s %-6s | %-27s | %-27s | %7s %7s %6s\n", "set", "cols", "dither", "ours: mean w/b, worst w/b",
+              "pngquant: mean w/b, worst w/b", "ours ms", "pq ms", "ratio");
   for (const Row& row : rows) {
     if (row.mine.empty()) continue;
     const Summary a = summarise(row.mine), b = summarise(row.theirs);
@@ -404,8 +412,7 @@ int main(int argc, char** argv) {
     std::vector<size_t> order(row.mine.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto mean = [](const Outcome& o) { return (o.white + o.black) / 2; };
-    std::sort(order.begin(), order.end(),
-              [&](size_t x, size_t y) { return mean(row.mine[x]) < mean(row.mine[y]); });
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return mean(row.mine[x]) < mean(row.mine[y]); });
     std::printf("%s %d %s:\n", row.set.c_str(), row.colours, row.dither ? "fs" : "none");
     for (int k = 0; k < settings.worst && k < static_cast<int>(order.size()); ++k) {
       const size_t i = order[static_cast<size_t>(k)];

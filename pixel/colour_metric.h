@@ -89,11 +89,11 @@ class NearestEntries {
     for (size_t i = 0; i < entries.size(); ++i) {
       sorted_.push_back({projection(entries[i], withAlpha_), static_cast<int32_t>(i), entries[i]});
     }
-    std::sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) {
-      return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](const Sorted& a, const Sorted& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
     positionOf_.resize(entries.size());
-    for (size_t k = 0; k < sorted_.size(); ++k) positionOf_[static_cast<size_t>(sorted_[k].index)] = static_cast<int32_t>(k);
+    for (size_t k = 0; k < sorted_.size(); ++k)
+      positionOf_[static_cast<size_t>(sorted_[k].index)] = static_cast<int32_t>(k);
     clearance_.assign(entries.size(), INT32_MAX);
     for (size_t i = 0; i < entries.size(); ++i) {
       for (size_t j = i + 1; j < entries.size(); ++j) {

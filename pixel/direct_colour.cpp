@@ -237,8 +237,8 @@ using ChannelErrors = error_diffusion::ErrorRows<3>;
    level its depth keeps; the rest of the error goes on. */
 void diffuse(Channels& c, ChannelErrors& errors, int32_t x, const Depth& depth) {
   constexpr int32_t kFraction = error_diffusion::kFraction;
-  const ChannelErrors::Values target = errors.take(x, {static_cast<int32_t>(c.red), static_cast<int32_t>(c.green),
-                                                       static_cast<int32_t>(c.blue)});
+  const ChannelErrors::Values target = errors.take(
+      x, {static_cast<int32_t>(c.red), static_cast<int32_t>(c.green), static_cast<int32_t>(c.blue)});
   const int32_t bits[] = {depth.red, depth.green, depth.blue};
   uint32_t* channels[] = {&c.red, &c.green, &c.blue};
   ChannelErrors::Values error;
@@ -446,8 +446,17 @@ Result convertDirectPixels(const Raster& source, const RowGeometry& geometry,
     diffusion.emplace(*error_diffusion::kernelOf(dither.mode), dither.strengthUnits(), width);
   }
   const uint32_t ordered = dither.mode == Dither::kOrdered ? static_cast<uint32_t>(dither.strengthUnits()) : 0;
-  DirectJob job = {source.top, width, height, source.stride, geometry.rowUnits, options.premultiply, ordered,
-                   diffusion ? &*diffusion : nullptr, options.background, out, alphaOut};
+  DirectJob job = {source.top,
+                   width,
+                   height,
+                   source.stride,
+                   geometry.rowUnits,
+                   options.premultiply,
+                   ordered,
+                   diffusion ? &*diffusion : nullptr,
+                   options.background,
+                   out,
+                   alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
   alphaUsed = tracker.verdict(format->alphaMeaningful);

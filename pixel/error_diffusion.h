@@ -40,8 +40,8 @@ inline constexpr Kernel kKernels[] = {
     {Dither::kAtkinson, {{{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}}, 6, 8, 6},
 };
 
-inline constexpr int32_t kReach = 2;       /* the farthest dx and dy of any tap */
-inline constexpr int32_t kFraction = 16;   /* errors are kept in 1/16 of a unit */
+inline constexpr int32_t kReach = 2;     /* the farthest dx and dy of any tap */
+inline constexpr int32_t kFraction = 16; /* errors are kept in 1/16 of a unit */
 
 constexpr bool kernelsAreWellFormed() {
   for (const Kernel& kernel : kKernels) {
@@ -132,7 +132,7 @@ class ErrorRows {
   int32_t strength_;
   int32_t width_;
   size_t rowCells_;
-  std::vector<int32_t> cells_;  /* kReach + 1 rows; first_ is the current one */
+  std::vector<int32_t> cells_; /* kReach + 1 rows; first_ is the current one */
   size_t first_ = 0;
   bool leftward_ = false;
 };

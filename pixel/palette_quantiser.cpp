@@ -52,9 +52,8 @@ void radixSort(std::vector<Item>& items, Key keyOf) {
 bool validTarget(const PaletteTarget& target) {
   const PalettePrecision& p = target.precision;
   const auto bits = [](int32_t b) { return b >= 1 && b <= 8; };
-  return target.colours >= 1 && target.colours <= 256 && bits(p.redBits) && bits(p.greenBits) &&
-         bits(p.blueBits) && p.alphaBits >= 0 && p.alphaBits <= 8 && target.background >= -1 &&
-         target.background <= 0xFFFFFF;
+  return target.colours >= 1 && target.colours <= 256 && bits(p.redBits) && bits(p.greenBits) && bits(p.blueBits) &&
+         p.alphaBits >= 0 && p.alphaBits <= 8 && target.background >= -1 && target.background <= 0xFFFFFF;
 }
 
 uint32_t argbOf(uint32_t alpha, uint32_t red, uint32_t green, uint32_t blue) {
@@ -119,6 +118,10 @@ struct Cells {
 };
 
 constexpr size_t kCellLimit = size_t{1} << 14;
+
+/* Palettes of at most this many entries are made with and without an entry
+   kept for alpha-0 pixels. */
+constexpr int32_t kDearEntries = 4;
 
 Cells cellsOf(const std::vector<ColourHistogram::Count>& counts) {
   Cells cells;
@@ -191,6 +194,8 @@ class Quantiser {
     refine(colours);
     return colours;
   }
+  /* The cells' weighted squared error with the entries run() gave. */
+  double error() const { return error_; }
 
  private:
   Box boxOf(int32_t begin, int32_t end) const {
@@ -352,6 +357,7 @@ class Quantiser {
       reseed(empty, distances, colours);
     }
     colours = best;
+    error_ = bestError;
   }
 
   /* An entry no cell chose moves to the held mean of the cell its entry
@@ -376,6 +382,7 @@ class Quantiser {
   const Cells& cells_;
   const PaletteTarget& target_;
   bool reserve_;
+  double error_ = 0.0;
   std::vector<int32_t> order_;
   std::vector<int32_t> assignment_;
   std::vector<uint64_t> bucketWeight_;
@@ -444,8 +451,8 @@ Result ColourHistogram::add(const Raster& raster) {
   for (int32_t y = 0; y < raster.height; ++y) {
     const uint8_t* p = raster.row(y);
     for (int32_t x = 0; x < raster.width; ++x, p += pixelSize) {
-      const uint32_t colour =
-          colour_metric::takenColour(p[0], p[1], p[2], pixelSize == 4 ? p[3] : 255, keepAlpha, background);
+      const uint32_t colour = colour_metric::takenColour(p[0], p[1], p[2], pixelSize == 4 ? p[3] : 255, keepAlpha,
+                                                         background);
       if (colour == run) {
         ++length;
         continue;
@@ -495,8 +502,17 @@ Result quantisePalette(const ColourHistogram& histogram, Palette& palette) {
 
   Cells cells = cellsOf(counts);
   for (int32_t dropped = 1; cells.keys.size() > kCellLimit && dropped < 8; ++dropped) cells = grouped(cells, dropped);
-  /* Alpha-0 pixels (colour 0, the first in order) keep an entry of their own. */
-  const bool reserve = target.precision.keepsAlpha() && target.colours >= 2 && counts[0].colour == 0;
-  finish(palette, Quantiser(cells, target, reserve).run());
+  /* Alpha-0 pixels (colour 0, the first in order) keep an entry of their
+     own; in a palette of so few entries that one is dear, so it is also
+     made without, and the one of less error kept. */
+  const bool reservable = target.precision.keepsAlpha() && target.colours >= 2 && counts[0].colour == 0;
+  Quantiser reserved(cells, target, reservable);
+  std::vector<uint32_t> colours = reserved.run();
+  if (reservable && target.colours <= kDearEntries) {
+    Quantiser shared(cells, target, false);
+    std::vector<uint32_t> without = shared.run();
+    if (shared.error() < reserved.error()) colours = std::move(without);
+  }
+  finish(palette, std::move(colours));
   return {};
 }

@@ -61,7 +61,9 @@ struct PaletteTarget {
 
 /* The entries, in ascending 0xAARRGGBB order: each one the precision holds,
    no two alike, alpha 255 without alpha bits. Every pixel of alpha 0 maps
-   to one entry, (0, 0, 0, 0), when the precision keeps alpha; an opaque
+   to one entry; when the precision keeps alpha that entry is (0, 0, 0, 0),
+   kept for them alone (in a palette of at most 4 entries only when that
+   loses less than letting them share the nearest other entry); an opaque
    histogram gives only opaque entries; a histogram of no more distinct
    colours (as the precision holds them) than target.colours gives exactly
    those. */

@@ -103,7 +103,8 @@ class Remapper {
       errors_.emplace(*error_diffusion::kernelOf(dither.mode), strength_, width);
       for (size_t e = 0; e < points_.size(); ++e) {
         const int32_t clearance = search_.clearance(static_cast<int32_t>(e));
-        reach_.push_back(clearance == INT32_MAX ? INT32_MAX / 2 : squareRoot(clearance) * error_diffusion::kFraction / 2);
+        reach_.push_back(clearance == INT32_MAX ? INT32_MAX / 2
+                                                : squareRoot(clearance) * error_diffusion::kFraction / 2);
       }
     }
   }
@@ -154,7 +155,7 @@ class Remapper {
     const int64_t shift = threshold * span_ * 37 * strength_ * p.x[3];
     const int64_t divisor = int64_t{32} * 64 * DitherChoice::kStrengthOne * 255;
     const int32_t offset = static_cast<int32_t>(shift >= 0 ? (shift + divisor / 2) / divisor
-                                                            : -((-shift + divisor / 2) / divisor));
+                                                           : -((-shift + divisor / 2) / divisor));
     for (size_t c = 0; c < 3; ++c) p.x[c] += offset;
     return clampedPoint(p);
   }
@@ -188,7 +189,7 @@ class Remapper {
   bool ordered_;
   int32_t span_;
   std::optional<PointErrors> errors_;
-  std::vector<int32_t> reach_; /* per entry: the largest error passed on, 1/kFraction units */
+  std::vector<int32_t> reach_;                        /* per entry: the largest error passed on, 1/kFraction units */
   std::vector<std::pair<uint32_t, int32_t>> entries_; /* each entry's colour and index, by colour */
 };
 

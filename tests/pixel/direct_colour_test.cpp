@@ -509,9 +509,9 @@ TEST(DirectColour, OddRowsAreWalkedRightToLeft) {
   };
   const DitherChoice dither(Dither::kFloydSteinberg);
   const DirectRun alone = runDirect(makePixelArea(32, uniformRows(20, 1, 0xFF676767)), kFormat565, {{false, dither}});
-  const DirectRun below = runDirect(makePixelArea(32, {std::vector<uint32_t>(20, 0x00676767),
-                                                       std::vector<uint32_t>(20, 0xFF676767)}),
-                                    kFormat565, {{false, dither}});
+  const DirectRun below = runDirect(
+      makePixelArea(32, {std::vector<uint32_t>(20, 0x00676767), std::vector<uint32_t>(20, 0xFF676767)}), kFormat565,
+      {{false, dither}});
   std::vector<uint32_t> reversed = units(below, 20, 20);
   std::reverse(reversed.begin(), reversed.end());
   EXPECT_EQ(reversed, units(alone, 0, 20));

@@ -74,7 +74,9 @@ struct ExactCase {
 };
 
 const ExactCase kExactCases[] = {
-    {"two colours at two", {{0xFF000000, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFF000000}}, {2, kPrecisionArgb8888, -1},
+    {"two colours at two",
+     {{0xFF000000, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFF000000}},
+     {2, kPrecisionArgb8888, -1},
      {0xFF000000, 0xFFFFFFFF}},
     {"sixteen colours at sixteen",
      rowsOf(4, 4, [](int32_t x, int32_t y) { return 0xFF000000u | static_cast<uint32_t>((x * 4 + y) * 0x0F0B07); }),
@@ -82,13 +84,21 @@ const ExactCase kExactCases[] = {
      {0xFF000000, 0xFF0F0B07, 0xFF1E160E, 0xFF2D2115, 0xFF3C2C1C, 0xFF4B3723, 0xFF5A422A, 0xFF694D31, 0xFF785838,
       0xFF87633F, 0xFF966E46, 0xFFA5794D, 0xFFB48454, 0xFFC38F5B, 0xFFD29A62, 0xFFE1A569}},
     /* 131 holds as 0x84 in 5 bits and 0x82 in 6; 0x848484 holds as the same */
-    {"RGB565 holds the levels it stores", {{0xFF838383, 0xFF848484, 0xFF000000}}, {2, kPrecisionRgb565, -1},
+    {"RGB565 holds the levels it stores",
+     {{0xFF838383, 0xFF848484, 0xFF000000}},
+     {2, kPrecisionRgb565, -1},
      {0xFF000000, 0xFF848284}},
-    {"alpha-0 pixels are one transparent entry", {{0x00123456, 0x00FFFFFF, 0x80FF0000, 0xFFFFFFFF}},
-     {3, kPrecisionArgb8888, -1}, {0x00000000, 0x80FF0000, 0xFFFFFFFF}},
-    {"no alpha bits: flattened onto the background", {{0x00123456, 0x80FF0000, 0xFFFFFFFF}},
-     {2, kPrecisionRgb888, 0xFFFFFF}, {0xFFFF7F7F, 0xFFFFFFFF}},
-    {"no alpha bits, no background: the stored colour", {{0x00123456, 0x80FF0000}}, {2, kPrecisionRgb888, -1},
+    {"alpha-0 pixels are one transparent entry",
+     {{0x00123456, 0x00FFFFFF, 0x80FF0000, 0xFFFFFFFF}},
+     {3, kPrecisionArgb8888, -1},
+     {0x00000000, 0x80FF0000, 0xFFFFFFFF}},
+    {"no alpha bits: flattened onto the background",
+     {{0x00123456, 0x80FF0000, 0xFFFFFFFF}},
+     {2, kPrecisionRgb888, 0xFFFFFF},
+     {0xFFFF7F7F, 0xFFFFFFFF}},
+    {"no alpha bits, no background: the stored colour",
+     {{0x00123456, 0x80FF0000}},
+     {2, kPrecisionRgb888, -1},
      {0xFF123456, 0xFFFF0000}},
 };
 
@@ -181,8 +191,8 @@ TEST(PaletteQuantiser, RemapPacksTheNearestEntryAsThePlainSearchDoes) {
   for (const int32_t format : {kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}) {
     SCOPED_TRACE(testing::Message() << "format " << format);
     const int32_t entries = formatInfo(format)->paletteEntries;
-    const Palette palette =
-        quantised(makePixelArea(32, rowsOf(64, 64, gradient)), {std::min(entries, 16), kPrecisionRgb888, -1});
+    const Palette palette = quantised(makePixelArea(32, rowsOf(64, 64, gradient)),
+                                      {std::min(entries, 16), kPrecisionRgb888, -1});
     /* the plain search looks at every slot of the table: the slots past the
        palette repeat its first entry, which wins every tie */
     RasterColor table[256];
@@ -198,9 +208,7 @@ TEST(PaletteQuantiser, RemapPacksTheNearestEntryAsThePlainSearchDoes) {
 }
 
 /* A flat picture between the two entries of a black and white palette. */
-Palette blackAndWhite() {
-  return quantised(makePixelArea(32, {{0xFF000000, 0xFFFFFFFF}}), {2, kPrecisionRgb888, -1});
-}
+Palette blackAndWhite() { return quantised(makePixelArea(32, {{0xFF000000, 0xFFFFFFFF}}), {2, kPrecisionRgb888, -1}); }
 
 TEST(PaletteQuantiser, SerpentineDiffusionKeepsTheMeanOfAFlatColour) {
   constexpr int32_t kWidth = 48, kHeight = 32;
@@ -220,9 +228,9 @@ TEST(PaletteQuantiser, OddRowsAreWalkedRightToLeft) {
   const Palette palette = blackAndWhite();
   const Bytes alone = remapped(makePixelArea(32, uniformRows(20, 1, 0xFF646464)), palette,
                                DitherChoice(Dither::kFloydSteinberg));
-  const Bytes below = remapped(makePixelArea(32, {std::vector<uint32_t>(20, 0x00646464),
-                                                  std::vector<uint32_t>(20, 0xFF646464)}),
-                               palette, DitherChoice(Dither::kFloydSteinberg));
+  const Bytes below = remapped(
+      makePixelArea(32, {std::vector<uint32_t>(20, 0x00646464), std::vector<uint32_t>(20, 0xFF646464)}), palette,
+      DitherChoice(Dither::kFloydSteinberg));
   EXPECT_EQ(Bytes(below.rbegin(), below.rbegin() + 20), alone);
   EXPECT_NE(Bytes(alone.rbegin(), alone.rend()), alone);
 }
@@ -263,7 +271,8 @@ TEST(PaletteQuantiser, ColoursThePaletteHoldsStayUndithered) {
     for (int32_t x = 0; x < 32; ++x) row.push_back(x % 2 == 0 ? 0xFF000000u : 0xFF646464u);
   }
   const PixelArea area = makePixelArea(32, rows);
-  const Palette palette = quantised(makePixelArea(32, {{0xFF000000, 0xFF141414, 0xFFFFFFFF}}), {3, kPrecisionRgb888, -1});
+  const Palette palette = quantised(makePixelArea(32, {{0xFF000000, 0xFF141414, 0xFFFFFFFF}}),
+                                    {3, kPrecisionRgb888, -1});
   for (const Dither mode : {Dither::kOrdered, Dither::kFloydSteinberg, Dither::kAtkinson}) {
     const Bytes indices = remapped(area, palette, DitherChoice(mode));
     for (size_t i = 0; i < indices.size(); i += 2) EXPECT_EQ(indices[i], 0) << "pixel " << i;
@@ -290,9 +299,10 @@ TEST(PaletteQuantiser, StrengthZeroIsNoDitherAndTheOrderedPatternRepeatsEveryFou
 TEST(PaletteQuantiser, SharedPaletteIsTheSameForAnyOrderAndEveryRun) {
   const PixelArea first = makePixelArea(32, rowsOf(64, 48, gradient));
   const PixelArea second = makePixelArea(32, rowsOf(40, 40, [](int32_t x, int32_t y) {
-    return (static_cast<uint32_t>(x * 6 + y / 8) << 24) | (static_cast<uint32_t>(255 - x * 6) << 16) |
-           static_cast<uint32_t>(y * 6);
-  }));
+                                           return (static_cast<uint32_t>(x * 6 + y / 8) << 24) |
+                                                  (static_cast<uint32_t>(255 - x * 6) << 16) |
+                                                  static_cast<uint32_t>(y * 6);
+                                         }));
   const PaletteTarget target = {16, kPrecisionArgb8888, -1};
   const Palette forward = quantised({&first, &second}, target);
   EXPECT_EQ(forward.entries.size(), 16u);
