@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "channel_levels.h"
+#include "error_diffusion.h"
 #include "format_table.h"
 #include "messages.h"
 #include "pixel_support.h"
@@ -34,14 +37,23 @@ enum class Store : uint8_t { kUnit16, kUnitPair, kYuvPair };
 
 using PackFn = uint32_t (*)(const Channels&);
 
+/* Bits the format keeps of red, green and blue: their top bits. */
+struct Depth {
+  int32_t red;
+  int32_t green;
+  int32_t blue;
+};
+constexpr Depth kFull = {8, 8, 8};
+
 struct DirectFormat {
   bool supported;
   Store store;
   Factor factor;
-  bool dithered;
+  bool dithered;        /* the ordered dither applies */
   bool alphaPlane;      /* the alpha also goes to the separate plane */
   bool alphaMeaningful; /* false: formats without alpha drop a varying alpha */
   PackFn pack;
+  Depth depth;
 };
 
 constexpr uint32_t pack565(const Channels& c) {
@@ -74,31 +86,31 @@ constexpr uint32_t pack888A8(const Channels& c) {
   return (c.red << 24) | (c.green << 16) | (c.blue << 8) | c.packedAlpha;
 }
 
-constexpr DirectFormat kUnsupported = {false, Store::kUnit16, Factor::kAlpha, false, false, false, nullptr};
+constexpr DirectFormat kUnsupported = {false, Store::kUnit16, Factor::kAlpha, false, false, false, nullptr, kFull};
 
 /* Indexed by OutputFormat code; palette formats and the packed planes
    ("-A8", "-A4", "-A1") belong to other converters. */
 constexpr DirectFormat kDirectFormats[] = {
-    /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565},
-    /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555},
-    /* 2  -1555   */ {true, Store::kUnit16, Factor::kAlphaBit, true, false, true, pack1555},
-    /* 3  -4444   */ {true, Store::kUnit16, Factor::kAlphaNibble, true, false, true, pack4444},
-    /* 4  -8565   */ {true, Store::kUnit16, Factor::kAlpha, true, true, true, pack565},
-    /* 5  -8      */ {true, Store::kUnit16, Factor::kAlpha, false, true, true, pack565},
+    /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565, {5, 6, 5}},
+    /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555, {5, 5, 5}},
+    /* 2  -1555   */ {true, Store::kUnit16, Factor::kAlphaBit, true, false, true, pack1555, {5, 5, 5}},
+    /* 3  -4444   */ {true, Store::kUnit16, Factor::kAlphaNibble, true, false, true, pack4444, {4, 4, 4}},
+    /* 4  -8565   */ {true, Store::kUnit16, Factor::kAlpha, true, true, true, pack565, {5, 6, 5}},
+    /* 5  -8      */ {true, Store::kUnit16, Factor::kAlpha, false, true, true, pack565, {5, 6, 5}},
     /* 6  */ kUnsupported,
     /* 7  */ kUnsupported,
     /* 8  */ kUnsupported,
-    /* 9  -888    */ {true, Store::kUnitPair, Factor::kOpaque, false, false, false, pack888},
-    /* 10 -8888   */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack8888},
-    /* 11 -422    */ {true, Store::kYuvPair, Factor::kAlpha, false, false, false, nullptr},
+    /* 9  -888    */ {true, Store::kUnitPair, Factor::kOpaque, false, false, false, pack888, kFull},
+    /* 10 -8888   */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack8888, kFull},
+    /* 11 -422    */ {true, Store::kYuvPair, Factor::kAlpha, false, false, false, nullptr, kFull},
     /* 12 */ kUnsupported,
-    /* 13 -5551   */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack5551},
-    /* 14 -444A4  */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack444A4},
-    /* 15 -666    */ {true, Store::kUnitPair, Factor::kAlpha, true, false, false, pack666},
-    /* 16 -6666   */ {true, Store::kUnitPair, Factor::kAlpha, true, false, true, pack6666},
-    /* 17 -888A8  */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack888A8},
-    /* 18 -888_A  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
-    /* 19 -888_C  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888},
+    /* 13 -5551   */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack5551, {5, 5, 5}},
+    /* 14 -444A4  */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, pack444A4, {4, 4, 4}},
+    /* 15 -666    */ {true, Store::kUnitPair, Factor::kAlpha, true, false, false, pack666, {6, 6, 6}},
+    /* 16 -6666   */ {true, Store::kUnitPair, Factor::kAlpha, true, false, true, pack6666, {6, 6, 6}},
+    /* 17 -888A8  */ {true, Store::kUnitPair, Factor::kAlpha, false, false, true, pack888A8, kFull},
+    /* 18 -888_A  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888, kFull},
+    /* 19 -888_C  */ {true, Store::kUnitPair, Factor::kAlpha, false, true, true, pack888, kFull},
     /* 20 */ kUnsupported,
     /* 21 */ kUnsupported,
     /* 22 */ kUnsupported,
@@ -132,6 +144,34 @@ constexpr bool directFormatsFitTheRows() {
 }
 static_assert(std::size(kDirectFormats) == kFormatCount, "one converter row per OutputFormat code");
 static_assert(directFormatsFitTheRows());
+
+/* Each channel's depth is what the packing keeps: a value packs as the
+   shown value of its top bits does, and the levels pack apart. */
+constexpr bool depthsMatchThePacking() {
+  for (const DirectFormat& format : kDirectFormats) {
+    if (!format.supported || format.pack == nullptr) continue;
+    const int32_t bits[] = {format.depth.red, format.depth.green, format.depth.blue};
+    for (int32_t channel = 0; channel < 3; ++channel) {
+      const auto packed = [&](uint32_t value) {
+        Channels c = {0, 0, 0, 255, 255};
+        (channel == 0 ? c.red : channel == 1 ? c.green : c.blue) = value;
+        return format.pack(c);
+      };
+      const int32_t depth = bits[channel];
+      for (uint32_t value = 0; value < 256; ++value) {
+        const uint32_t level = value >> (8 - depth);
+        if (packed(value) != packed(channel_levels::shownValue(level, depth))) return false;
+        if (level > 0 && packed(channel_levels::shownValue(level - 1, depth)) == packed(value)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(depthsMatchThePacking(), "the depth column says which top bits each packing keeps");
+
+constexpr bool reducesColour(const DirectFormat& format) {
+  return format.depth.red < 8 || format.depth.green < 8 || format.depth.blue < 8;
+}
 
 int32_t sourcePixelSize(int32_t bitCount) {
   switch (bitCount) {
@@ -173,20 +213,44 @@ void premultiply(Channels& c, uint32_t factor) {
 
 /* The pixel over an opaque background colour (0xRRGGBB), by its alpha. */
 void flatten(Channels& c, int32_t background) {
-  const uint32_t alpha = c.alpha;
-  const auto over = [alpha](uint32_t colour, uint32_t under) { return (colour * alpha + under * (255 - alpha) + 127) / 255; };
-  c.red = over(c.red, (static_cast<uint32_t>(background) >> 16) & 0xFF);
-  c.green = over(c.green, (static_cast<uint32_t>(background) >> 8) & 0xFF);
-  c.blue = over(c.blue, static_cast<uint32_t>(background) & 0xFF);
+  using pixel_support::over;
+  c.red = over(c.red, (static_cast<uint32_t>(background) >> 16) & 0xFF, c.alpha);
+  c.green = over(c.green, (static_cast<uint32_t>(background) >> 8) & 0xFF, c.alpha);
+  c.blue = over(c.blue, static_cast<uint32_t>(background) & 0xFF, c.alpha);
   c.alpha = 255;
   c.packedAlpha = 255;
 }
 
-/* Scaling by 249/256 leaves room for the largest offset, 7, within 255. */
-void dither(Channels& c, uint32_t offset) {
-  c.red = c.red * 249 / 256 + offset;
-  c.green = c.green * 249 / 256 + offset;
-  c.blue = c.blue * 249 / 256 + offset;
+/* Scaling by 249/256 leaves room for the largest offset, 7, within 255; a
+   strength below one scales the offset and the room alike (at full strength
+   the quotients are those of 249/256 exactly). */
+void dither(Channels& c, uint32_t offset, uint32_t strength) {
+  constexpr uint32_t kOne = DitherChoice::kStrengthOne;
+  const uint32_t scale = 256 * kOne - 7 * strength;
+  const uint32_t shifted = offset * strength / kOne;
+  c.red = c.red * scale / (256 * kOne) + shifted;
+  c.green = c.green * scale / (256 * kOne) + shifted;
+  c.blue = c.blue * scale / (256 * kOne) + shifted;
+}
+
+using ChannelErrors = error_diffusion::ErrorRows<3>;
+
+/* Each colour channel, with the error that reached column x, to the nearest
+   level its depth keeps; the rest of the error goes on. */
+void diffuse(Channels& c, ChannelErrors& errors, int32_t x, const Depth& depth) {
+  constexpr int32_t kFraction = error_diffusion::kFraction;
+  const ChannelErrors::Values target = errors.take(
+      x, {static_cast<int32_t>(c.red), static_cast<int32_t>(c.green), static_cast<int32_t>(c.blue)});
+  const int32_t bits[] = {depth.red, depth.green, depth.blue};
+  uint32_t* channels[] = {&c.red, &c.green, &c.blue};
+  ChannelErrors::Values error;
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t wanted = std::clamp(target[k], 0, 255 * kFraction);
+    const int32_t shown = channel_levels::nearestShown((wanted + kFraction / 2) / kFraction, bits[k]);
+    error[k] = wanted - shown * kFraction;
+    *channels[k] = static_cast<uint32_t>(shown);
+  }
+  errors.pass(x, error);
 }
 
 constexpr uint32_t rgbOf(const Channels& c) { return (c.red << 16) | (c.green << 8) | c.blue; }
@@ -237,7 +301,8 @@ struct DirectJob {
   int64_t stride;
   int32_t rowUnits;
   bool premultiply;
-  bool dither;
+  uint32_t ordered;         /* strength of the ordered dither, 0: off */
+  ChannelErrors* diffusion; /* null: no error diffusion */
   int32_t background;
   uint8_t* out;
   uint8_t* alphaOut;
@@ -251,43 +316,68 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   constexpr DirectFormat format = kDirectFormats[Code];
   /* YUV rows are padded in 16-bit units. */
   constexpr Store padStore = format.store == Store::kUnitPair ? Store::kUnitPair : Store::kUnit16;
+  constexpr int64_t unitBytes = storedBytesPerPixel(format.store);
   /* Locals throughout: byte stores may alias anything reached by reference. */
   const int32_t width = job.width;
   const int32_t height = job.height;
   const int32_t rowUnits = job.rowUnits;
   const bool premultiplyOn = job.premultiply;
-  const bool ditherOn = job.dither && format.dithered;
+  const uint32_t ordered = format.dithered ? job.ordered : 0;
+  /* null for a format that keeps every bit (no level to diffuse to) */
+  ChannelErrors* const diffusion = job.diffusion;
   const bool flattenOn = !format.alphaMeaningful && job.background >= 0;
   AlphaTracker tracker = trackerOut;
   if (width > 0 && height > 0) tracker.start(readPixel(job.top, PixelSize).alpha);
+  /* The pixel as the format takes it: flattened, premultiplied, its alpha seen. */
+  const auto prepared = [&](const uint8_t* p) {
+    Channels c = readPixel(p, PixelSize);
+    if (flattenOn) flatten(c, job.background);
+    /* A factor of 255 leaves every channel as it is. */
+    if constexpr (format.factor != Factor::kOpaque) {
+      if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
+    }
+    tracker.see(c.alpha);
+    return c;
+  };
   uint8_t* cursor = job.out;
   uint8_t* alphaCursor = job.alphaOut;
   for (int32_t i = 0; i < height; ++i) {
     const uint8_t* src = width > 0 ? job.top + static_cast<int64_t>(i) * job.stride : nullptr;
-    const uint8_t* offsets = kDitherMatrix4x4[i & 3];
     int32_t j = 0;
-    while (j < width) {
-      Channels c = readPixel(src, PixelSize);
-      src += PixelSize;
-      if (flattenOn) flatten(c, job.background);
-      /* A factor of 255 leaves every channel as it is. */
-      if constexpr (format.factor != Factor::kOpaque) {
-        if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));
-      }
-      tracker.see(c.alpha);
-      if constexpr (format.store == Store::kYuvPair) {
+    if constexpr (format.store == Store::kYuvPair) {
+      for (; j < width; j += 2) {
+        const Channels c = prepared(src);
         /* The second pixel of a pair is taken as stored. */
-        Channels second = readPixel(src, PixelSize);
-        src += PixelSize;
+        Channels second = readPixel(src + PixelSize, PixelSize);
+        src += 2 * PixelSize;
         if (flattenOn) flatten(second, job.background);
         cursor = storeValue(cursor, Store::kYuvPair, packYuv422Pair(rgbOf(c), rgbOf(second)));
-        j += 2;
-      } else {
-        if (ditherOn) dither(c, offsets[j & 3]);
-        if constexpr (format.alphaPlane) *alphaCursor++ = static_cast<uint8_t>(c.alpha);
-        cursor = storeValue(cursor, format.store, format.pack(c));
-        ++j;
       }
+    } else {
+      const uint8_t* offsets = kDitherMatrix4x4[i & 3];
+      if constexpr (reducesColour(format)) {
+        if (diffusion != nullptr) diffusion->startRow(i);
+      }
+      uint32_t lastAlpha = 0;
+      for (; j < width; ++j) {
+        int32_t x = j;
+        if constexpr (reducesColour(format)) {
+          if (diffusion != nullptr) x = diffusion->column(j);
+        }
+        Channels c = prepared(src + static_cast<int64_t>(x) * PixelSize);
+        if (ordered != 0) {
+          dither(c, offsets[x & 3], ordered);
+        } else if constexpr (reducesColour(format)) {
+          if (diffusion != nullptr && c.alpha != 0) diffuse(c, *diffusion, x, format.depth);
+        }
+        if (x == width - 1) lastAlpha = c.alpha;
+        if constexpr (format.alphaPlane) alphaCursor[x] = static_cast<uint8_t>(c.alpha);
+        storeValue(cursor + x * unitBytes, format.store, format.pack(c));
+      }
+      /* the tracker's last alpha is the rightmost pixel's, whichever way the row was walked */
+      if (width > 0) tracker.see(lastAlpha);
+      cursor += width * unitBytes;
+      if constexpr (format.alphaPlane) alphaCursor += width;
     }
     for (; j < rowUnits; ++j) cursor = storeValue(cursor, padStore, 0);
   }
@@ -352,8 +442,23 @@ Result convertDirectPixels(const Raster& source, const RowGeometry& geometry,
   if (format->store == Store::kYuvPair && hasPixels && (width & 1) != 0) return failure(kMsgYuvOddWidth);
   if (hasPixels && !source.holdsRows(static_cast<int64_t>(width) * pixelSize, false)) return failure(kMsgFileSizeSmall);
 
-  DirectJob job = {source.top, width, height, source.stride, geometry.rowUnits,
-                   options.premultiply, options.dither, options.background, out, alphaOut};
+  const DitherChoice& dither = options.dither;
+  std::optional<ChannelErrors> diffusion;
+  if (dither.diffuses() && hasPixels && reducesColour(*format)) {
+    diffusion.emplace(*error_diffusion::kernelOf(dither.mode), dither.strengthUnits(), width);
+  }
+  const uint32_t ordered = dither.mode == Dither::kOrdered ? static_cast<uint32_t>(dither.strengthUnits()) : 0;
+  DirectJob job = {source.top,
+                   width,
+                   height,
+                   source.stride,
+                   geometry.rowUnits,
+                   options.premultiply,
+                   ordered,
+                   diffusion ? &*diffusion : nullptr,
+                   options.background,
+                   out,
+                   alphaOut};
   AlphaTracker tracker;
   const int32_t stored = kRowConverters[geometry.format][sizeIndexOf(pixelSize)](job, tracker);
   alphaUsed = tracker.verdict(format->alphaMeaningful);

@@ -1,8 +1,9 @@
 /* Direct-colour conversion: a raster's pixels (8/24/32-bit) into 16-bit,
    32-bit-unit, YUV 4:2:2 and colour-plus-alpha formats, with optional
-   premultiplication and 4x4 ordered dither, rows top-down and padded to
-   rowUnits. Writes straight into the caller's buffers (no
-   allocation). Returns 0 with the bytes written to out in written, or code
+   premultiplication and dither (a 4x4 ordered one, or error diffusion in
+   serpentine order to each channel's nearest level), rows top-down and
+   padded to rowUnits. Writes straight into the caller's buffers (error
+   diffusion alone allocates, its rows of error). Returns 0 with the bytes written to out in written, or code
    kMsgUnsupportedColorFormat, kMsgUnsupportedConvertFormat, kMsgFileSizeSmall or kMsgYuvOddWidth, or 1 for a too-small
    out buffer; prints nothing.
 
@@ -16,13 +17,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dither.h"
 #include "messages.h"
 #include "raster.h"
 #include "source_header.h"
 
 struct DirectColourOptions {
   bool premultiply;  /* "PremultipliedAlpha" is exactly "yes" */
-  bool dither;       /* the run's dithering switch */
+  /* kOrdered: the 4x4 pattern, on the formats whose table row says so (the
+     batch command's switch, a bool, chooses it at full strength);
+     kFloydSteinberg, kAtkinson: every format that stores a colour channel in
+     fewer than 8 bits. No error reaches or leaves a pixel of alpha 0. */
+  DitherChoice dither;
   /* 0xRRGGBB: formats that drop alpha show each pixel flattened onto this
      colour by its alpha; -1: they keep the stored colour. */
   int32_t background = -1;

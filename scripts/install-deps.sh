@@ -14,6 +14,9 @@ packages=(
   xxd hyperfine time file locales
   clang libclang-rt-14-dev
   openclipart-png
+  # bench/quantise_bench.sh: the peer it measures against (run as a separate
+  # program, never linked or shipped) and its photos
+  pngquant mate-backgrounds
 )
 
 missing=()

@@ -1,12 +1,15 @@
-/* Direct-colour conversion: packing of every format, dither, premultiplication,
+/* Direct-colour conversion: packing of every format, ordered dither and error diffusion, premultiplication,
    padding, the row flip, YUV pairs, alpha tracking and the refusals. */
 #include "direct_colour.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "channel_levels.h"
 #include "format_codes.h"
 #include "pixel_area.h"
 #include "pixel_support.h"
@@ -421,3 +424,108 @@ TEST(DirectColour, MissingAlphaPlaneOrNegativeSizesAreRefused) {
 }
 
 }  // namespace
+
+/* ---- error diffusion ---- */
+
+struct Shown565 {
+  int red;
+  int green;
+  int blue;
+};
+
+/* Each stored RGB565 unit as the display shows it (its bits repeated). */
+std::vector<Shown565> shown565(const DirectRun& run, size_t count) {
+  std::vector<Shown565> pixels;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t unit = unit16At(run, i);
+    pixels.push_back({channel_levels::shownValue(unit >> 11, 5), channel_levels::shownValue((unit >> 5) & 0x3F, 6),
+                      channel_levels::shownValue(unit & 0x1F, 5)});
+  }
+  return pixels;
+}
+
+TEST(DirectColour, ErrorDiffusionKeepsTheMeanOfAFlatColour) {
+  /* grey 100 lies between the 5-bit levels 99 and 107 and the 6-bit ones 97 and 101 */
+  constexpr int kWidth = 40, kHeight = 24;
+  const PixelArea area = makePixelArea(24, uniformRows(kWidth, kHeight, 0x646464));
+  const DirectRun run = runDirect(area, kFormat565, {{false, DitherChoice(Dither::kFloydSteinberg)}});
+  double red = 0, green = 0;
+  std::set<int> reds;
+  for (const Shown565& p : shown565(run, kWidth * kHeight)) {
+    red += p.red;
+    green += p.green;
+    reds.insert(p.red);
+  }
+  EXPECT_NEAR(red / (kWidth * kHeight), 100.0, 0.25);
+  EXPECT_NEAR(green / (kWidth * kHeight), 100.0, 0.25);
+  EXPECT_EQ(reds, (std::set<int>{99, 107}));
+}
+
+TEST(DirectColour, ErrorDiffusionReachesEveryReducedFormatAndNoFullOne) {
+  /* RGBA5551 and RGBA4444 take no ordered dither, yet diffuse; RGB888 has no level to diffuse to */
+  const PixelArea area = makePixelArea(32, uniformRows(16, 8, 0xFF646464));
+  for (const int32_t format : {kFormat5551, kFormat444A4, kFormat666, kFormat888}) {
+    SCOPED_TRACE(testing::Message() << "format " << format);
+    const DirectRun diffused = runDirect(area, format, {{false, DitherChoice(Dither::kFloydSteinberg)}});
+    std::set<Bytes> units;
+    for (int32_t i = 0; i < diffused.result.written; i += pixelUnitOf(format)) {
+      units.insert(Bytes(diffused.out.begin() + i, diffused.out.begin() + i + pixelUnitOf(format)));
+    }
+    EXPECT_EQ(units.size() > 1, format != kFormat888);
+  }
+}
+
+TEST(DirectColour, NoErrorReachesOrLeavesATransparentPixel) {
+  /* columns 0-5 grey 103 (midway between two 5-bit levels: dithered), 6-8 transparent grey 103,
+     9-14 red 0x84 (a 5-bit level exactly) */
+  PixelRows rows;
+  for (int y = 0; y < 12; ++y) {
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 15; ++x) row.push_back(x < 6 ? 0xFF676767u : x < 9 ? 0x00676767u : 0xFF840000u);
+    rows.push_back(row);
+  }
+  const PixelArea area = makePixelArea(32, rows);
+  for (const Dither mode : {Dither::kFloydSteinberg, Dither::kAtkinson}) {
+    const DirectRun plain = runDirect(area, kFormat1555);
+    const DirectRun diffused = runDirect(area, kFormat1555, {{false, DitherChoice(mode)}});
+    for (size_t i = 0; i < 15 * 12; ++i) {
+      SCOPED_TRACE(testing::Message() << "pixel " << i);
+      if (i % 15 >= 6) {
+        EXPECT_EQ(unit16At(diffused, i), unit16At(plain, i));
+      }
+    }
+    EXPECT_NE(written(diffused), written(plain));
+    /* the rows walked right to left leave the alpha verdict as it was */
+    EXPECT_EQ(diffused.alphaUsed, plain.alphaUsed);
+  }
+}
+
+TEST(DirectColour, OddRowsAreWalkedRightToLeft) {
+  /* below a transparent row (which passes nothing on) the grey row starts afresh from its right end */
+  const auto units = [](const DirectRun& run, size_t first, size_t count) {
+    std::vector<uint32_t> values;
+    for (size_t i = first; i < first + count; ++i) values.push_back(unit16At(run, i));
+    return values;
+  };
+  const DitherChoice dither(Dither::kFloydSteinberg);
+  const DirectRun alone = runDirect(makePixelArea(32, uniformRows(20, 1, 0xFF676767)), kFormat565, {{false, dither}});
+  const DirectRun below = runDirect(
+      makePixelArea(32, {std::vector<uint32_t>(20, 0x00676767), std::vector<uint32_t>(20, 0xFF676767)}), kFormat565,
+      {{false, dither}});
+  std::vector<uint32_t> reversed = units(below, 20, 20);
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(reversed, units(alone, 0, 20));
+  EXPECT_NE(reversed, units(below, 20, 20));
+}
+
+TEST(DirectColour, StrengthZeroIsNoDitherAndTheSwitchIsTheOrderedDither) {
+  const PixelArea area = makePixelArea(24, uniformRows(9, 7, 0x646496));
+  const DirectRun plain = runDirect(area, kFormat565);
+  for (const Dither mode : {Dither::kOrdered, Dither::kFloydSteinberg, Dither::kAtkinson}) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+    EXPECT_EQ(written(runDirect(area, kFormat565, {{false, DitherChoice(mode, 0.0)}})), written(plain));
+    EXPECT_NE(written(runDirect(area, kFormat565, {{false, DitherChoice(mode, 0.5)}})), written(plain));
+  }
+  EXPECT_EQ(written(runDirect(area, kFormat565, {{false, DitherChoice(Dither::kOrdered)}})),
+            written(runDirect(area, kFormat565, {{false, true}})));
+}
