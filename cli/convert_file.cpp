@@ -24,7 +24,7 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.littleBitOrder = options.lsbBitOrder;
   core.coverage = options.coverage;
   core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
-  core.pngAccept = PngAccept::kEveryColourType;
+  core.request.accept = InputAccept::kEveryValidFile;
   core.findDroppedAlpha = true;
   return core;
 }

@@ -33,7 +33,7 @@
 #include "format_table.h"
 #include "input_format.h"
 #include "messages.h"
-#include "png_reader.h"
+#include "decode_request.h"
 #include "raster.h"
 #include "raster_image.h"
 #include "result_texts.h"
@@ -57,7 +57,7 @@ struct ConvertOptions {
   Coverage coverage = Coverage::kAlphaElseLuminance;  /* what packed alpha planes hold */
   bool findDroppedAlpha = false; /* fill Planes::alphaDropped (one more pass over the pixels) */
   int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
-  PngAccept pngAccept = PngAccept::kBatchRule;  /* which PNG inputs decode (png_reader.h) */
+  DecodeRequest request = {};   /* which inputs decode, and what they keep (decode_request.h) */
 };
 
 struct Image {
@@ -110,7 +110,7 @@ Result decodeCopy(const char* path, const InputFormat& input, const ConvertOptio
    large, 7 for another depth (with a notice). name appears in causes. */
 Result layOutDecoded(const char* name, const ConvertOptions& options, Image& image);
 /* checkInput, then the true-colour image made in memory by the row's
-   loader; a PNG decodes under options.pngAccept. */
+   loader; a BMP or PNG decodes as options.request asks. */
 Result decodeFile(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image);
 /* The same from an encoded file held in memory; name appears in causes. */
 Result decodeBuffer(std::span<const uint8_t> data, const char* name, const InputFormat& input,

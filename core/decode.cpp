@@ -45,8 +45,11 @@ Result checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions
   if (format->paletteEntries != 0 && format->paletteEntries != paletteCount) {
     return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
   }
+  /* The in-place reading takes the batch rule's layout alone; whatever else
+     pixorant convert takes decodes through the loader. */
+  needsTrueColourCopy = paletteCount != 0 || (options.request.accept == InputAccept::kEveryValidFile &&
+                                              !image.indexed->plainLayout);
   if (format->paletteEntries == 0) image.indexed.reset();
-  needsTrueColourCopy = paletteCount != 0;
   return {};
 }
 
@@ -134,19 +137,20 @@ Result layOutDecoded(const char* name, const ConvertOptions& options, Image& ima
 
 namespace {
 
-/* A PNG (decoded under pngAccept, which may take files the batch run
-   refuses), a JPEG or an indexed BMP decoded into the image's raster, with
-   the header of the true-colour BMP the batch run writes beside it. */
+/* A PNG, a JPEG or a BMP that is not read in place, decoded as
+   options.request asks (which may take files the batch run refuses) into
+   the image's raster, with the header of the true-colour BMP the batch run
+   writes beside it. */
 Result decodeCopyStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
                         Image& image) {
-  return input.decode(image.raster, image.bmpHeader, stream, name, options.pngAccept);
+  return input.decode(image.raster, image.bmpHeader, stream, name, options.request);
 }
 
 Result decodeStream(FILE* stream, const char* name, const InputFormat& input, const ConvertOptions& options,
                     Image& image) {
   bool needsCopy = false;
   const auto readBmp = [&](BmpPixels pixels) {
-    return readBmpStream(stream, name, image.indexed, pixels);
+    return readBmpStream(stream, name, image.indexed, pixels, options.request.accept);
   };
   Result result = checkWith(readBmp, input, options, image, needsCopy);
   if (!result.ok()) return result;
@@ -160,7 +164,7 @@ Result decodeStream(FILE* stream, const char* name, const InputFormat& input, co
 
 Result checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                   bool& needsTrueColourCopy) {
-  const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels); };
+  const auto readBmp = [&](BmpPixels pixels) { return readBmpImage(path, image.indexed, pixels, options.request.accept); };
   return checkWith(readBmp, input, options, image, needsTrueColourCopy);
 }
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FilePtr stream(std::fopen(path.c_str(), "rb"));
   FUZZ_CHECK(stream != nullptr);
   Raster every;
-  const int everyResult = decodePngTrueColour(every, stream.get(), path.c_str(), PngAccept::kEveryColourType).code;
+  const int everyResult =
+      decodePngTrueColour(every, stream.get(), path.c_str(), {.accept = InputAccept::kEveryValidFile}).code;
   checkDecoded(everyResult, every);
   if (result == 0) {
     FUZZ_CHECK_EQ(everyResult, 0);

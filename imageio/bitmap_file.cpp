@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bmp_header.h"
+#include "bmp_rle.h"
 #include "bytes.h"
 #include "file_util.h"
 #include "messages.h"
@@ -77,10 +78,59 @@ Result readColourTable(DibImage& dib, FILE* stream, const char* path, const BmpH
   return {};
 }
 
-Result loadFromStream(DibImage& dib, FILE* stream, const char* path) {
+/* The uncompressed rows of a file, size bytes of them at pixelOffset. */
+Result loadRows(DibImage& dib, FILE* stream, const char* path, uint32_t pixelOffset, uint64_t size,
+                uint64_t fileLength) {
+  const BitmapInfoHeader& header = dib.header;
+  if (header.biSizeImage != 0 && header.biSizeImage != size) {
+    return fail(path, kResultBadSizeImage,
+                "biSizeImage " + std::to_string(header.biSizeImage) + " is not rows x stride " + std::to_string(size));
+  }
+  dib.header.biSizeImage = static_cast<uint32_t>(size);
+  if (uint64_t{pixelOffset} + size > fileLength) {
+    return fail(path, kResultFileError, "pixel data runs past the end of the file");
+  }
+  if (allocateBuffer(dib.pixels, size) != kResultOk) return fail(path, kResultOutOfMemory, "out of memory");
+  if (std::fseek(stream, static_cast<long>(pixelOffset), SEEK_SET) != 0 ||
+      !readBlock(stream, dib.pixels.get(), size)) {
+    return fail(path, kResultFileError, "pixel data cannot be read");
+  }
+  return {};
+}
+
+/* A top-down record's rows swapped into the bottom-up order of every other one. */
+void turnOver(DibImage& dib) {
+  const size_t stride = static_cast<size_t>(dib.stride);
+  const size_t rows = static_cast<size_t>(bmpRows(dib.header.biHeight));
+  uint8_t* pixels = dib.pixels.get();
+  for (size_t low = 0, high = rows - 1; low < high; ++low, --high) {
+    std::swap_ranges(pixels + low * stride, pixels + (low + 1) * stride, pixels + high * stride);
+  }
+  dib.header.biHeight = static_cast<int32_t>(rows);
+}
+
+/* The run-length data of a file into the record's uncompressed rows. */
+Result loadRunLength(DibImage& dib, FILE* stream, const char* path, const BmpHeader& parsed, uint64_t fileLength) {
+  const Result decoded = readBmpRunLength(stream, parsed, fileLength, &dib.pixels);
+  if (!decoded.ok()) {
+    Result result = fail(path, decoded.code, decoded.cause);
+    result.offset = decoded.offset;
+    return result;
+  }
+  dib.header.biCompression = kBmpUncompressed;
+  dib.header.biSizeImage = static_cast<uint32_t>(parsed.rowStride() * parsed.rows());
+  return {};
+}
+
+Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept accept) {
   BmpHeader parsed{};
   Result result = readHeaders(dib, stream, path, parsed);
   if (!result.ok()) return result;
+  const bool everyFile = accept == InputAccept::kEveryValidFile;
+  const bool runLength = everyFile && parsed.runLength();
+  if (everyFile && parsed.compression != kBmpUncompressed && !runLength) {
+    return fail(path, kResultRefused, "compressed pixel data (biCompression " + std::to_string(parsed.compression) + ")");
+  }
 
   const BitmapInfoHeader& header = dib.header;
   const uint32_t bits = header.biBitCount;
@@ -107,20 +157,13 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path) {
 
   const uint64_t size = bmpRows(header.biHeight) * stride;
   if (!bytes::fitsInt32(size)) return fail(path, kResultRefused, "pixel data size overflows");
-  if (header.biSizeImage != 0 && header.biSizeImage != size) {
-    return fail(path, kResultBadSizeImage,
-                "biSizeImage " + std::to_string(header.biSizeImage) + " is not rows x stride " + std::to_string(size));
+  if (runLength) {
+    result = loadRunLength(dib, stream, path, parsed, fileLength);
+  } else {
+    result = loadRows(dib, stream, path, parsed.pixelOffset, size, fileLength);
   }
-  dib.header.biSizeImage = static_cast<uint32_t>(size);
-  if (uint64_t{parsed.pixelOffset} + size > fileLength) {
-    return fail(path, kResultFileError, "pixel data runs past the end of the file");
-  }
-  if (allocateBuffer(dib.pixels, size) != kResultOk) return fail(path, kResultOutOfMemory, "out of memory");
-  if (std::fseek(stream, static_cast<long>(parsed.pixelOffset), SEEK_SET) != 0 ||
-      !readBlock(stream, dib.pixels.get(), size)) {
-    return fail(path, kResultFileError, "pixel data cannot be read");
-  }
-  return {};
+  if (result.ok() && everyFile && parsed.topDown()) turnOver(dib);
+  return result;
 }
 
 /* A refusal of the transform, which knows no file. */
@@ -137,6 +180,36 @@ Result expandWithoutTable(DibImage& dib, const char* path) {
   return {};
 }
 
+/* An indexed record's colour table (opaque entries) and its indices, rows
+   top-down; the expansion that follows checks each index against the table. */
+Result keepIndices(const DibImage& dib, SourcePalette& kept) {
+  const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
+  const uint64_t rows = bmpRows(dib.header.biHeight);
+  const uint64_t stride = static_cast<uint64_t>(dib.stride);
+  try {
+    kept.entries.resize(static_cast<size_t>(dib.paletteCount()));
+    kept.indices.resize(static_cast<size_t>(width * rows));
+  } catch (const std::bad_alloc&) {
+    return failure(kResultOutOfMemory, {}, "out of memory");
+  }
+  for (size_t i = 0; i < kept.entries.size(); ++i) {
+    const uint8_t* entry = dib.palette.data() + 4 * i;
+    kept.entries[i] = {entry[2], entry[1], entry[0], 255};
+  }
+  IndexBitReader reader{};
+  reader.beginIndices(dib.header.biBitCount);
+  uint8_t* index = kept.indices.data();
+  for (uint64_t y = 0; y < rows; ++y) {
+    const uint8_t* row = dib.pixels.get() + (dib.header.biHeight > 0 ? rows - 1 - y : y) * stride;
+    reader.beginRow(row, row + stride);
+    for (uint64_t x = 0; x < width; ++x) {
+      uint32_t value = 0;
+      reader.nextIndex(value);
+      *index++ = static_cast<uint8_t>(value);
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -165,18 +238,17 @@ int IndexBitReader::nextIndex(uint32_t& index) {
   return 0;
 }
 
-Result loadBmpStream(DibImage& dib, FILE* stream, const char* name) {
-  Result result = loadFromStream(dib, stream, name);
+Result loadBmpStream(DibImage& dib, FILE* stream, const char* name, InputAccept accept) {
+  Result result = loadFromStream(dib, stream, name, accept);
   if (!result.ok()) dib.pixels.reset();
   return result;
 }
 
-
-Result loadBmpFile(DibImage& dib, const char* path) {
+Result loadBmpFile(DibImage& dib, const char* path, InputAccept accept) {
   FilePtr stream;
   Result result = openRegularFile(path, stream);
   if (!result.ok()) return result;
-  result = loadFromStream(dib, stream.get(), path);
+  result = loadFromStream(dib, stream.get(), path, accept);
   if (closeFileKeepCode(stream, result.code) != result.code) result = fail(path, kResultFileError, "close failed");
   if (!result.ok()) dib.pixels.reset();
   return result;
@@ -300,10 +372,16 @@ Result bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header) {
   return code == kResultOk ? Result{} : failure(code, {}, cause);
 }
 
-Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name) {
+Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name,
+                               DecodeRequest request) {
   raster = Raster{};
   DibImage dib;
-  Result result = loadBmpStream(dib, stream, name);
+  SourcePalette kept;
+  Result result = loadBmpStream(dib, stream, name, request.accept);
+  if (result.ok() && request.keepIndices && dib.header.biBitCount <= 8 && !dib.palette.empty()) {
+    result = keepIndices(dib, kept);
+    if (!result.ok()) result.file = name;
+  }
   if (result.ok()) result = expandWithoutTable(dib, name);
   if (!result.ok()) return result;
   uint64_t pixelBytes = 0;
@@ -314,6 +392,7 @@ Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FIL
   raster.storage = std::move(dib.pixels);
   viewBottomUp(raster, stored, static_cast<size_t>(pixelBytes), dib.header.biWidth,
                static_cast<int32_t>(bmpRows(dib.header.biHeight)), dib.header.biBitCount, dib.stride);
+  raster.sourcePalette = std::move(kept);
   return {};
 }
 

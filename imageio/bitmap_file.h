@@ -5,7 +5,13 @@
    past the colour table, sizes that overflow or do not fit the file); kResultFileError
    file error; kResultBadSizeImage biSizeImage neither 0 nor rows x stride; kResultOutOfMemory out of
    memory. The file functions' results name the cause of a failure and the
-   file; the transform's, which knows no file, are about none. */
+   file; the transform's, which knows no file, are about none.
+   Under InputAccept::kEveryValidFile (decode_request.h) the loaders also
+   take RLE8 and RLE4 pixel data (bmp_rle.h: the record holds the rows of
+   the uncompressed file, biCompression 0) and top-down rows (turned over:
+   the record's rows are bottom-up and biHeight positive), and refuse every
+   other compression; the batch rule leaves compression and direction to the
+   BMP reader (bmp_reader.h) that checks its inputs first. */
 #pragma once
 
 #include <cstddef>
@@ -15,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_request.h"
 #include "messages.h"
 #include "raster.h"
 #include "raster_image.h"
@@ -39,12 +46,12 @@ struct IndexBitReader {
 /* Into a fresh DibImage; on failure pixels is null. A 12-byte core header is
    read with its own layout; the record always carries a 40-byte header
    (biSize 40). */
-Result loadBmpFile(DibImage& dib, const char* path);
+Result loadBmpFile(DibImage& dib, const char* path, InputAccept accept = InputAccept::kBatchRule);
 /* targetBits must be 24; a record without palette passes through unchanged.
    The copy has no colour table, so biClrUsed and biClrImportant become 0. */
 Result expandIndexedToRgb24(DibImage& dib, int targetBits);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
-Result loadBmpStream(DibImage& dib, FILE* stream, const char* name);
+Result loadBmpStream(DibImage& dib, FILE* stream, const char* name, InputAccept accept);
 /* A 24- or 32-bit record written whole as a BMP file through an OutputFile
    (a failed write leaves the previous file, if any, untouched); other depths
    are refused (1). */
@@ -59,7 +66,11 @@ Result bmpHeaderOf(const Raster& raster, std::vector<uint8_t>& header);
    as one BMP file written through an OutputFile (a failed write leaves the
    previous file, if any, untouched). */
 Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Raster& raster);
-/* An indexed BMP (one with a colour table) from an open stream, expanded
-   to 24 bits into raster (a bottom-up view of rows it owns), with the
-   headers of the file its batch copy has; name appears in causes. */
-Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name);
+/* An indexed BMP (one with a colour table) from an open stream, loaded
+   under request.accept and expanded to 24 bits into raster (a bottom-up
+   view of rows it owns), with the headers of the file its batch copy has;
+   name appears in causes. With request.keepIndices the raster also keeps
+   the colour table (opaque entries) and the indices (raster.h
+   SourcePalette). */
+Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name,
+                               DecodeRequest request);

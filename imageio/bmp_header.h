@@ -20,6 +20,12 @@ inline constexpr uint32_t kBmpInfoBytes = 40;
 inline constexpr uint32_t kBmpHeaderBytes = kBmpFileHeaderBytes + kBmpInfoBytes;
 inline constexpr uint32_t kBmpMaskBytes = 16;     /* red, green, blue, alpha mask words */
 
+/* biCompression values: uncompressed rows, and the run-length layouts of
+   8-bit and 4-bit indices. */
+inline constexpr uint32_t kBmpUncompressed = 0;  /* BI_RGB */
+inline constexpr uint32_t kBmpRle8 = 1;          /* BI_RLE8 */
+inline constexpr uint32_t kBmpRle4 = 2;          /* BI_RLE4 */
+
 /* Bytes of the information header that are parsed for a biSize: 12 for a
    core header, 40 for 40 and above, 0 for any other size. */
 constexpr uint32_t bmpInfoLayoutBytes(uint32_t infoSize) {
@@ -52,6 +58,10 @@ struct BmpHeader {
   constexpr bool hasSignature() const { return signature == kBmpSignature; }
   constexpr bool isCore() const { return infoSize == kBmpCoreInfoBytes; }
   constexpr bool topDown() const { return height < 0; }
+  /* Run-length pixel data of its own depth: RLE8 at 8 bits, RLE4 at 4. */
+  constexpr bool runLength() const {
+    return (compression == kBmpRle8 && bitCount == 8) || (compression == kBmpRle4 && bitCount == 4);
+  }
   constexpr uint64_t rows() const { return bmpRows(height); }
   /* Bytes per stored row, padded to 4; 0 for a negative width. */
   uint64_t rowStride() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bmp_header.h"
+#include "bmp_rle.h"
 #include "file_util.h"
 #include "messages.h"
 #include "output_file.h"
@@ -22,18 +23,20 @@ constexpr uint32_t kMaxPaletteEntries = 256;
 
 bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
-/* Stored pixel rows, bottom row first; 32-bit rows are not decoded. A row
-   cut short still sets the pixels whose bytes arrived. The caller has checked
-   fileStride against the file's length. */
-int decodeRows(FILE* stream, RasterImage& image, uint64_t fileStride) {
+/* Stored pixel rows, bottom row first unless topDown, each of which
+   readRow(row) fills and returns the bytes it got of; 32-bit rows are not
+   decoded. A row cut short still sets the pixels whose bytes arrived. The
+   caller has checked fileStride against the file's length. */
+template <typename ReadRow>
+int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool topDown) {
   const uint32_t bits = image.bitsPerPixel;
   if (bits == 32 || fileStride == 0 || image.height == 0) return kBmpOk;
   const int64_t step = bits < 8 ? 8 / bits : 1;      /* pixels per stored unit */
   const size_t unitBytes = bits == 24 ? 3 : 1;
   std::vector<uint8_t> row(fileStride);
   for (int32_t k = 0; k < image.height; ++k) {
-    const int32_t y = image.height - 1 - k;
-    const size_t got = std::fread(row.data(), 1, row.size(), stream);
+    const int32_t y = topDown ? k : image.height - 1 - k;
+    const size_t got = readRow(row);
     const size_t whole = std::min<uint64_t>(got / unitBytes, static_cast<uint64_t>(image.width));
     uint8_t* target = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
     if (bits == 24) {
@@ -66,7 +69,8 @@ bool rowsInFile(uint32_t offBits, uint64_t fileStride, int32_t height, uint32_t 
   return uint64_t{offBits} + fileStride * static_cast<uint64_t>(height) <= fileLength;
 }
 
-int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string& cause) {
+int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept accept, std::string& cause) {
+  const bool everyFile = accept == InputAccept::kEveryValidFile;
   std::array<uint8_t, kBmpHeaderBytes> stored{};
   const size_t got = readBmpHeaderBytes(stream, stored);
   const BmpHeader header = parseBmpHeader(std::span(stored.data(), got));
@@ -82,8 +86,9 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     cause = "file header cut short";
     return kBmpBadHeader;
   }
-  if (header.infoSize != kBmpInfoBytes && !header.isCore()) {
-    cause = "information header size " + std::to_string(header.infoSize) + " is neither 40 nor 12";
+  if (everyFile ? bmpInfoLayoutBytes(header.infoSize) == 0 : header.infoSize != kBmpInfoBytes && !header.isCore()) {
+    cause = "information header size " + std::to_string(header.infoSize) +
+            (everyFile ? " is neither 12 nor 40 or more" : " is neither 40 nor 12");
     return kBmpBadHeader;
   }
   if (got < header.headerBytes()) {
@@ -91,13 +96,13 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     return kBmpBadHeader;
   }
   const int32_t width = header.width;
-  const int32_t height = header.height;
   const uint32_t bits = header.bitCount;
+  const bool runLength = everyFile && header.runLength();
   if (!isBmpDepth(bits)) {
     cause = "bit count " + std::to_string(bits) + " is not 1, 4, 8, 24 or 32";
     return kBmpBadBitCount;
   }
-  if (header.compression != 0) {
+  if (header.compression != kBmpUncompressed && !runLength) {
     cause = "compressed pixel data (biCompression " + std::to_string(header.compression) + ")";
     return kBmpBadPixelData;
   }
@@ -105,7 +110,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     cause = "biClrUsed " + std::to_string(header.clrUsed) + " is above 256";
     return kBmpBadHeader;
   }
-  if (header.topDown()) {
+  if (header.topDown() && !everyFile) {
     cause = "top-down bitmaps (negative height) are not supported";
     return kBmpUnusableSize;
   }
@@ -113,10 +118,22 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     cause = "negative width";
     return kBmpUnusableSize;
   }
-  /* Rows that could not fit in the file are refused before anything is allocated. */
+  if (header.rows() > INT32_MAX) {
+    cause = "height " + std::to_string(header.height) + " is too large";
+    return kBmpUnusableSize;
+  }
+  const int32_t height = static_cast<int32_t>(header.rows());
+  /* Rows that could not fit in the file, or runs that would decode into
+     more than memory takes, are refused before anything is allocated. */
   const uint64_t fileStride = header.rowStride();
   const uint64_t fileLength = streamLength(stream);
-  if (fileStride > fileLength || (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height))) {
+  if (runLength) {
+    const Result fits = checkBmpRunLengthSize(header);
+    if (!fits.ok()) {
+      cause = fits.cause;
+      return kBmpUnusableSize;
+    }
+  } else if (fileStride > fileLength || (height > 0 && fileStride > fileLength / static_cast<uint64_t>(height))) {
     cause = "declared size " + std::to_string(width) + " x " + std::to_string(height) + " does not fit in a file of " +
             std::to_string(fileLength) + " bytes";
     return kBmpUnusableSize;
@@ -129,6 +146,12 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
   }
 
   image->paletteCount = static_cast<int32_t>(header.paletteCount());
+  image->plainLayout = header.infoSize == kBmpInfoBytes && header.compression == kBmpUncompressed && !header.topDown();
+  /* The table follows the information header, whatever its size. */
+  if (everyFile && std::fseek(stream, static_cast<long>(header.paletteOffset()), SEEK_SET) != 0) {
+    cause = "colour table cannot be read";
+    return kBmpBadHeader;
+  }
   for (int32_t i = 0; i < image->paletteCount; ++i) {
     const int blue = std::getc(stream);
     const int green = std::getc(stream);
@@ -143,8 +166,26 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
     image->palette[i].red = red;
   }
 
+  if (runLength) {
+    ByteBuffer stored;
+    const Result read = readBmpRunLength(stream, header, fileLength, decode ? &stored : nullptr);
+    if (!read.ok()) {
+      cause = read.cause;
+      return read.code == kResultOutOfMemory ? kBmpUnusableSize : kBmpBadPixelData;
+    }
+    if (decode) {
+      const uint8_t* next = stored.get();
+      decodeRows([&](std::vector<uint8_t>& row) {
+        std::memcpy(row.data(), next, row.size());
+        next += row.size();
+        return row.size();
+      }, *image, fileStride, header.topDown());
+    }
+    return kBmpOk;
+  }
+  const auto readRow = [stream](std::vector<uint8_t>& row) { return std::fread(row.data(), 1, row.size(), stream); };
   const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(header.pixelOffset), SEEK_SET) == 0 &&
-                                     decodeRows(stream, *image, fileStride) == kBmpOk
+                                     decodeRows(readRow, *image, fileStride, header.topDown()) == kBmpOk
                                 : rowsInFile(header.pixelOffset, fileStride, height, bits, fileLength);
   if (!rowsRead) {
     cause = "pixel data cut short";
@@ -155,7 +196,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, std::string
 
 }  // namespace
 
-Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
+Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels, InputAccept accept) {
   std::unique_ptr<char[]> streamBuffer; /* outlives the stream reading through it */
   FilePtr stream;
   Result opened = openRegularFile(path, stream);
@@ -169,12 +210,12 @@ Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels) {
     std::setvbuf(stream.get(), streamBuffer.get(), _IOFBF, bufferSize);
   }
   std::string cause;
-  const int result = decodeBmp(stream.get(), image, pixels, cause);
+  const int result = decodeBmp(stream.get(), image, pixels, accept, cause);
   return result == kBmpOk ? Result{} : failure(result, path, cause);
 }
 
-Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels) {
+Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels, InputAccept accept) {
   std::string cause;
-  const int result = decodeBmp(stream, image, pixels, cause);
+  const int result = decodeBmp(stream, image, pixels, accept, cause);
   return result == kBmpOk ? Result{} : failure(result, name, cause);
 }

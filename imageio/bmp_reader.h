@@ -8,11 +8,17 @@
    headers have passed, also with a late -10/-20. Each failure's result
    names its cause. With BmpPixels::kCheckOnly the rows are only
    checked to lie in the file (same results) and the image has no pixels
-   (empty), for callers that need the headers and palette alone. */
+   (empty), for callers that need the headers and palette alone.
+   Under InputAccept::kEveryValidFile (decode_request.h) the reader also
+   takes information headers of more than 40 bytes (56, V4, V5: parsed for
+   their first 40, the colour table after them), top-down rows and RLE8 or
+   RLE4 pixel data (bmp_rle.h; checked whole in both modes), with -20 for a
+   fault of the runs and -30 for a picture they declare too large. */
 #pragma once
 
 #include <cstdio>
 
+#include "decode_request.h"
 #include "messages.h"
 #include "raster_image.h"
 
@@ -28,6 +34,7 @@ enum BmpReadResult : int {
 
 enum class BmpPixels { kDecode, kCheckOnly };
 
-Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode);
+Result readBmpImage(const char* path, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode,
+                    InputAccept accept = InputAccept::kBatchRule);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
-Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels);
+Result readBmpStream(FILE* stream, const char* name, RasterImagePtr& image, BmpPixels pixels, InputAccept accept);

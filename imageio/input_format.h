@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bitmap_file.h"
+#include "decode_request.h"
 #include "image_probe.h"
 #include "jpeg_reader.h"
 #include "messages.h"
@@ -33,11 +34,12 @@
 
 /* Decodes an open stream into a fresh raster, with the header of the
    true-colour BMP the batch run writes of it (saveBmpCopy); name is what
-   the result's cause is about. The PngAccept rule is the PNG reader's
-   (png_reader.h); the other loaders ignore it. Results: the reader's (0;
+   the result's cause is about, as request asks (decode_request.h: the BMP
+   and PNG loaders follow it; the JPEG loader has one rule and no palette,
+   so it ignores it). Results: the reader's (0;
    1 refused; kResultFileError; kResultBadSizeImage; kResultOutOfMemory). */
 using InputLoader = Result (*)(Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name,
-                               PngAccept accept);
+                               DecodeRequest request);
 
 inline constexpr size_t kMaxInputSuffixes = 3;
 inline constexpr int32_t kNoBatchKind = -1;
@@ -96,7 +98,7 @@ inline constexpr InputFormat kInputFormats[] = {
      .matches = [](std::span<const uint8_t> head) { return input_format::hasAt(head, 0, "BM"); },
      .probeSize = probeBmpSize,
      .decode = [](Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name,
-                  PngAccept) { return decodeIndexedTrueColour(raster, copyHeader, stream, name); },
+                  DecodeRequest request) { return decodeIndexedTrueColour(raster, copyHeader, stream, name, request); },
      .isBmp = true,
      .batchKind = 0,
      .batchSuffix = ".bmp",
@@ -108,8 +110,8 @@ inline constexpr InputFormat kInputFormats[] = {
      .matches = [](std::span<const uint8_t> head) { return input_format::hasAt(head, 0, "\x89PNG\r\n\x1A\n"); },
      .probeSize = probePngSize,
      .decode =
-         [](Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name, PngAccept accept) {
-           return input_format::withCopyHeader([&] { return decodePngTrueColour(raster, stream, name, accept); },
+         [](Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name, DecodeRequest request) {
+           return input_format::withCopyHeader([&] { return decodePngTrueColour(raster, stream, name, request); },
                                                raster, copyHeader, name);
          },
      .isBmp = false,
@@ -123,7 +125,7 @@ inline constexpr InputFormat kInputFormats[] = {
      .matches = [](std::span<const uint8_t> head) { return input_format::hasAt(head, 0, "\xFF\xD8"); },
      .probeSize = probeJpegSize,
      .decode =
-         [](Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name, PngAccept) {
+         [](Raster& raster, std::vector<uint8_t>& copyHeader, FILE* stream, const char* name, DecodeRequest) {
            return input_format::withCopyHeader([&] { return decodeJpegTrueColour(raster, stream, name); }, raster,
                                                copyHeader, name);
          },

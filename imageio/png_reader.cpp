@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,7 @@ struct PngDecode {
   uint64_t fileLength = 0;
   std::unique_ptr<png_bytep[]> rows;
   ByteBuffer pixels;
+  SourcePalette palette;  /* a palette file's, on request */
   std::string cause;
 
   ~PngDecode() {
@@ -82,8 +84,52 @@ void widenToTrueColour(png_structp png) {
   png_set_scale_16(png);
 }
 
+/* The palette's entries, with their tRNS alphas, into decode.palette and
+   room for one index per pixel; false when memory runs out. */
+bool keepPalette(PngDecode& decode, png_uint_32 width, png_uint_32 height) {
+  png_colorp palette = nullptr;
+  int entries = 0;
+  png_get_PLTE(decode.png, decode.info, &palette, &entries);
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_get_tRNS(decode.png, decode.info, &alphas, &alphaCount, nullptr);
+  try {
+    decode.palette.entries.resize(static_cast<size_t>(entries));
+    decode.palette.indices.resize(size_t{width} * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int i = 0; i < entries; ++i) {
+    decode.palette.entries[i] = {palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alphas[i] : 255};
+  }
+  return true;
+}
+
+/* The kept indices expanded into the rows (BGRA with a tRNS chunk, else
+   BGR), as libpng's expansion gives them; 1 for an index past the palette. */
+int expandIndices(PngDecode& decode, int32_t width, int32_t height, int32_t channels, int32_t stride) {
+  const std::vector<RasterColor>& entries = decode.palette.entries;
+  const uint8_t* index = decode.palette.indices.data();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* out = decode.pixels.get() + static_cast<int64_t>(y) * stride;
+    for (int32_t x = 0; x < width; ++x, ++index, out += channels) {
+      if (*index >= entries.size()) {
+        return refuse(decode, "pixel index " + std::to_string(*index) + " lies past the palette of " +
+                                  std::to_string(entries.size()) + " entries");
+      }
+      const RasterColor& entry = entries[*index];
+      out[0] = static_cast<uint8_t>(entry.blue);
+      out[1] = static_cast<uint8_t>(entry.green);
+      out[2] = static_cast<uint8_t>(entry.red);
+      if (channels == 4) out[3] = static_cast<uint8_t>(entry.alpha);
+    }
+    std::memset(out, 0, static_cast<size_t>(stride - width * channels));
+  }
+  return kResultOk;
+}
+
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
-int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
+int decodePng(PngDecode& decode, DecodeRequest request, Raster& raster) {
   if (setjmp(png_jmpbuf(decode.png))) return kResultRefused;
   png_set_read_fn(decode.png, &decode, readBytes);
   png_read_info(decode.png, decode.info);
@@ -94,7 +140,7 @@ int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
   png_colorp palette = nullptr;
   int paletteEntries = 0;
   png_get_PLTE(decode.png, decode.info, &palette, &paletteEntries);
-  if (accept == PngAccept::kBatchRule &&
+  if (request.accept == InputAccept::kBatchRule &&
       (paletteEntries != 0 || bitDepth != 8 ||
        (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA))) {
     return refuse(decode, "unsupported PNG (bit depth " + std::to_string(bitDepth) + ", colour type " +
@@ -107,30 +153,50 @@ int decodePng(PngDecode& decode, PngAccept accept, Raster& raster) {
       (decode.fileLength + 1024) * kMaxDeflateRatio) {
     return refuseSize(decode, width, height);
   }
-  if (accept == PngAccept::kEveryColourType) widenToTrueColour(decode.png);
+  /* Kept indices are read one byte each and expanded here, to the rows
+     libpng's own expansion gives. */
+  const bool keepIndices = request.keepIndices && colourType == PNG_COLOR_TYPE_PALETTE;
+  if (keepIndices) {
+    png_set_packing(decode.png);
+  } else if (request.accept == InputAccept::kEveryValidFile) {
+    widenToTrueColour(decode.png);
+  }
   png_set_bgr(decode.png);
   png_set_interlace_handling(decode.png);
   png_read_update_info(decode.png, decode.info);
 
   const png_size_t rowBytes = png_get_rowbytes(decode.png, decode.info);
-  if (rowBytes > INT32_MAX - 3) return refuse(decode, "row too long");
-  const int32_t stride = static_cast<int32_t>(bytes::roundUp<png_size_t>(rowBytes, 4));
+  const int32_t channels = !keepIndices                                          ? png_get_channels(decode.png, decode.info)
+                           : png_get_valid(decode.png, decode.info, PNG_INFO_tRNS) ? 4
+                                                                                    : 3;
+  const uint64_t pixelBytes = keepIndices ? uint64_t{width} * static_cast<uint64_t>(channels) : rowBytes;
+  if (pixelBytes > INT32_MAX - 3) return refuse(decode, "row too long");
+  const int32_t stride = static_cast<int32_t>(bytes::roundUp<uint64_t>(pixelBytes, 4));
   const uint64_t size = uint64_t{height} * static_cast<uint64_t>(stride);
   if (size > kMaxDecodedImageBytes) return refuseSize(decode, width, height);
 
   decode.rows.reset(new (std::nothrow) png_bytep[height > 0 ? height : 1]);
-  if (!decode.rows || allocateBuffer(decode.pixels, size) != kResultOk) {
+  if (!decode.rows || allocateBuffer(decode.pixels, size) != kResultOk ||
+      (keepIndices && !keepPalette(decode, width, height))) {
     decode.cause = "out of memory";
     return kResultOutOfMemory;
   }
-  for (png_uint_32 i = 0; i < height; ++i) decode.rows[i] = decode.pixels.get() + uint64_t{i} * uint64_t(stride);
+  uint8_t* const target = keepIndices ? decode.palette.indices.data() : decode.pixels.get();
+  const uint64_t targetStride = keepIndices ? uint64_t{width} : static_cast<uint64_t>(stride);
+  for (png_uint_32 i = 0; i < height; ++i) decode.rows[i] = target + uint64_t{i} * targetStride;
   png_read_image(decode.png, decode.rows.get());
   png_read_end(decode.png, decode.endInfo);
-  for (png_uint_32 i = 0; i < height; ++i) {
-    std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+  if (keepIndices) {
+    const int code = expandIndices(decode, static_cast<int32_t>(width), static_cast<int32_t>(height), channels, stride);
+    if (code != kResultOk) return code;
+  } else {
+    for (png_uint_32 i = 0; i < height; ++i) {
+      std::memset(decode.rows[i] + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+    }
   }
-  ownRows(raster, std::move(decode.pixels), static_cast<int32_t>(width), static_cast<int32_t>(height),
-          8 * png_get_channels(decode.png, decode.info), stride);
+  ownRows(raster, std::move(decode.pixels), static_cast<int32_t>(width), static_cast<int32_t>(height), 8 * channels,
+          stride);
+  raster.sourcePalette = std::move(decode.palette);
   return kResultOk;
 }
 
@@ -140,10 +206,10 @@ Result readPngImage(Raster& raster, const char* path) {
   FilePtr stream;
   Result opened = openRegularFile(path, stream);
   if (!opened.ok()) return opened;
-  return decodePngTrueColour(raster, stream.get(), path, PngAccept::kBatchRule);
+  return decodePngTrueColour(raster, stream.get(), path, {.accept = InputAccept::kBatchRule});
 }
 
-Result decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAccept accept) {
+Result decodePngTrueColour(Raster& raster, FILE* stream, const char* name, DecodeRequest request) {
   raster = Raster{};
   int result = kResultRefused;
   PngDecode decode;
@@ -155,7 +221,7 @@ Result decodePngTrueColour(Raster& raster, FILE* stream, const char* name, PngAc
   if (decode.endInfo == nullptr) {
     decode.cause = "libpng structures could not be created";
   } else {
-    result = decodePng(decode, accept, raster);
+    result = decodePng(decode, request, raster);
   }
   if (result == kResultOk) return {};
   raster = Raster{};

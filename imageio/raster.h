@@ -7,7 +7,8 @@
    BMP without a colour table is read). The stored rows lie in the span of
    `size` bytes from `lowest`; storage owns them when the raster does (a
    decoder's rows), else the caller keeps them alive (a BMP file's bytes).
-   A source with a palette that a palette format keeps carries it along.
+   A source stored with a palette carries it beside the rows when its decode
+   request asks (decode_request.h keepIndices).
    Header-only; allocates nothing itself. */
 #pragma once
 
@@ -21,6 +22,18 @@
 #include "file_util.h"
 #include "raster_image.h"
 
+/* A palette PNG's or an indexed BMP's own palette: its entries as the file
+   counts them (1 to 256; red, green, blue and alpha: a PNG's tRNS alphas,
+   255 for every other entry and for a BMP's colour table) and one index per
+   pixel, width x height, rows top-down, each below the entry count. Both
+   empty when the request did not ask or the source has no palette. */
+struct SourcePalette {
+  std::vector<RasterColor> entries;
+  std::vector<uint8_t> indices;
+
+  bool empty() const { return entries.empty(); }
+};
+
 struct Raster {
   int32_t width = 0;
   int32_t height = 0;
@@ -30,7 +43,7 @@ struct Raster {
   const uint8_t* lowest = nullptr; /* the stored row at the lowest address */
   size_t size = 0;                 /* bytes from lowest that hold rows */
   ByteBuffer storage;              /* the rows, when the raster owns them */
-  std::vector<RasterColor> palette; /* the source's colour table, for palette formats */
+  SourcePalette sourcePalette;     /* kept on request, else empty */
 
   const uint8_t* row(int32_t y) const { return top + static_cast<int64_t>(y) * stride; }
   int32_t bytesPerPixel() const { return bitsPerPixel / 8; }

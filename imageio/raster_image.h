@@ -28,6 +28,9 @@ struct RasterImage {
   std::vector<uint8_t> pixels;   /* ((width * bpp + 7) / 8) * height bytes, one at least; empty: not decoded */
   RasterColor palette[256] = {};
   int32_t paletteCount = 0;      /* 0..256 */
+  /* The file stores uncompressed rows bottom-up after a 40-byte information
+     header: the layout a true-colour file is read in place with. */
+  bool plainLayout = true;
 };
 using RasterImagePtr = std::unique_ptr<RasterImage>;
 

@@ -128,7 +128,7 @@ TEST(CoreDecode, RefusalsAreReportedNotPrinted) {
   EXPECT_EQ(report.causes[0], "cut.png: the file ends early") << report.causes[0];
 }
 
-/* PNG inputs follow options.pngAccept: the batch rule by default, which
+/* PNG inputs follow options.request: the batch rule by default, which
    refuses a grey or palette file; every colour type when asked. */
 TEST(CoreDecode, PngRuleFollowsTheOptions) {
   const std::vector<uint8_t> grey = makePng(4, 2, 0, 8, colourAt);
@@ -143,7 +143,7 @@ TEST(CoreDecode, PngRuleFollowsTheOptions) {
     ASSERT_EQ(batch.causes.size(), 1u);
     EXPECT_NE(batch.causes[0].find("only 8-bit RGB or RGBA"), std::string::npos) << batch.causes[0];
 
-    options.pngAccept = PngAccept::kEveryColourType;
+    options.request.accept = InputAccept::kEveryValidFile;
     Collected every;
     ASSERT_EQ(every.take(core::decodeBuffer(png, name, *findInputFormat("PNG"), options, image)), 0);
     EXPECT_TRUE(every.causes.empty());

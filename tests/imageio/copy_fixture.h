@@ -33,7 +33,7 @@ inline int writeIndexedCopy(const std::string& input, const std::string& output)
   if (!stream) return 1027;
   Raster raster;
   std::vector<uint8_t> header;
-  Result result = decodeIndexedTrueColour(raster, header, stream.get(), input.c_str());
+  Result result = decodeIndexedTrueColour(raster, header, stream.get(), input.c_str(), {});
   if (result.ok()) result = saveBmpCopy(output.c_str(), header, raster);
   return shownCode(result);
 }

@@ -63,9 +63,9 @@ std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> png, uint32_t width, 
 }
 
 /* decodePngTrueColour over the bytes in memory, named "t.png" in causes. */
-int decodeAs(const std::vector<uint8_t>& png, PngAccept accept, Raster& raster) {
+int decodeAs(const std::vector<uint8_t>& png, InputAccept accept, Raster& raster) {
   const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
-  return shownCode(decodePngTrueColour(raster, stream.get(), "t.png", accept));
+  return shownCode(decodePngTrueColour(raster, stream.get(), "t.png", {.accept = accept}));
 }
 
 class PngReader : public ::testing::Test {
@@ -134,7 +134,7 @@ TEST_F(PngReader, InterlacedDecodesLikeItsTwin) {
   }
 }
 
-/* Under kEveryColourType each colour type and depth becomes 8-bit BGR(A)
+/* Under kEveryValidFile each colour type and depth becomes 8-bit BGR(A)
    through libpng's transforms (32 bits when alpha or tRNS says so); the
    batch rule refuses all but 8-bit RGB/RGBA without PLTE with the same text
    as ever. Images are 3 x 2; colours 0xAARRGGBB, top row first. */
@@ -218,7 +218,7 @@ TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
     SCOPED_TRACE(row.name);
     const auto png = makePngFromSamples(3, 2, row.colourType, row.bitDepth, row.samples, row.chunks, row.interlaced);
     Raster raster;
-    ASSERT_EQ(decodeAs(png, PngAccept::kEveryColourType, raster), 0);
+    ASSERT_EQ(decodeAs(png, InputAccept::kEveryValidFile, raster), 0);
     ASSERT_EQ(raster.bitsPerPixel, row.bits);
     ASSERT_EQ(raster.width, 3);
     ASSERT_EQ(raster.height, 2);
@@ -237,7 +237,7 @@ TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
 
     Raster batch;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(decodeAs(png, PngAccept::kBatchRule, batch), row.batchResult);
+    EXPECT_EQ(decodeAs(png, InputAccept::kBatchRule, batch), row.batchResult);
     const std::string cause = testing::internal::GetCapturedStderr();
     if (row.batchResult == 0) continue;
     EXPECT_EQ(batch.top, nullptr);
