@@ -119,7 +119,7 @@ Raster rasterOf(const Image& image) {
 bool decodePng(const std::string& path, Raster& raster) {
   FilePtr stream(std::fopen(path.c_str(), "rb"));
   if (!stream) return false;
-  return decodePngTrueColour(raster, stream.get(), path.c_str(), PngAccept::kEveryColourType).ok();
+  return decodePngTrueColour(raster, stream.get(), path.c_str(), {.accept = InputAccept::kEveryValidFile}).ok();
 }
 
 /* The centred 4:3 part of the image, averaged down to 320x240. */
