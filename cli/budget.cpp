@@ -3,10 +3,7 @@
 
 #include <fnmatch.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "output_file.h"
@@ -62,32 +59,12 @@ Result budgetFailure(int code, const std::string& path, const std::string& where
   return failure(code, path, path + where + ": " + cause);
 }
 
-/* The whole of a regular file of at most kMaxBudgetBytes. */
-Result readBudgetText(const std::string& path, std::string& text) {
-  FilePtr stream;
-  const Result opened = openRegularFile(path.c_str(), stream);
-  if (!opened.ok()) return budgetFailure(opened.code, path, "", "cannot be read: " + opened.cause);
-  char block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) {
-    if (text.size() + got > kMaxBudgetBytes) {
-      return budgetFailure(kResultRefused, path, "",
-                           "longer than " + std::to_string(kMaxBudgetBytes) + " bytes; a budget is a short text");
-    }
-    text.append(block, got);
-  }
-  if (std::ferror(stream.get())) {
-    return budgetFailure(kResultFileError, path, "", std::string("cannot be read: ") + std::strerror(errno));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result readBudget(const std::string& path, Budget& budget) {
   std::string text;
-  const Result read = readBudgetText(path, text);
-  if (!read.ok()) return read;
+  const Result read = readSmallFile(path, kMaxBudgetBytes, text);
+  if (!read.ok()) return budgetFailure(read.code, path, "", read.cause);
   std::istringstream in(text);
   std::string line;
   std::string cause;

@@ -29,6 +29,7 @@
 #include "png_writer.h"
 #include "progress_bar.h"
 #include "report_page.h"
+#include "run_palette.h"
 #include "run_paths.h"
 
 namespace cli {
@@ -342,7 +343,7 @@ int runConvertCommand(int argc, char** argv) {
   std::fputs(parsed.out.c_str(), stdout);
   std::fputs(parsed.err.c_str(), stderr);
   if (!parsed.run) return parsed.exitStatus;
-  const ConvertOptions& options = parsed.options;
+  ConvertOptions& options = parsed.options;
 
   const InputSet inputs = gatherInputs(options);
   const std::string pathError = checkRunPaths(options, inputs);
@@ -357,6 +358,12 @@ int runConvertCommand(int argc, char** argv) {
       std::fprintf(stderr, "%s: --budget: %s\n", kProgram, read.cause.c_str());
       return kUsageError;
     }
+  }
+  const Result palette = options.dryRun ? loadGivenPalette(options) : preparePalette(options, inputs);
+  if (!palette.ok()) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.sharedPalette ? "--shared-palette" : "--palette",
+                 palette.cause.c_str());
+    return kUsageError;
   }
   RunTotals totals;
   std::vector<FileRecord> records;

@@ -12,9 +12,8 @@
 #include "simple_rle.h"
 
 namespace cli {
-namespace {
 
-core::ConvertOptions convertOptions(const ConvertOptions& options) {
+core::ConvertOptions coreOptionsOf(const ConvertOptions& options) {
   core::ConvertOptions core;
   core.format = options.format;
   core.forcedWidth = options.width;
@@ -26,8 +25,15 @@ core::ConvertOptions convertOptions(const ConvertOptions& options) {
   core.background = options.background ? static_cast<int32_t>(*options.background) : -1;
   core.request.accept = InputAccept::kEveryValidFile;
   core.findDroppedAlpha = true;
+  core.palette = options.palette.get();
+  /* A palette image's own palette and indices are kept unless another
+     palette is asked for. */
+  core.request.keepIndices =
+      kFormatRows[options.format].group == kGroupPalette && !options.requantise && core.palette == nullptr;
   return core;
 }
+
+namespace {
 
 /* Names and C style of one file's layout; the compression is set per try. */
 core::LayoutOptions layoutOptions(const InputFile& file, const ConvertOptions& options) {
@@ -140,7 +146,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
     converted.result = kResultRefused;
     return converted;
   }
-  const core::ConvertOptions convert = convertOptions(options);
+  const core::ConvertOptions convert = coreOptionsOf(options);
   core::Image image;
   core::Planes planes;
   Result result = core::decodeFile(file.path.c_str(), *file.format, convert, image);
@@ -203,6 +209,12 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
                        std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
   }
   converted.alphaDropped = planes.alphaDropped;
+  for (const RasterColor& entry : planes.palette) {
+    converted.palette.push_back((static_cast<uint32_t>(entry.red & 0xFF) << 16) |
+                                (static_cast<uint32_t>(entry.green & 0xFF) << 8) |
+                                static_cast<uint32_t>(entry.blue & 0xFF));
+  }
+  converted.paletteOrigin = planes.paletteOrigin;
   if (checks.preview) {
     core::Preview preview;
     result = previewOf(image, planes, layout, options, preview);

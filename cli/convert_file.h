@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "convert_options.h"
 #include "input_set.h"
 #include "output_checks.h"
@@ -41,8 +42,15 @@ struct ConvertedFile {
   int32_t height = 0;
   std::string notice;      /* a named coding made the arrays larger than plain: both sizes */
   bool alphaDropped = false; /* the source's transparency is lost in the format (no --background) */
+  /* Palette formats: the entries the indices use, as the table shows them
+     (0xRRGGBB), and where they came from. */
+  std::vector<uint32_t> palette;
+  core::PaletteOrigin paletteOrigin = core::PaletteOrigin::kNone;
   std::optional<core::Preview> preview;
 };
+
+/* The conversion core's options for a run's options. */
+core::ConvertOptions coreOptionsOf(const ConvertOptions& options);
 
 /* A file of kind c whose symbol is longer than this fails before it is
    decoded: its record's declaration would not fit the core's line

@@ -37,7 +37,10 @@ constexpr auto kCompressions = [] {
 }();
 constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC}, {"bin", OutputKind::kBin}, {"bmp", OutputKind::kBmp}};
 constexpr Named<bool> kEndians[] = {{"little", false}, {"big", true}};
-constexpr Named<bool> kDithers[] = {{"none", false}, {"ordered", true}};
+constexpr Named<Dither> kDithers[] = {{"none", Dither::kNone},
+                                      {"ordered", Dither::kOrdered},
+                                      {"floyd-steinberg", Dither::kFloydSteinberg},
+                                      {"atkinson", Dither::kAtkinson}};
 constexpr Named<bool> kBitOrders[] = {{"msb", false}, {"lsb", true}};
 constexpr Named<Coverage> kCoverages[] = {{"auto", Coverage::kAlphaElseInk},
                                           {"alpha", Coverage::kAlpha},
@@ -69,6 +72,15 @@ std::string namesOf(const Table& table) {
 std::string formatNames() {
   std::string list;
   for (const FormatRow& row : kFormatRows) list += (list.empty() ? "" : ", ") + std::string(row.name);
+  return list;
+}
+
+/* The names of a group's formats, as a list. */
+std::string groupFormatNames(int32_t group) {
+  std::string list;
+  for (const FormatRow& row : kFormatRows) {
+    if (row.group == group) list += (list.empty() ? "" : ", ") + std::string(row.name);
+  }
   return list;
 }
 
@@ -177,15 +189,23 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
     if (given(option) && options.kind != OutputKind::kC) return std::string(option) + ": applies to --kind c only";
   }
   if (given("--coverage") && row.group != kGroupPacked) return "--coverage: applies to the formats a8, a4 and a1 only";
+  for (const char* option : {"--palette", "--shared-palette", "--requantise"}) {
+    if (given(option) && row.group != kGroupPalette) {
+      return std::string(option) + ": applies to the palette formats " + groupFormatNames(kGroupPalette) + " only";
+    }
+  }
+  if (given("--palette") && given("--shared-palette")) {
+    return "--shared-palette: makes a palette, --palette gives one: use either";
+  }
+  if (given("--dither-strength") && options.dither.mode == Dither::kNone) {
+    return "--dither-strength: applies with --dither ordered, floyd-steinberg or atkinson";
+  }
   if (options.kind == OutputKind::kBmp && options.compression != kNoCompression) {
     return "--compress: the bmp kind is an uncompressed preview; use --kind c or bin";
   }
   if (options.kind == OutputKind::kBmp && row.group != kGroup16Bit) {
-    std::string sixteen;
-    for (const FormatRow& each : kFormatRows) {
-      if (each.group == kGroup16Bit) sixteen += (sixteen.empty() ? "" : ", ") + std::string(each.name);
-    }
-    return std::string("--kind bmp: format ") + row.name + " has no 16-bit preview; valid formats: " + sixteen;
+    return std::string("--kind bmp: format ") + row.name +
+           " has no 16-bit preview; valid formats: " + groupFormatNames(kGroup16Bit);
   }
   if (options.kind == OutputKind::kC && options.symbolPrefix.size() >= longestSymbol()) {
     return "--symbol-prefix: " + std::to_string(options.symbolPrefix.size()) +
@@ -255,7 +275,11 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
             "Count width of rle records (default: the narrowest the format accepts)");
   addChoice(app, "-k,--kind", options.kind, kKinds, "Output: C source and header, raw data and record, 16-bit preview bitmap");
   addChoice(app, "--endian", options.bigEndian, kEndians, "Byte order of units, streams and records (default little)");
-  addChoice(app, "--dither", options.dither, kDithers, "Ordered 4x4 dither for the reduced-colour formats");
+  addChoice(app, "--dither", options.dither.mode, kDithers,
+            "Dither of the reduced-colour and palette formats: an ordered 4x4 pattern, or error diffusion");
+  app.add_option("--dither-strength", options.dither.strength, "Share of the dither applied, 0 to 1 (default 1)")
+      ->check(CLI::Range(0.0, 1.0).description(""))
+      ->type_name("S");
   addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders, "Bit order of the packed a4 and a1 planes");
   addChoice(app, "--coverage", options.coverage, kCoverages,
             "What a8, a4 and a1 hold: auto (the alpha where it varies, else dark ink on a light ground as 255), "
@@ -324,6 +348,15 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
             return power ? std::string() : "'" + text + "' is no power of two from 1 to 4096";
           },
           "", ""));
+  app.add_option("--palette", options.paletteFile,
+                 "Palette formats: remap every image to this palette (a PNG with a palette, a GIMP .gpl or a list "
+                 "of hex colours)")
+      ->check(namesAPath("file"))
+      ->type_name("FILE");
+  app.add_flag("--shared-palette", options.sharedPalette,
+               "Palette formats: one palette quantised for all images of the run");
+  app.add_flag("--requantise", options.requantise,
+               "Palette formats: quantise images that have a palette of their own that fits, rather than keep it");
   app.add_flag("--dry-run", options.dryRun, "List what would be written; write nothing");
   app.add_flag_function(
       "--no-verify", [&options](std::int64_t) { options.verify = false; },

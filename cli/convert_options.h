@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compression_choice.h"
 #include "coverage.h"
+#include "dither.h"
+#include "palette_quantiser.h"
 
 namespace cli {
 
@@ -24,7 +27,7 @@ struct ConvertOptions {
   std::vector<int> codeRows;            /* rows of kCompressionRows; one unless auto */
   OutputKind kind = OutputKind::kC;
   bool bigEndian = false;
-  bool dither = false;
+  DitherChoice dither = {};             /* --dither, --dither-strength */
   int32_t strideAlign = 1;
   int32_t width = 0;                    /* forced output width of the packed planes; 0: none */
   bool lsbBitOrder = false;
@@ -48,7 +51,14 @@ struct ConvertOptions {
   std::string budgetFile;               /* --budget; empty: none */
   bool quiet = false;
   ProgressMode progress = ProgressMode::kAuto;
+  std::string paletteFile;              /* --palette; empty: none */
+  bool sharedPalette = false;           /* --shared-palette */
+  bool requantise = false;              /* --requantise */
   std::vector<std::string> inputs;
+  /* Set by the run before any file converts: the palette every image is
+     remapped to (--palette's colours, or the one --shared-palette makes
+     from every input); null: each image has its own. */
+  std::shared_ptr<const Palette> palette;
 };
 
 struct ParsedCommand {

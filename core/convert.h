@@ -29,11 +29,13 @@
 #include <vector>
 
 #include "coverage.h"
+#include "dither.h"
 #include "file_util.h"
 #include "format_table.h"
 #include "input_format.h"
 #include "messages.h"
 #include "decode_request.h"
+#include "palette_quantiser.h"
 #include "raster.h"
 #include "raster_image.h"
 #include "result_texts.h"
@@ -52,13 +54,26 @@ struct ConvertOptions {
   int32_t forcedWidth = 0;      /* 0: the image's own width */
   int32_t strideAlign = 1;      /* output rows pad to a multiple of this many units */
   bool premultiply = false;     /* colour scaled by alpha before packing */
-  bool dither = false;          /* 4x4 ordered dither where the format allows it */
+  /* The reduced-colour formats: the ordered 4x4 pattern where the format
+     row allows it (the batch command's switch), or error diffusion; the
+     palette formats of pixorant convert: the dither of the remapping. */
+  DitherChoice dither = {};
   bool littleBitOrder = false;  /* packed alpha planes: first pixel in the low bits */
   Coverage coverage = Coverage::kAlphaElseLuminance;  /* what packed alpha planes hold */
   bool findDroppedAlpha = false; /* fill Planes::alphaDropped (one more pass over the pixels) */
   int32_t background = -1;      /* 0xRRGGBB under the alpha of formats that drop it; -1 none */
   DecodeRequest request = {};   /* which inputs decode, and what they keep (decode_request.h) */
+  /* Palette formats under the batch rule take a BMP's own table of the
+     format's size; under every other rule any image converts: to this
+     palette when given (the caller's, kept alive through the conversion),
+     else with the source's own palette and indices when the decode kept
+     them (request.keepIndices) and they fit, else to a palette quantised
+     for the image. */
+  const Palette* palette = nullptr;
 };
+
+/* Where a palette format's table came from. */
+enum class PaletteOrigin { kNone, kSource, kGiven, kQuantised };
 
 struct Image {
   std::string name;             /* the file it was read from, for causes */
@@ -88,6 +103,10 @@ struct Planes {
      (an alpha below 255) that the format drops (dropsAlpha) and that no
      background flattened. */
   bool alphaDropped = false;
+  /* Palette formats: the entries the indices use, as the table shows them
+     (0xFF alpha), and where they came from; the table pads the rest. */
+  std::vector<RasterColor> palette;
+  PaletteOrigin paletteOrigin = PaletteOrigin::kNone;
 };
 
 /* Checks an input before it is decoded: a BMP must pass the reader (palette

@@ -1,12 +1,14 @@
 /* An image's pixels into the planes of a format, and their checksum. */
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "alpha_plane.h"
 #include "bytes.h"
 #include "convert.h"
 #include "direct_colour.h"
 #include "palette_index.h"
+#include "palette_quantiser.h"
 
 namespace core {
 namespace {
@@ -54,42 +56,85 @@ int refuseConversion(int code, Result& told) {
 }
 
 /* Palette table in front of the index bytes: RGB565 entries low byte first
-   for "-16PAL256", else 0xFF, red, green, blue. */
-void writePaletteTable(const RasterImage& indexed, const FormatRow& format, uint8_t* table) {
-  const RasterColor* entries = indexed.palette;
+   for "-16PAL256", else 0xFF, red, green, blue; entries past the given ones
+   are black. */
+void writePaletteTable(std::span<const RasterColor> entries, const FormatRow& format, uint8_t* table) {
   for (int32_t k = 0; k < format.paletteEntries; ++k) {
-    const uint32_t red = static_cast<uint32_t>(entries[k].red) & 0xFF;
-    const uint32_t green = static_cast<uint32_t>(entries[k].green) & 0xFF;
-    const uint32_t blue = static_cast<uint32_t>(entries[k].blue) & 0xFF;
+    const RasterColor entry = static_cast<size_t>(k) < entries.size() ? entries[k] : RasterColor{0, 0, 0, 255};
+    const uint32_t red = static_cast<uint32_t>(entry.red) & 0xFF;
+    const uint32_t green = static_cast<uint32_t>(entry.green) & 0xFF;
+    const uint32_t blue = static_cast<uint32_t>(entry.blue) & 0xFF;
     if (format.code == kFormat16Pal256) {
       const uint32_t value = ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
       bytes::put16(table + 2 * k, value);
     } else {
-      uint8_t* entry = table + 4 * k;
-      entry[0] = 0xFF;
-      entry[1] = static_cast<uint8_t>(red);
-      entry[2] = static_cast<uint8_t>(green);
-      entry[3] = static_cast<uint8_t>(blue);
+      uint8_t* out = table + 4 * k;
+      out[0] = 0xFF;
+      out[1] = static_cast<uint8_t>(red);
+      out[2] = static_cast<uint8_t>(green);
+      out[3] = static_cast<uint8_t>(blue);
     }
   }
 }
 
-int convertPalette(const Image& image, const FormatRow& format, Planes& planes, Result& told) {
-  if (!image.indexed) {
-    told.because(image.name, "a palette format needs the indexed input");
-    return kResultRefused;
+/* The batch rule: a BMP's own table of the format's size, each pixel the
+   index of its colour there. */
+Result indicesFromTable(const Image& image, const FormatRow& format, Planes& planes, int32_t& written) {
+  if (!image.indexed) return failure(kResultRefused, image.name, "a palette format needs the indexed input");
+  const std::span<const RasterColor> table(image.indexed->palette, static_cast<size_t>(format.paletteEntries));
+  planes.palette.assign(table.begin(), table.end());
+  planes.paletteOrigin = PaletteOrigin::kSource;
+  return convertPalettePixels(image.raster, format.code, planes.image.get() + format.paletteTableBytes,
+                              image.indexed->palette, written);
+}
+
+/* Every other rule: the given palette, the source's own, or one quantised
+   for the image. */
+Result remappedIndices(const Image& image, const ConvertOptions& options, const FormatRow& format, Planes& planes,
+                       int32_t& written) {
+  uint8_t* indices = planes.image.get() + format.paletteTableBytes;
+  const PaletteTarget target = {format.paletteEntries, palettePrecisionOf(format), options.background};
+  Palette palette;
+  Result result;
+  if (options.palette != nullptr) {
+    palette = *options.palette;
+    planes.paletteOrigin = PaletteOrigin::kGiven;
+  } else {
+    const SourcePalette& source = image.raster.sourcePalette;
+    if (!source.empty() && source.entries.size() <= static_cast<size_t>(format.paletteEntries) &&
+        paletteOf(source.entries, target, palette).ok()) {
+      planes.palette = palette.entries;
+      planes.paletteOrigin = PaletteOrigin::kSource;
+      return packPaletteIndices(source.indices, image.raster.width, image.raster.height, format.code, indices,
+                                written);
+    }
+    ColourHistogram histogram(target);
+    result = histogram.add(image.raster);
+    if (result.ok()) result = quantisePalette(histogram, palette);
+    if (!result.ok()) return result;
+    planes.paletteOrigin = PaletteOrigin::kQuantised;
   }
+  planes.palette = palette.entries;
+  return remapPalettePixels(image.raster, palette, options.dither, format.code, indices, written);
+}
+
+int convertPalette(const Image& image, const ConvertOptions& options, const FormatRow& format, Planes& planes,
+                   Result& told) {
   const uint64_t size = static_cast<uint64_t>(image.info.width) * image.info.height +
                         static_cast<uint64_t>(format.paletteEntries) * 4;
   if (!bytes::fitsInt32(size)) return refuseTooLarge(image, told);
   const int code = allocateZeroed(planes.image, size, told);
   if (code != kResultOk) return code;
   planes.imageSize = static_cast<int32_t>(size);
-  writePaletteTable(*image.indexed, format, planes.image.get());
   int32_t written = 0;
-  const Result result = convertPalettePixels(image.raster, format.code, planes.image.get() + format.paletteTableBytes,
-                                             image.indexed->palette, written);
-  if (!result.ok()) return refuseConversion(result.code, told);
+  const Result result = options.request.accept == InputAccept::kBatchRule
+                            ? indicesFromTable(image, format, planes, written)
+                            : remappedIndices(image, options, format, planes, written);
+  if (!result.ok()) {
+    if (!result.cause.empty()) told.because(result.file, result.cause);
+    return refuseConversion(result.code, told);
+  }
+  writePaletteTable(planes.palette, format, planes.image.get());
   planes.convertedSize = written;
   return kResultOk;
 }
@@ -170,7 +215,7 @@ int convertWith(const Image& image, const ConvertOptions& options, Planes& plane
   if (const int code = checkPixelArea(image, told); code != kResultOk) return code;
   switch (format->group) {
     case kGroupPalette:
-      return convertPalette(image, *format, planes, told);
+      return convertPalette(image, options, *format, planes, told);
     case kGroupPacked:
       return convertPacked(image, options, planes, told);
     default:

@@ -29,27 +29,28 @@ Result checkWith(ReadBmp readBmp, const InputFormat& input, const ConvertOptions
   needsTrueColourCopy = false;
   const FormatRow* format = formatInfo(options.format);
   if (format == nullptr) return failure(kResultRefused, "", "unknown output format");
+  /* Under the batch rule palette formats take their table from a BMP's
+     palette of their size; under every other rule they take any image (the
+     core keeps, gives or quantises a palette). */
+  const bool tableFromBmp = format->paletteEntries != 0 && options.request.accept == InputAccept::kBatchRule;
   if (!input.isBmp) {
-    /* Palette formats take their table from a BMP's palette; the other
-       formats have none. */
-    if (format->paletteEntries != 0) return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
+    if (tableFromBmp) return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
     needsTrueColourCopy = true;
     return {};
   }
-  /* Only the palette formats convert from the decoded pixels; the others need
-     the headers and palette size alone. */
-  const BmpPixels pixels = format->paletteEntries != 0 ? BmpPixels::kDecode : BmpPixels::kCheckOnly;
-  Result read = readBmp(pixels);
+  /* Only the batch rule's palette formats convert from the BMP's decoded
+     pixels; the rest need the headers and palette size alone. */
+  Result read = readBmp(tableFromBmp ? BmpPixels::kDecode : BmpPixels::kCheckOnly);
   if (read.code < 0) return read.tell(Notice::kCannotReadImage).with(kResultRefused);
   const int32_t paletteCount = image.indexed->paletteCount;
-  if (format->paletteEntries != 0 && format->paletteEntries != paletteCount) {
+  if (tableFromBmp && format->paletteEntries != paletteCount) {
     return Result{}.tell(Notice::kNotSameBitCount).with(kResultRefused);
   }
   /* The in-place reading takes the batch rule's layout alone; whatever else
      pixorant convert takes decodes through the loader. */
   needsTrueColourCopy = paletteCount != 0 || (options.request.accept == InputAccept::kEveryValidFile &&
                                               !image.indexed->plainLayout);
-  if (format->paletteEntries == 0) image.indexed.reset();
+  if (!tableFromBmp) image.indexed.reset();
   return {};
 }
 

@@ -510,6 +510,34 @@ Result openRegularFile(const char* path, FilePtr& stream, bool followLinks) {
   return result;
 }
 
+namespace {
+
+/* The rest of the stream appended to content, at most limit bytes in all;
+   false when there is more. */
+bool appendStream(FILE* stream, size_t limit, std::string& content) {
+  char block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
+    if (got > limit - content.size()) return false;
+    content.append(block, got);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result readSmallFile(const std::string& path, size_t limit, std::string& content) {
+  content.clear();
+  FilePtr stream;
+  const Result opened = openRegularFile(path.c_str(), stream);
+  if (!opened.ok()) return failure(opened.code, path, "cannot be read: " + opened.cause);
+  if (!appendStream(stream.get(), limit, content)) {
+    return failure(kResultRefused, path, "longer than " + std::to_string(limit) + " bytes");
+  }
+  if (std::ferror(stream.get())) return failure(kResultFileError, path, "cannot be read: " + errnoText(errno));
+  return {};
+}
+
 Result readExistingFile(const std::string& path, std::string& content) {
   content.clear();
   struct stat status {};
@@ -520,9 +548,7 @@ Result readExistingFile(const std::string& path, std::string& content) {
   FilePtr stream;
   Result result = openRegularFile(path.c_str(), stream, false);
   if (!result.ok()) return result;
-  char block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) content.append(block, got);
+  appendStream(stream.get(), SIZE_MAX, content);
   if (std::ferror(stream.get())) return failure(kResultFileError, path, errnoText(errno));
   return {};
 }

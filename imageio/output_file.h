@@ -196,6 +196,13 @@ Result writeWholeFile(const std::string& target, const void* data, size_t size,
    FIFO, device, socket), kResultFileError for one that cannot be opened. */
 Result openRegularFile(const char* path, FilePtr& stream, bool followLinks = true);
 
+/* Reads the whole of a regular file (a link followed) of at most limit
+   bytes into content: a setting or palette the user names. A failure is
+   about path, its cause "cannot be read: " and why (openRegularFile's, or
+   the error) with kResultFileError or 1 as openRegularFile's, or "longer
+   than N bytes" with 1. */
+Result readSmallFile(const std::string& path, size_t limit, std::string& content);
+
 /* Reads the whole of a regular file (links not followed) into content,
    empty when nothing is there (or a link, which is replaced, never
    followed). A failure is about path: 1 when the name holds anything else,

@@ -70,3 +70,27 @@ Result convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, 
   written = static_cast<int32_t>(packer.end() - out);
   return {};
 }
+
+Result packPaletteIndices(std::span<const uint8_t> indices, int32_t width, int32_t height, int32_t format,
+                          uint8_t* out, int32_t& written) {
+  written = 0;
+  const FormatRow* row = formatInfo(format);
+  if (row == nullptr || row->group != kGroupPalette) return failure(kMsgUnsupportedConvertFormat);
+  const int64_t pixels = bytes::checkedProduct(width, height);
+  if (width <= 0 || height <= 0 || pixels > INT32_MAX || indices.size() != static_cast<uint64_t>(pixels) ||
+      out == nullptr) {
+    return failure(kResultRefused);
+  }
+  for (const uint8_t index : indices) {
+    if (index >= row->paletteEntries) return failure(kResultRefused);
+  }
+  pixel_support::IndexRowPacker packer(row->indexBits, out);
+  for (int32_t y = 0; y < height; ++y) {
+    for (const uint8_t index : indices.subspan(static_cast<size_t>(y) * static_cast<size_t>(width), width)) {
+      packer.put(index);
+    }
+    packer.endRow();
+  }
+  written = static_cast<int32_t>(packer.end() - out);
+  return {};
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "messages.h"
 #include "raster.h"
@@ -24,3 +25,11 @@ int32_t findNearestPaletteEntry(RasterColor color, int32_t bitCount, const Raste
    carries no per-entry alpha, so a 32-bit pixel's alpha byte is skipped. */
 Result convertPalettePixels(const Raster& source, int32_t format, uint8_t* out, const RasterColor* palette,
                             int32_t& written);
+/* Indices already chosen (a source's own, one byte per pixel, rows
+   top-down, each below the format's entry count) packed as
+   convertPalettePixels packs them. Results: 0; kMsgUnsupportedConvertFormat
+   for a format that is no palette format; 1 when indices holds other than
+   width x height values, one is out of range, or width x height passes
+   int32. */
+Result packPaletteIndices(std::span<const uint8_t> indices, int32_t width, int32_t height, int32_t format,
+                          uint8_t* out, int32_t& written);

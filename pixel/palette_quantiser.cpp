@@ -516,3 +516,24 @@ Result quantisePalette(const ColourHistogram& histogram, Palette& palette) {
   finish(palette, std::move(colours));
   return {};
 }
+
+Result paletteOf(std::span<const RasterColor> colours, const PaletteTarget& target, Palette& palette) {
+  if (!validTarget(target) || colours.empty() || colours.size() > static_cast<size_t>(target.colours)) {
+    return failure(kResultRefused);
+  }
+  palette = {target, {}, -1};
+  const bool keepAlpha = target.precision.keepsAlpha();
+  for (const RasterColor& colour : colours) {
+    const auto channel = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
+    const uint32_t held = heldColour(colour_metric::takenColour(channel(colour.blue), channel(colour.green),
+                                                                channel(colour.red), channel(colour.alpha), keepAlpha,
+                                                                target.background),
+                                     target.precision);
+    if (held == 0 && palette.transparentIndex < 0 && keepAlpha) {
+      palette.transparentIndex = static_cast<int32_t>(palette.entries.size());
+    }
+    palette.entries.push_back({static_cast<int32_t>((held >> 16) & 0xFF), static_cast<int32_t>((held >> 8) & 0xFF),
+                               static_cast<int32_t>(held & 0xFF), static_cast<int32_t>(held >> 24)});
+  }
+  return {};
+}

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "dither.h"
@@ -107,6 +108,14 @@ class ColourHistogram {
 
 /* The palette for the histogram's target (an empty histogram: no entries). */
 Result quantisePalette(const ColourHistogram& histogram, Palette& palette);
+
+/* A palette of the given colours in their order (a palette the user
+   gives, or a source's own): each taken as the target takes a pixel and held
+   at its precision, so that the remapping and the table written agree;
+   transparentIndex is the first entry that holds as transparent. Results:
+   0; kResultRefused for a target out of range, no colours or more than
+   target.colours. */
+Result paletteOf(std::span<const RasterColor> colours, const PaletteTarget& target, Palette& palette);
 
 /* The raster's pixels, read as the palette's target reads them, as indices
    of its entries packed for a palette format as convertPalettePixels packs

@@ -64,6 +64,10 @@ const std::map<std::string, std::vector<std::string>> kAcceptedOptions = {
     {"--kind", {"bin"}},
     {"--endian", {"big"}},
     {"--dither", {"ordered"}},
+    {"--dither-strength", {"0.5"}},
+    {"--palette", {"palette.txt"}},
+    {"--shared-palette", {}},
+    {"--requantise", {}},
     {"--bit-order", {"lsb"}},
     {"--coverage", {"luminance"}},
     {"--progress", {"never"}},
@@ -102,6 +106,7 @@ TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
   TempDir work;
   fs::create_directory(work.file("in"));
   writeBytes(work.file("budget.txt"), {'t', 'o', 't', 'a', 'l', ' ', '9', '\n'});
+  writeBytes(work.file("palette.txt"), {'#', '1', '0', '2', '0', '3', '0', '\n'});
   const ProgramResult help = convert(work.path, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   std::set<std::string> expected;
@@ -112,13 +117,16 @@ TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
      an unlisted one is a usage error. */
   for (const auto& [name, value] : kAcceptedOptions) {
     if (name == "--help" || name == "--version") continue;
+    const bool palette = name == "--palette" || name == "--shared-palette" || name == "--requantise";
     const std::string format = name == "--width" || name == "--bit-order" || name == "--coverage" ? "a4"
                                : name == "--colour"                         ? "rgb565colour_a8"
+                               : palette                                    ? "pal16_32"
                                                                             : "rgb565";
     std::vector<std::string> args;
     if (name != "--format") args.insert(args.end(), {"-f", format});
     if (name != "--output") args.insert(args.end(), {"-o", "out"});
     if (name == "--count-bytes") args.insert(args.end(), {"-c", "rle"});
+    if (name == "--dither-strength") args.insert(args.end(), {"--dither", "floyd-steinberg"});
     args.push_back(name);
     args.insert(args.end(), value.begin(), value.end());
     args.push_back("in");

@@ -239,7 +239,7 @@ TEST(ConvertCauses, FailuresAreToldInWords) {
       {{"-f", "rgb565", "--dry-run", longStem + ".bmp"}, 1, "the C name img_" + longStem + " is longer than 221"},
       {{"-f", "rgb565", "-k", "bin", longStem + ".bmp"}, 0, ""},
       {{"-f", "yuv422", "odd.bmp"}, 1, "odd.bmp: yuv422 needs an even width: crop or pad the image by one column"},
-      {{"-f", "pal256_32", "a.png"}, 1, "a.png: a palette format needs a BMP with a palette of its size"},
+      {{"-f", "pal256_32", "a.png"}, 0, ""},
   };
   TempDir work;
   writeBytes(work.file("a.bmp"), makeTrueColourBmp(64, 4, 24, gradient));

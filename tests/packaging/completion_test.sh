@@ -35,7 +35,8 @@ formats=$("$names" | tr '\n' ' ')
 [ -n "$formats" ] || { echo "FAIL: $names printed no format names"; exit 1; }
 
 # The convert command line: every option, valued or not (-h is CLI11's own).
-options="-f --format -c --compress --count-bytes -k --kind --endian --dither --stride-align
+options="-f --format -c --compress --count-bytes -k --kind --endian --dither --dither-strength --palette
+  --shared-palette --requantise --stride-align
   --width --bit-order --coverage --premultiply --background --colour -o --output --relative-to -j --jobs --memory-limit
   --symbol-prefix --section --align --dry-run -q --quiet --progress --no-verify --preview --report
   --manifest --budget -h --help --version"
@@ -52,7 +53,7 @@ expect "compress" "none rle srle flagged auto" pixorant convert -c ""
 expect "count bytes" "1 2 3 4" pixorant convert --count-bytes ""
 expect "kind" "c bin bmp" pixorant convert --kind ""
 expect "endian" "big little" pixorant convert --endian ""
-expect "dither" "none ordered" pixorant convert --dither ""
+expect "dither" "none ordered floyd-steinberg atkinson" pixorant convert --dither ""
 expect "bit order" "msb lsb" pixorant convert --bit-order ""
 expect "coverage" "auto alpha luminance inverted-luminance" pixorant convert --coverage ""
 expect "progress" "auto always never" pixorant convert --progress = ""
