@@ -16,8 +16,8 @@ namespace cli {
 std::vector<uint32_t> paletteColours(std::span<const RasterColor> entries) {
   std::vector<uint32_t> colours;
   for (const RasterColor& entry : entries) {
-    colours.push_back((static_cast<uint32_t>(entry.red & 0xFF) << 16) | (static_cast<uint32_t>(entry.green & 0xFF) << 8) |
-                      static_cast<uint32_t>(entry.blue & 0xFF));
+    colours.push_back((static_cast<uint32_t>(entry.red & 0xFF) << 16) |
+                      (static_cast<uint32_t>(entry.green & 0xFF) << 8) | static_cast<uint32_t>(entry.blue & 0xFF));
   }
   return colours;
 }

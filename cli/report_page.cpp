@@ -160,17 +160,16 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
   const bool runPalette = palettes && options.palette != nullptr;
   if (runPalette) {
     const std::vector<uint32_t> colours = paletteColours(options.palette->entries);
-    const PaletteSourceName& source =
-        kPaletteSourceNames[static_cast<size_t>(options.sharedPalette ? PaletteSource::kShared : PaletteSource::kGiven)];
+    const PaletteSourceName& source = kPaletteSourceNames[static_cast<size_t>(
+        options.sharedPalette ? PaletteSource::kShared : PaletteSource::kGiven)];
     total("Palette", swatch(colours) + paletteWords(colours, source, options));
   }
   html += "</table>\n";
 
-  html +=
-      "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th>" +
-      std::string(palettes && !runPalette ? "<th>Palette</th>" : "") +
-      "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
-      "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
+  html += "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th>" +
+          std::string(palettes && !runPalette ? "<th>Palette</th>" : "") +
+          "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
+          "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
   for (const FileRecord& record : records) {
     if (record.failed || record.skipped) continue;
     const ConvertedFile& converted = record.converted;

@@ -154,8 +154,8 @@ Result encodeIndexedPng(std::span<const uint8_t> rgba, std::span<const uint32_t>
   encode.height = height;
   for (size_t i = 0; i < palette.size(); ++i) {
     const uint32_t colour = palette[i] & 0xFFFFFF;
-    encode.plte.push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
-                           static_cast<png_byte>(colour)});
+    encode.plte.push_back(
+        {static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8), static_cast<png_byte>(colour)});
     encode.indexOf.emplace_back(colour, static_cast<uint8_t>(i));
   }
   std::sort(encode.indexOf.begin(), encode.indexOf.end());

@@ -104,7 +104,8 @@ TEST(PngWriter, IndexedRefusesPixelsOfNoEntry) {
   rgba[10] = 0;
   EXPECT_TRUE(encodeIndexedPng(rgba, palette, 2, 2, png).ok());
   rgba[15] = 0xFE;
-  EXPECT_EQ(encodeIndexedPng(rgba, palette, 2, 2, png).cause, "the pixel at 1, 1 is not an opaque colour of the palette");
+  EXPECT_EQ(encodeIndexedPng(rgba, palette, 2, 2, png).cause,
+            "the pixel at 1, 1 is not an opaque colour of the palette");
   EXPECT_EQ(encodeIndexedPng(rgba, {}, 2, 2, png).cause, "a palette of 0 entries cannot be written");
 }
 
