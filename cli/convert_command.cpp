@@ -80,8 +80,14 @@ Result keepPreview(const InputFile& file, const ConvertOptions& options, const c
   Result result;
   if (!options.previewDirectory.empty()) {
     record.previewName = file.stem + ".png";
+    /* A palette format's preview is indexed, its PLTE the image's palette,
+       so that viewers show the palette; RGBA should a pixel not be in it. */
+    const RgbaImage& display = preview.display;
     std::vector<uint8_t> png;
-    result = encodePng(preview.display.pixels, preview.display.width, preview.display.height, png);
+    const std::vector<uint32_t>& palette = record.converted.palette;
+    if (palette.empty() || !encodeIndexedPng(display.pixels, palette, display.width, display.height, png).ok()) {
+      result = encodePng(display.pixels, display.width, display.height, png);
+    }
     if (!result.ok()) return result;
     OutputSet shown(previews);
     uint64_t bytes = 0;

@@ -13,6 +13,15 @@
 
 namespace cli {
 
+std::vector<uint32_t> paletteColours(std::span<const RasterColor> entries) {
+  std::vector<uint32_t> colours;
+  for (const RasterColor& entry : entries) {
+    colours.push_back((static_cast<uint32_t>(entry.red & 0xFF) << 16) |
+                      (static_cast<uint32_t>(entry.green & 0xFF) << 8) | static_cast<uint32_t>(entry.blue & 0xFF));
+  }
+  return colours;
+}
+
 core::ConvertOptions coreOptionsOf(const ConvertOptions& options) {
   core::ConvertOptions core;
   core.format = options.format;
@@ -209,11 +218,7 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
                        std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
   }
   converted.alphaDropped = planes.alphaDropped;
-  for (const RasterColor& entry : planes.palette) {
-    converted.palette.push_back((static_cast<uint32_t>(entry.red & 0xFF) << 16) |
-                                (static_cast<uint32_t>(entry.green & 0xFF) << 8) |
-                                static_cast<uint32_t>(entry.blue & 0xFF));
-  }
+  converted.palette = paletteColours(planes.palette);
   converted.paletteOrigin = planes.paletteOrigin;
   if (checks.preview) {
     core::Preview preview;

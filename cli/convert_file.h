@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct ConvertedFile {
   core::PaletteOrigin paletteOrigin = core::PaletteOrigin::kNone;
   std::optional<core::Preview> preview;
 };
+
+/* A palette's entries as 0xRRGGBB, in their order. */
+std::vector<uint32_t> paletteColours(std::span<const RasterColor> entries);
 
 /* The conversion core's options for a run's options. */
 core::ConvertOptions coreOptionsOf(const ConvertOptions& options);

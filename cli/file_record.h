@@ -1,9 +1,12 @@
 /* What became of one input of a convert run, as the summary line, the
-   manifest, the report page and the budget check read it. A worker fills
-   it; the main thread reads it once it is done. */
+   manifest, the report page and the budget check read it, and the names
+   the manifest and the report give where its palette came from. A worker
+   fills it; the main thread reads it once it is done. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,40 @@ struct FileRecord {
   uint64_t budgetLimit = 0;           /* --budget: the tightest limit that applies; 0 none */
   bool overBudget = false;            /* arrayBytes over budgetLimit */
 };
+
+/* Where a converted image's palette came from, as the manifest ("origin")
+   and the report (words) name it: the core's origin, with the run's one
+   palette (PaletteOrigin::kGiven) told apart by --shared-palette. */
+enum class PaletteSource { kNone, kOwn, kQuantised, kShared, kGiven };
+struct PaletteSourceName {
+  PaletteSource source;
+  const char* key;
+  const char* words;
+};
+inline constexpr PaletteSourceName kPaletteSourceNames[] = {
+    {PaletteSource::kNone, "", ""},
+    {PaletteSource::kOwn, "source", "own palette kept"},
+    {PaletteSource::kQuantised, "quantised", "quantised"},
+    {PaletteSource::kShared, "shared", "shared by the run"},
+    {PaletteSource::kGiven, "given", "given"},
+};
+static_assert([] {
+  for (size_t i = 0; i < std::size(kPaletteSourceNames); ++i) {
+    if (static_cast<size_t>(kPaletteSourceNames[i].source) != i) return false;
+  }
+  return std::size(kPaletteSourceNames) == static_cast<size_t>(PaletteSource::kGiven) + 1;
+}());
+
+inline const PaletteSourceName& paletteSourceOf(const ConvertedFile& converted, const ConvertOptions& options) {
+  PaletteSource source = PaletteSource::kNone;
+  switch (converted.paletteOrigin) {
+    case core::PaletteOrigin::kNone: source = PaletteSource::kNone; break;
+    case core::PaletteOrigin::kSource: source = PaletteSource::kOwn; break;
+    case core::PaletteOrigin::kQuantised: source = PaletteSource::kQuantised; break;
+    case core::PaletteOrigin::kGiven: source = options.sharedPalette ? PaletteSource::kShared : PaletteSource::kGiven;
+  }
+  return kPaletteSourceNames[static_cast<size_t>(source)];
+}
 
 struct RunTotals {
   size_t converted = 0;

@@ -2,6 +2,7 @@
 #include "manifest.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "compression_choice.h"
@@ -37,7 +38,21 @@ const char* resultName(const FileRecord& record) {
   return record.failed ? "failed" : record.skipped ? "skipped" : "converted";
 }
 
-ordered_json fileEntry(const FileRecord& record) {
+/* A palette format's palette: where it came from and its entries as
+   "#RRGGBB"; null for the other formats. */
+ordered_json paletteValue(const FileRecord& record, const ConvertOptions& options) {
+  const PaletteSourceName& source = paletteSourceOf(record.converted, options);
+  if (source.source == PaletteSource::kNone) return nullptr;
+  ordered_json entries = ordered_json::array();
+  for (const uint32_t colour : record.converted.palette) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    entries.push_back(text);
+  }
+  return {{"origin", source.key}, {"entries", std::move(entries)}};
+}
+
+ordered_json fileEntry(const FileRecord& record, const ConvertOptions& options) {
   ordered_json entry;
   putName(entry, "input", record.input->path);
   putName(entry, "relative", record.input->relative);
@@ -67,6 +82,7 @@ ordered_json fileEntry(const FileRecord& record) {
   entry["psnr"] = psnrValue(record.psnr);
   entry["budget"] = {{"limit", record.budgetLimit == 0 ? ordered_json(nullptr) : ordered_json(record.budgetLimit)},
                      {"over", record.overBudget}};
+  entry["palette"] = paletteValue(record, options);
   return entry;
 }
 
@@ -94,7 +110,7 @@ std::string manifestText(const ConvertOptions& options, const std::vector<FileRe
                   {"over", totals.totalOver()},
                   {"imagesOver", totals.overBudget}}}};
   ordered_json files = ordered_json::array();
-  for (const FileRecord& record : records) files.push_back(fileEntry(record));
+  for (const FileRecord& record : records) files.push_back(fileEntry(record, options));
   manifest["files"] = std::move(files);
   return manifest.dump(2) + "\n";
 }

@@ -2,7 +2,8 @@
    gives its schema) listing every input with its result, and for a
    converted one its outputs with their sizes and SHA-256, the format,
    compression, plain and written array sizes, the record's checksum, the
-   preview's error and the budget state. Built with nlohmann-json; the text
+   preview's error, the budget state and, for a palette format, the
+   palette's entries and where they came from. Built with nlohmann-json; the text
    is returned, the caller writes it. */
 #pragma once
 

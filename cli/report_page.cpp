@@ -83,6 +83,27 @@ std::string picture(const std::vector<uint8_t>& png, const FileRecord& record, c
          std::to_string(record.thumbnailHeight) + "\" alt=\"" + what + "\" title=\"" + what + "\">";
 }
 
+/* The entries as squares, 16 a row, each titled with its hex and index. */
+std::string swatch(const std::vector<uint32_t>& palette) {
+  std::string html = "<div class=\"swatch\">";
+  for (size_t i = 0; i < palette.size(); ++i) {
+    char square[96];
+    const unsigned colour = palette[i] & 0xFFFFFF;
+    std::snprintf(square, sizeof square, "<i style=\"background:#%06X\" title=\"#%06X, index %zu\"></i>", colour,
+                  colour, i);
+    html += square;
+  }
+  return html + "</div>";
+}
+
+/* "1 entry, quantised", "16 entries, given: pal.gpl". */
+std::string paletteWords(const std::vector<uint32_t>& palette, const PaletteSourceName& source,
+                         const ConvertOptions& options) {
+  std::string words = number(palette.size()) + (palette.size() == 1 ? " entry, " : " entries, ") + source.words;
+  if (source.source == PaletteSource::kGiven) words += ": " + escaped(options.paletteFile);
+  return words;
+}
+
 }  // namespace
 
 std::string reportPage(const ConvertOptions& options, const std::vector<FileRecord>& records,
@@ -102,7 +123,9 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
       "margin:2px 6px 2px 0;border:1px solid #ccc;"
       "background:repeating-conic-gradient(#ddd 0 25%,#fff 0 50%) 0 0/12px 12px}\n"
       "tr.over td{background:#fde8e8}\n.over-text,.failed{color:#b00020;font-weight:bold}\n"
-      ".totals td{border:none;padding:2px 12px 2px 0}\n"
+      ".totals td{border:none;padding:2px 12px 2px 0;vertical-align:top}\n"
+      ".swatch{display:grid;grid-template-columns:repeat(16,10px);gap:1px;margin:2px 0}\n"
+      ".swatch i{height:10px;box-shadow:inset 0 0 0 1px rgba(0,0,0,.25)}\n"
       "</style>\n</head>\n<body>\n<h1>Pixorant report</h1>\n";
 
   html += "<table class=\"totals\">\n";
@@ -132,12 +155,21 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
               (totals.overBudget == 1 ? "its" : "their") + " limit</span>";
   }
   total("Budget", budget);
+  /* A palette the run gives every image is shown once, here. */
+  const bool palettes = kFormatRows[options.format].group == kGroupPalette;
+  const bool runPalette = palettes && options.palette != nullptr;
+  if (runPalette) {
+    const std::vector<uint32_t> colours = paletteColours(options.palette->entries);
+    const PaletteSourceName& source = kPaletteSourceNames[static_cast<size_t>(
+        options.sharedPalette ? PaletteSource::kShared : PaletteSource::kGiven)];
+    total("Palette", swatch(colours) + paletteWords(colours, source, options));
+  }
   html += "</table>\n";
 
-  html +=
-      "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th>"
-      "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
-      "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
+  html += "<table id=\"images\">\n<thead><tr><th>Image</th><th>Source · Preview</th>" +
+          std::string(palettes && !runPalette ? "<th>Palette</th>" : "") +
+          "<th>Compression</th><th>Plain bytes</th><th>Written bytes</th><th>Ratio</th><th>Max error</th>"
+          "<th>PSNR (dB)</th><th>Budget</th></tr></thead>\n<tbody>\n";
   for (const FileRecord& record : records) {
     if (record.failed || record.skipped) continue;
     const ConvertedFile& converted = record.converted;
@@ -149,6 +181,12 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
                  {}, "name");
     html += "<td class=\"pics\">" + picture(record.sourcePng, record, "source") +
             picture(record.previewPng, record, "preview") + "</td>";
+    if (palettes && !runPalette) {
+      const std::vector<uint32_t>& colours = converted.palette;
+      html += cell(swatch(colours) + "<small>" + paletteWords(colours, paletteSourceOf(converted, options), options) +
+                       "</small>",
+                   number(colours.size()), "palette");
+    }
     html += cell(plainCompressionName(converted.codeRow) + "<br><small>-c " + choiceOfRow(converted.codeRow) +
                  " (code " + kCompressionRows[converted.codeRow].text + ")</small>");
     html += cell(number(plain), number(plain), "n");

@@ -1,9 +1,11 @@
-/* RGBA PNG encoding with libpng into memory. */
+/* RGBA and indexed PNG encoding with libpng into memory. */
 #include "png_writer.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "output_file.h"
 
@@ -16,7 +18,18 @@ struct PngEncode {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<uint8_t>* out = nullptr;
-  std::vector<png_const_bytep> rows;
+  std::span<const uint8_t> rgba;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  /* Indexed: PLTE, every colour (0xRRGGBB) with its first index in
+     ascending order of colour, the row of indices being written, their bit
+     depth; and where a pixel of no entry was met. */
+  std::vector<png_color> plte;
+  std::vector<std::pair<uint32_t, uint8_t>> indexOf;
+  std::vector<uint8_t> indices;
+  int bitDepth = 8;
+  int64_t strayX = -1;
+  int64_t strayY = -1;
   std::string cause;
 
   PngEncode() = default;
@@ -52,42 +65,102 @@ void flushNothing(png_structp) {}
 
 Result refused(const std::string& cause) { return failure(kResultRefused, {}, cause); }
 
+/* The pixels of one RGBA row as indices into encode.indices; the column of
+   the first pixel that is not an opaque palette colour, else -1. */
+int64_t indexRow(PngEncode& encode, const uint8_t* rgba) {
+  for (uint32_t x = 0; x < encode.width; ++x, rgba += 4) {
+    const uint32_t colour = uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+    const auto entry = std::lower_bound(encode.indexOf.begin(), encode.indexOf.end(), std::pair{colour, uint8_t{0}});
+    if (rgba[3] != 0xFF || entry == encode.indexOf.end() || entry->first != colour) return x;
+    encode.indices[x] = entry->second;
+  }
+  return -1;
+}
+
 /* Holds no object with a destructor, so that a longjmp out of libpng skips none. */
-bool encodeRows(PngEncode& encode, uint32_t width, uint32_t height) {
+bool encodeRows(PngEncode& encode) {
   if (setjmp(png_jmpbuf(encode.png))) return false;
+  const bool indexed = !encode.plte.empty();
   png_set_write_fn(encode.png, &encode, appendBytes, flushNothing);
-  png_set_IHDR(encode.png, encode.info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+  png_set_IHDR(encode.png, encode.info, encode.width, encode.height, encode.bitDepth,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (indexed) png_set_PLTE(encode.png, encode.info, encode.plte.data(), static_cast<int>(encode.plte.size()));
   png_write_info(encode.png, encode.info);
-  png_write_image(encode.png, const_cast<png_bytepp>(encode.rows.data()));
+  /* One index a byte in, packed as the depth says. */
+  if (encode.bitDepth < 8) png_set_packing(encode.png);
+  for (uint32_t y = 0; y < encode.height; ++y) {
+    const uint8_t* row = encode.rgba.data() + uint64_t{encode.width} * 4 * y;
+    if (indexed) {
+      encode.strayX = indexRow(encode, row);
+      if (encode.strayX >= 0) {
+        encode.strayY = y;
+        return false;
+      }
+      row = encode.indices.data();
+    }
+    png_write_row(encode.png, row);
+  }
   png_write_end(encode.png, nullptr);
   return true;
+}
+
+/* The checks and the encode both kinds share; encode holds the pixels. */
+Result encodeAll(PngEncode& encode, std::vector<uint8_t>& png) {
+  const uint32_t width = encode.width;
+  const uint32_t height = encode.height;
+  if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) {
+    return refused("a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be written");
+  }
+  if (encode.rgba.size() < uint64_t{width} * 4 * height) {
+    return refused("the pixels are shorter than " + std::to_string(width) + " x " + std::to_string(height) +
+                   " x 4 bytes");
+  }
+  png.clear();
+  encode.out = &png;
+  if (!encode.plte.empty()) encode.indices.resize(width);
+  encode.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encode, recordError, ignoreWarning);
+  if (encode.png != nullptr) encode.info = png_create_info_struct(encode.png);
+  if (encode.info == nullptr) return refused("libpng structures could not be created");
+  if (!encodeRows(encode)) {
+    png.clear();
+    if (encode.strayX >= 0) {
+      return refused("the pixel at " + std::to_string(encode.strayX) + ", " + std::to_string(encode.strayY) +
+                     " is not an opaque colour of the palette");
+    }
+    return refused(encode.cause);
+  }
+  return {};
 }
 
 }  // namespace
 
 Result encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png) {
-  const uint64_t rowBytes = uint64_t{width} * 4;
-  if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) {
-    return refused("a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels cannot be written");
-  }
-  if (rgba.size() < rowBytes * height) {
-    return refused("the pixels are shorter than " + std::to_string(width) + " x " + std::to_string(height) +
-                   " x 4 bytes");
-  }
-  png.clear();
   PngEncode encode;
-  encode.out = &png;
-  encode.rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y) encode.rows[y] = rgba.data() + rowBytes * y;
-  encode.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encode, recordError, ignoreWarning);
-  if (encode.png != nullptr) encode.info = png_create_info_struct(encode.png);
-  if (encode.info == nullptr) return refused("libpng structures could not be created");
-  if (!encodeRows(encode, width, height)) {
-    png.clear();
-    return refused(encode.cause);
+  encode.rgba = rgba;
+  encode.width = width;
+  encode.height = height;
+  return encodeAll(encode, png);
+}
+
+Result encodeIndexedPng(std::span<const uint8_t> rgba, std::span<const uint32_t> palette, uint32_t width,
+                        uint32_t height, std::vector<uint8_t>& png) {
+  if (palette.empty() || palette.size() > PNG_MAX_PALETTE_LENGTH) {
+    return refused("a palette of " + std::to_string(palette.size()) + " entries cannot be written");
   }
-  return {};
+  PngEncode encode;
+  encode.rgba = rgba;
+  encode.width = width;
+  encode.height = height;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const uint32_t colour = palette[i] & 0xFFFFFF;
+    encode.plte.push_back(
+        {static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8), static_cast<png_byte>(colour)});
+    encode.indexOf.emplace_back(colour, static_cast<uint8_t>(i));
+  }
+  std::sort(encode.indexOf.begin(), encode.indexOf.end());
+  encode.bitDepth = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  return encodeAll(encode, png);
 }
 
 Result writePngFile(const std::string& target, std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {

@@ -1,8 +1,10 @@
 /* PNG output with libpng: 8-bit RGBA pixels (R, G, B, A per pixel, rows
-   top-down, width x 4 bytes each) encoded into a byte vector, or written as a
-   whole file through an OutputFile (a temporary file renamed into place).
-   The libpng handles are released on every path. Both return a Result
-   (messages.h); nothing here prints. */
+   top-down, width x 4 bytes each) encoded into a byte vector, as an RGBA
+   PNG or, when every pixel is an opaque colour of a given palette, as an
+   indexed PNG whose PLTE is that palette; or written as a whole file
+   through an OutputFile (a temporary file renamed into place). The libpng
+   handles are released on every path. All return a Result (messages.h);
+   nothing here prints. */
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,14 @@
    size of 0 or over libpng's limits, pixels shorter than width x height x
    4, or a libpng error. */
 Result encodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
+
+/* encodePng as colour type 3: PLTE holds palette (0xRRGGBB each, in its
+   order), each pixel the index of the first entry of its colour, at the
+   least bit depth (1, 2, 4 or 8) that holds every index. Also 1 for a
+   palette empty or over 256 entries, and for a pixel that is not opaque or
+   not one of its colours (a caller may then encode RGBA). */
+Result encodeIndexedPng(std::span<const uint8_t> rgba, std::span<const uint32_t> palette, uint32_t width,
+                        uint32_t height, std::vector<uint8_t>& png);
 
 /* encodePng, then writeWholeFile(target, ...), whose failures are about
    target. */

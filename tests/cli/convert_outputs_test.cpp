@@ -48,6 +48,10 @@ std::vector<uint8_t> readPng(const std::string& path, uint32_t& width, uint32_t&
   return pixels;
 }
 
+uint32_t be32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
 /* A small tree: two icons and a photo-like picture. */
 void writeTree(const TempDir& work) {
   fs::create_directories(work.file("in/icons"));
@@ -162,7 +166,8 @@ void checkAgainstSchema(const json& manifest, const std::vector<SchemaRow>& sche
       if (each) part.resize(part.size() - 2);
       std::vector<std::pair<const json*, bool>> next;
       for (const auto& [value, converted] : at) {
-        if (!converted && row.convertedOnly) continue;
+        /* A null object (its row says "or null") holds no keys. */
+        if ((!converted && row.convertedOnly) || value->is_null()) continue;
         if (!value->contains(part)) {
           if (!row.optional) ADD_FAILURE() << row.path << " is missing";
           continue;
@@ -338,6 +343,126 @@ TEST(ConvertPreview, ErrorIsExactForLosslessAndMeasuredForReducedFormats) {
   EXPECT_GT(reduced["psnr"].get<double>(), 30.0);
 }
 
+/* Palette runs: a palette PNG of five colours, a true-colour picture of
+   1024, and a given palette of two. */
+void writePaletteInputs(const TempDir& work) {
+  fs::create_directories(work.file("in"));
+  const uint32_t five[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
+  writeBytes(work.file("in/own.png"), makePng(16, 16, 3, 8, [&five](int x, int y) { return five[(x / 4 + y) % 5]; }));
+  writeBytes(work.file("in/photo.png"), makePng(32, 32, 2, 8, [](int x, int y) {
+               return 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x60;
+             }));
+  std::ofstream(work.file("two.txt")) << "203040\nE0D0C0\n";
+}
+
+/* Table entry i of a palette format's plain little-endian array, as
+   "#RRGGBB": a 32-bit unit B G R FF, or RGB565 widened by repeating its bits. */
+std::string tableEntry(const std::vector<uint8_t>& bin, bool rgb565, size_t i) {
+  uint32_t red, green, blue;
+  if (rgb565) {
+    const uint32_t v = le16(bin, 2 * i);
+    red = (v >> 11) << 3 | (v >> 13);
+    green = (v >> 5 & 0x3F) << 2 | (v >> 9 & 3);
+    blue = (v & 0x1F) << 3 | (v >> 2 & 7);
+  } else {
+    EXPECT_EQ(bin[4 * i + 3], 0xFF) << "entry " << i;
+    red = bin[4 * i + 2];
+    green = bin[4 * i + 1];
+    blue = bin[4 * i];
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", red, green, blue);
+  return text;
+}
+
+/* The manifest lists the table written, where it came from and the preview
+   is an indexed PNG of that palette showing what the indices show. */
+TEST(ConvertPalette, ManifestAndIndexedPreviewShowTheTableWritten) {
+  TempDir work;
+  writePaletteInputs(work);
+  struct Case {
+    const char* format;
+    size_t tableEntries;
+    std::vector<std::string> extra;
+    std::map<std::string, std::string> origins; /* by relative path */
+  };
+  const Case cases[] = {
+      {"pal16_32", 16, {}, {{"own.png", "source"}, {"photo.png", "quantised"}}},
+      {"pal256_16", 256, {}, {{"own.png", "source"}, {"photo.png", "quantised"}}},
+      {"pal256_32", 256, {"--shared-palette"}, {{"own.png", "shared"}, {"photo.png", "shared"}}},
+      {"pal2_32", 2, {"--palette", "two.txt"}, {{"own.png", "given"}, {"photo.png", "given"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string out = std::string("o_") + c.format + std::to_string(c.extra.size());
+    std::vector<std::string> args = {"-f", c.format, "-k", "bin", "-o", out, "--manifest", "m.json", "--preview",
+                                     out + "_shown", "in"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult run = convert(work.path, args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json manifest = json::parse(readText(work.file("m.json")));
+    checkAgainstSchema(manifest, documentedSchema());
+    const bool rgb565 = std::string(c.format) == "pal256_16";
+    const size_t entryBytes = rgb565 ? 2 : 4;
+    const int bits = c.tableEntries == 256 ? 8 : c.tableEntries == 16 ? 4 : 1;
+    std::vector<json> palettes;
+    for (const json& file : manifest["files"]) {
+      const std::string relative = file["relative"];
+      SCOPED_TRACE(relative);
+      const json& palette = file["palette"];
+      EXPECT_EQ(palette["origin"], c.origins.at(relative));
+      palettes.push_back(palette["entries"]);
+      const std::vector<uint8_t> bin = readBytes(work.file(out + "/" + file["outputs"][0]["path"].get<std::string>()));
+      ASSERT_GE(bin.size(), c.tableEntries * entryBytes);
+      const size_t listed = palette["entries"].size();
+      ASSERT_GE(listed, 1u);
+      ASSERT_LE(listed, c.tableEntries);
+      std::vector<std::string> table;
+      for (size_t i = 0; i < c.tableEntries; ++i) table.push_back(tableEntry(bin, rgb565, i));
+      for (size_t i = 0; i < c.tableEntries; ++i) {
+        EXPECT_EQ(table[i], i < listed ? palette["entries"][i].get<std::string>() : "#000000") << "entry " << i;
+      }
+      if (c.origins.at(relative) == "source") {
+        EXPECT_EQ(palette["entries"], json({"#FF0000", "#00FF00", "#0000FF", "#FFFFFF", "#000000"}));
+      }
+
+      /* The preview: colour type 3, PLTE the listed entries, and each
+         pixel the table's colour of its index. */
+      const std::string shown = work.file(out + "_shown/" + file["preview"].get<std::string>());
+      const std::vector<uint8_t> png = readBytes(shown);
+      ASSERT_GT(png.size(), 33u);
+      EXPECT_EQ(png[25], 3) << "an indexed PNG";
+      const std::string text(png.begin(), png.end());
+      const size_t plte = text.find("PLTE");
+      ASSERT_NE(plte, std::string::npos);
+      ASSERT_EQ(be32(png, plte - 4), listed * 3);
+      for (size_t i = 0; i < listed; ++i) {
+        char entry[8];
+        std::snprintf(entry, sizeof entry, "#%02X%02X%02X", png[plte + 4 + 3 * i], png[plte + 5 + 3 * i],
+                      png[plte + 6 + 3 * i]);
+        EXPECT_EQ(entry, palette["entries"][i].get<std::string>()) << "PLTE entry " << i;
+      }
+      uint32_t width = 0;
+      uint32_t height = 0;
+      const std::vector<uint8_t> rgba = readPng(shown, width, height);
+      ASSERT_EQ(size_t(width) * height * 4, rgba.size());
+      ASSERT_EQ(width, file["width"].get<uint32_t>());
+      const uint8_t* indices = bin.data() + c.tableEntries * entryBytes;
+      for (size_t p = 0; p < size_t(width) * height; ++p) {
+        const size_t bit = p * bits;
+        const unsigned index = (indices[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", rgba[4 * p], rgba[4 * p + 1], rgba[4 * p + 2]);
+        ASSERT_EQ(colour, table[index]) << "pixel " << p;
+        ASSERT_EQ(rgba[4 * p + 3], 0xFF);
+      }
+    }
+    if (c.origins.at("own.png") == "shared" || c.origins.at("own.png") == "given") {
+      EXPECT_EQ(palettes.front(), palettes.back()) << "one palette for the run";
+    }
+  }
+}
+
 TEST(ConvertBudget, LimitsOverAndUnder) {
   TempDir work;
   writeTree(work);
@@ -383,6 +508,28 @@ size_t inkedPixels(const std::vector<uint8_t>& pixels) {
     if (pixels[i] < 0xF0 || pixels[i + 1] < 0xF0 || pixels[i + 2] < 0xF0) ++inked;
   }
   return inked;
+}
+
+/* At a laptop's 1280 pixels no column of the page (in work) is cut: laid
+   out in a frame that wide, it is no wider than the frame. */
+void expectFitsALaptop(const TempDir& work, const std::string& page) {
+  const char* chromium = "/usr/bin/chromium";
+  if (!fs::exists(chromium)) return;
+  std::ofstream(work.file("measure.html"))
+      << "<!DOCTYPE html><html><body><iframe id=\"f\" src=\"" << page
+      << "\" style=\"border:0;width:1280px;"
+         "height:800px\"></iframe><script>\ndocument.getElementById('f').onload = () => {\n"
+         "  const page = document.getElementById('f').contentDocument.documentElement;\n"
+         "  document.body.setAttribute('data-fit', page.scrollWidth + ' ' + page.clientWidth);\n};\n</script>"
+         "</body></html>\n";
+  const ProgramResult laid =
+      runProgram(work.path, chromium,
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                  "--virtual-time-budget=5000", "--user-data-dir=" + work.file("profile"), "--window-size=1300,900",
+                  "--dump-dom", "file://" + work.file("measure.html")});
+  std::smatch fit;
+  ASSERT_TRUE(std::regex_search(laid.out, fit, std::regex("data-fit=\"([0-9]+) ([0-9]+)\""))) << laid.out << laid.err;
+  EXPECT_LE(std::stoi(fit[1]), std::stoi(fit[2])) << page << " is wider than 1280 pixels";
 }
 
 TEST(ConvertReport, SelfContainedPageRendersInChromium) {
@@ -435,22 +582,52 @@ TEST(ConvertReport, SelfContainedPageRendersInChromium) {
   EXPECT_GT(inkedPixels(pixels), size_t(width) * height / 20) << "the screenshot is nearly blank";
   if (const char* keep = std::getenv("PIXORANT_KEEP_SCREENSHOT")) fs::copy_file(work.file("shot.png"), keep, fs::copy_options::overwrite_existing);
 
-  /* At a laptop's 1280 pixels no column is cut: the page, laid out in a
-     frame that wide, is no wider than the frame. */
-  std::ofstream(work.file("measure.html"))
-      << "<!DOCTYPE html><html><body><iframe id=\"f\" src=\"report.html\" style=\"border:0;width:1280px;"
-         "height:800px\"></iframe><script>\ndocument.getElementById('f').onload = () => {\n"
-         "  const page = document.getElementById('f').contentDocument.documentElement;\n"
-         "  document.body.setAttribute('data-fit', page.scrollWidth + ' ' + page.clientWidth);\n};\n</script>"
-         "</body></html>\n";
-  const ProgramResult laid =
-      runProgram(work.path, chromium,
-                 {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
-                  "--virtual-time-budget=5000", "--user-data-dir=" + work.file("profile"), "--window-size=1300,900",
-                  "--dump-dom", "file://" + work.file("measure.html")});
-  std::smatch fit;
-  ASSERT_TRUE(std::regex_search(laid.out, fit, std::regex("data-fit=\"([0-9]+) ([0-9]+)\""))) << laid.out << laid.err;
-  EXPECT_LE(std::stoi(fit[1]), std::stoi(fit[2])) << "the report is wider than 1280 pixels";
+  expectFitsALaptop(work, "report.html");
+}
+
+/* A palette run: each image's palette as a swatch of its entries, their
+   count and origin in words; a palette the run gives every image once,
+   with the totals, and no palette column. */
+TEST(ConvertReport, PaletteSwatchesShowEachImagesEntriesAndOrigin) {
+  TempDir work;
+  writePaletteInputs(work);
+  const auto count = [](const std::string& page, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  /* The entries of each swatch, in page order. */
+  const auto swatches = [&count](const std::string& page) {
+    std::vector<size_t> entries;
+    for (size_t at = page.find("<div class=\"swatch\">"); at != std::string::npos;
+         at = page.find("<div class=\"swatch\">", at + 1)) {
+      entries.push_back(count(page.substr(at, page.find("</div>", at) - at), " title=\"#"));
+    }
+    return entries;
+  };
+  ProgramResult run = convert(work.path, {"-f", "pal256_32", "-o", "out", "--report", "report.html", "in"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::string page = readText(work.file("report.html"));
+  EXPECT_EQ(swatches(page), (std::vector<size_t>{5, 256})) << "own.png, then photo.png";
+  EXPECT_NE(page.find("256 entries, quantised"), std::string::npos);
+  EXPECT_NE(page.find("5 entries, own palette kept"), std::string::npos);
+  EXPECT_NE(page.find("title=\"#0000FF, index 2\""), std::string::npos) << "own.png's third colour";
+  EXPECT_EQ(count(page, "<th>Palette</th>"), 1u);
+  expectFitsALaptop(work, "report.html");
+
+  run = convert(work.path, {"-f", "pal16_32", "-o", "out", "--shared-palette", "--report", "shared.html", "in"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  page = readText(work.file("shared.html"));
+  EXPECT_EQ(swatches(page), (std::vector<size_t>{16}));
+  EXPECT_NE(page.find("16 entries, shared by the run"), std::string::npos);
+  EXPECT_EQ(count(page, "<th>Palette</th>"), 0u);
+
+  run = convert(work.path, {"-f", "pal2_32", "-o", "out", "--palette", "two.txt", "--report", "given.html", "in"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  page = readText(work.file("given.html"));
+  EXPECT_EQ(swatches(page), (std::vector<size_t>{2}));
+  EXPECT_NE(page.find("2 entries, given: two.txt"), std::string::npos);
+  EXPECT_NE(page.find("title=\"#E0D0C0, index 1\""), std::string::npos);
 }
 
 }  // namespace
