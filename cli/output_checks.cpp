@@ -38,7 +38,8 @@ Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core:
 Result previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,
                  const ConvertOptions& options, core::Preview& result) {
   const core::PreviewRequest request{options.lsbBitOrder, options.colour, options.previewColour,
-                                     layout.compression->flags, options.coverage};
+                                     layout.compression->flags, options.coverage,
+                                     options.background ? static_cast<int32_t>(*options.background) : -1};
   return led(core::previewOf(image, planes, request, result), "preview: ");
 }
 

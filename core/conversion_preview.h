@@ -20,12 +20,17 @@ struct PreviewRequest {
   uint32_t drawColour = 0;        /* 0xRRGGBB the alpha-only formats are drawn in, over white */
   uint32_t compressionFlags = 0;  /* the code's flags: what flagged runs leave out is left out here */
   Coverage coverage = Coverage::kAlphaElseLuminance; /* the run's rule for the packed planes */
+  int32_t background = -1;        /* the run's 0xRRGGBB under the alpha of formats that drop it; -1 none */
 };
 
 struct Preview {
   RgbaImage display;    /* what the display shows */
   RgbaImage source;     /* the decoded input as it is */
-  RgbaImage reference;  /* what display is measured against: source, or its coverage drawn alike */
+  /* What display is measured against, the best the format can show: the
+     source; for the alpha-only formats its coverage drawn alike; for the
+     formats that drop alpha (dropsAlpha) the source opaque, flattened onto
+     the background or with its alpha ignored as the conversion does. */
+  RgbaImage reference;
   PreviewError error{};
 };
 

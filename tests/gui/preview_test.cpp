@@ -110,7 +110,8 @@ private slots:
   /* Every format the dialog offers goes through the core and the preview:
      palette formats from an indexed BMP of their palette size, the others
      from a 32-bit BMP with varying alpha. Formats that keep 8 bits a channel
-     with their alpha show the source exactly. */
+     show the source exactly: with their alpha, or (rgb888) as a display
+     without alpha shows it. */
   void everyDialogFormatPreviews() {
     for (OutputFormat code : kDialogFormatOrder) {
       const FormatRow& row = *formatInfo(code);
@@ -130,7 +131,7 @@ private slots:
       QCOMPARE(preview.display.width, 4);
       QCOMPARE(preview.display.height, 2);
       QCOMPARE(preview.source.pixels.size(), preview.display.pixels.size());
-      const bool exact = code == kFormat8888 || code == kFormat888A8 || code == kFormat888A ||
+      const bool exact = code == kFormat8888 || code == kFormat888A8 || code == kFormat888A || code == kFormat888 ||
                          (row.group == kGroupPalette && code != kFormat16Pal256);
       if (exact)
         QVERIFY2(std::isinf(preview.error.psnr), row.name);
