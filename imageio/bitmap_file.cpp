@@ -156,9 +156,11 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept
   }
 
   const uint64_t size = bmpRows(header.biHeight) * stride;
-  if (!bytes::fitsInt32(size)) return fail(path, kResultRefused, "pixel data size overflows");
   if (runLength) {
+    /* The run-length size check (well below INT32_MAX) comes first. */
     result = loadRunLength(dib, stream, path, parsed, fileLength);
+  } else if (!bytes::fitsInt32(size)) {
+    return fail(path, kResultRefused, "pixel data size overflows");
   } else {
     result = loadRows(dib, stream, path, parsed.pixelOffset, size, fileLength);
   }
