@@ -69,8 +69,8 @@ Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Rast
 /* An indexed BMP (one with a colour table) from an open stream, loaded
    under request.accept and expanded to 24 bits into raster (a bottom-up
    view of rows it owns), with the headers of the file its batch copy has;
-   name appears in causes. With request.keepIndices the raster also keeps
-   the colour table (opaque entries) and the indices (raster.h
-   SourcePalette). */
+   name appears in causes. With request.keepIndices an indexed file (up to
+   8 bits) also leaves its colour table (opaque entries) and indices in
+   raster.sourcePalette (raster.h). */
 Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name,
                                DecodeRequest request);
