@@ -60,10 +60,9 @@ void checkKeptIndices(const std::string& path) {
   FUZZ_CHECK(stream != nullptr);
   Raster raster;
   std::vector<uint8_t> header;
-  const int code =
-      decodeIndexedTrueColour(raster, header, stream.get(), path.c_str(),
-                              {.accept = InputAccept::kEveryValidFile, .keepIndices = true})
-          .code;
+  const int code = decodeIndexedTrueColour(raster, header, stream.get(), path.c_str(),
+                                           {.accept = InputAccept::kEveryValidFile, .keepIndices = true})
+                       .code;
   FUZZ_CHECK(code == 0 || code == 1 || code == 1027 || code == 1034 || code == 1040);
   if (code != 0) return;
   FUZZ_CHECK(raster.bitsPerPixel == 24 || raster.bitsPerPixel == 32);

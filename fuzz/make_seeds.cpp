@@ -62,10 +62,11 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
                    makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x654321), indexAt, 0, true)});
   /* What pixorant convert takes besides: runs with an absolute run, a
      delta and an early end, a top-down indexed file and a V5 header. */
-  files.push_back({"rle8.bmp", makeRunLengthBmp(5, 3, 8, kPalette,
-                                                {0x05, 2, 0, 0, 0, 3, 7, 8, 9, 0, 0x02, 4, 0, 0, 0, 2, 1, 1, 1, 6, 0, 1})});
-  files.push_back({"rle4.bmp", makeRunLengthBmp(5, 3, 4, kPalette,
-                                                {0x05, 0x23, 0, 0, 0, 5, 0x78, 0x94, 0x40, 0, 0, 0, 0x01, 0x50, 0, 1})});
+  files.push_back({"rle8.bmp", makeRunLengthBmp(5, 3, 8, kPalette, {0x05, 2, 0, 0, 0, 3, 7, 8, 9, 0, 0x02,
+                                                                    4,    0, 0, 0, 2, 1, 1, 1, 6, 0, 1})});
+  files.push_back(
+      {"rle4.bmp",
+       makeRunLengthBmp(5, 3, 4, kPalette, {0x05, 0x23, 0, 0, 0, 5, 0x78, 0x94, 0x40, 0, 0, 0, 0x01, 0x50, 0, 1})});
   files.push_back({"indexed4_topdown.bmp", makeIndexedBmp(7, 3, 4, kPalette, indexAt, 16, false, true)});
   files.push_back({"rgb24_v5.bmp", withInfoHeaderSize(makeTrueColourBmp(3, 2, 24, gradient), 124)});
   return files;

@@ -48,8 +48,11 @@ struct IndexBitReader {
    (biSize 40). */
 Result loadBmpFile(DibImage& dib, const char* path, InputAccept accept = InputAccept::kBatchRule);
 /* targetBits must be 24; a record without palette passes through unchanged.
-   The copy has no colour table, so biClrUsed and biClrImportant become 0. */
-Result expandIndexedToRgb24(DibImage& dib, int targetBits);
+   The copy has no colour table, so biClrUsed and biClrImportant become 0.
+   With kept, an expanded record's colour table (opaque entries) and indices
+   (rows top-down) go there too (raster.h SourcePalette); it is left as it
+   was on failure and for a record without palette. */
+Result expandIndexedToRgb24(DibImage& dib, int targetBits, SourcePalette* kept = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 Result loadBmpStream(DibImage& dib, FILE* stream, const char* name, InputAccept accept);
 /* A 24- or 32-bit record written whole as a BMP file through an OutputFile

@@ -21,9 +21,9 @@ std::vector<uint8_t> eightBit(uint32_t clrUsed = 0) {
 struct ReadCase {
   const char* name;
   std::vector<uint8_t> bytes;
-  int result;            /* under the batch rule */
-  bool imageHandedBack;  /* with that result */
-  int everyFileResult;   /* under InputAccept::kEveryValidFile */
+  int result;           /* under the batch rule */
+  bool imageHandedBack; /* with that result */
+  int everyFileResult;  /* under InputAccept::kEveryValidFile */
 };
 
 class BmpReader : public ::testing::Test {
@@ -63,8 +63,8 @@ TEST_F(BmpReader, ResultCodes) {
       {"padding of last row cut", truncated(valid24, valid24.size() - 1), kBmpBadPixelData, true, kBmpBadPixelData},
       {"offset past the end", withField(valid24, kOffOffBits, 5000), kBmpBadPixelData, true, kBmpBadPixelData},
       {"top-down", makeTrueColourBmp(3, 2, 24, colourAt, true), kBmpUnusableSize, false, kBmpOk},
-      {"top-down, last row cut", truncated(makeTrueColourBmp(3, 2, 24, colourAt, true), 54 + 12 + 7),
-       kBmpUnusableSize, false, kBmpBadPixelData},
+      {"top-down, last row cut", truncated(makeTrueColourBmp(3, 2, 24, colourAt, true), 54 + 12 + 7), kBmpUnusableSize,
+       false, kBmpBadPixelData},
       {"negative width", withField(valid24, kOffWidth, uint32_t(-3)), kBmpUnusableSize, false, kBmpUnusableSize},
       {"60000 x 60000 in a small file", huge, kBmpUnusableSize, false, kBmpUnusableSize},
       {"rows longer than the file", withField(valid24, kOffHeight, 9), kBmpUnusableSize, false, kBmpUnusableSize},

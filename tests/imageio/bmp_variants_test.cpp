@@ -27,6 +27,7 @@ const std::vector<uint32_t> kPalette = {0x112233, 0xAABBCC, 0xFF0000, 0x00FF00, 
 /* The 5 x 4 picture the run-length codes below draw, top row first. The
    delta in row 1 skips its last four pixels and the first three of row 0,
    and the end of bitmap the last pixel of row 0: all index 0. */
+/* clang-format off */
 const std::vector<uint8_t> kRunPicture = {
     0, 0, 0, 6, 0,
     5, 0, 0, 0, 0,
@@ -50,6 +51,7 @@ const std::vector<uint8_t> kRle4 = {
     0x01, 0x50, 0x00, 0x02, 0x02, 0x01,
     0x01, 0x60, 0x00, 0x01,
 };
+/* clang-format on */
 
 std::vector<uint8_t> upsideDown(const std::vector<uint8_t>& picture, int width) {
   std::vector<uint8_t> flipped;
@@ -104,16 +106,17 @@ uint32_t pixelOf(const Raster& raster, int x, int y) {
 struct Variant {
   const char* name;
   std::vector<uint8_t> bmp;
-  std::vector<uint8_t> png;      /* the same picture */
-  std::vector<uint8_t> indices;  /* the kept indices, top row first; empty: not known here or not indexed */
-  size_t entries;                /* the colour table's; 0: true colour */
-  int batchResult;               /* the reader's under the batch rule */
+  std::vector<uint8_t> png;     /* the same picture */
+  std::vector<uint8_t> indices; /* the kept indices, top row first; empty: not known here or not indexed */
+  size_t entries;               /* the colour table's; 0: true colour */
+  int batchResult;              /* the reader's under the batch rule */
 };
 
 TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
   const auto indexed = [](int bits, bool topDown = false) {
-    return makeIndexedBmp(7, 3, bits, tableOf(bits), [bits](int x, int y) { return uint8_t(indexAt(x, y) % (1 << bits)); },
-                          uint32_t(tableOf(bits).size()), false, topDown);
+    return makeIndexedBmp(
+        7, 3, bits, tableOf(bits), [bits](int x, int y) { return uint8_t(indexAt(x, y) % (1 << bits)); },
+        uint32_t(tableOf(bits).size()), false, topDown);
   };
   const auto indexedPng = [](int bits) {
     const std::vector<uint8_t> indices = indicesOf(7, 3, bits);
@@ -134,12 +137,24 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
       {"1-bit top-down", indexed(1, true), indexedPng(1), indicesOf(7, 3, 1), 2, kBmpUnusableSize},
       {"8-bit top-down", indexed(8, true), indexedPng(8), indicesOf(7, 3, 8), 16, kBmpUnusableSize},
       {"4-bit V4 header", withInfoHeaderSize(indexed(4), 108), indexedPng(4), indicesOf(7, 3, 4), 16, kBmpBadHeader},
-      {"24-bit top-down", makeTrueColourBmp(7, 3, 24, opaqueAt, true), makePng(7, 3, 2, 8, opaqueAt), {}, 0,
+      {"24-bit top-down",
+       makeTrueColourBmp(7, 3, 24, opaqueAt, true),
+       makePng(7, 3, 2, 8, opaqueAt),
+       {},
+       0,
        kBmpUnusableSize},
-      {"32-bit top-down", makeTrueColourBmp(7, 3, 32, colourAt, true), makePng(7, 3, 6, 8, colourAt), {}, 0,
+      {"32-bit top-down",
+       makeTrueColourBmp(7, 3, 32, colourAt, true),
+       makePng(7, 3, 6, 8, colourAt),
+       {},
+       0,
        kBmpUnusableSize},
-      {"24-bit V5 header", withInfoHeaderSize(makeTrueColourBmp(7, 3, 24, opaqueAt), 124), makePng(7, 3, 2, 8, opaqueAt),
-       {}, 0, kBmpBadHeader},
+      {"24-bit V5 header",
+       withInfoHeaderSize(makeTrueColourBmp(7, 3, 24, opaqueAt), 124),
+       makePng(7, 3, 2, 8, opaqueAt),
+       {},
+       0,
+       kBmpBadHeader},
       /* convert picture.png -type Palette [-compress RLE] BMP3:... / BMP:... (tests/data/bmp/README) */
       {"ImageMagick RLE8", committed("rle8.bmp"), picture, {}, 256, kBmpBadPixelData},
       {"ImageMagick RLE8 V5 header", committed("rle8_v5.bmp"), picture, {}, 256, kBmpBadHeader},
@@ -191,9 +206,9 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
       if (pixels == BmpPixels::kCheckOnly) continue;
       const int32_t w = png.width;
       if (!v.indices.empty()) {
-        const auto plain = makeIndexedBmp(w, png.height, int(image->bitsPerPixel),
-                                          {kPalette.begin(), kPalette.begin() + v.entries},
-                                          [&](int x, int y) { return v.indices[size_t(y * w + x)]; }, uint32_t(v.entries));
+        const auto plain = makeIndexedBmp(
+            w, png.height, int(image->bitsPerPixel), {kPalette.begin(), kPalette.begin() + v.entries},
+            [&](int x, int y) { return v.indices[size_t(y * w + x)]; }, uint32_t(v.entries));
         RasterImagePtr reference;
         ASSERT_TRUE(readBmp(plain, InputAccept::kBatchRule, BmpPixels::kDecode, reference).ok());
         EXPECT_EQ(image->pixels, reference->pixels);
@@ -221,7 +236,7 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
 struct Malformed {
   const char* name;
   std::vector<uint8_t> bmp;
-  std::string cause;  /* after "v.bmp: " */
+  std::string cause; /* after "v.bmp: " */
   int readerResult;
 };
 

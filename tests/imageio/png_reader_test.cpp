@@ -282,8 +282,8 @@ TEST(PngColourTypes, AnIndexPastThePaletteIsNotKept) {
   Raster raster;
   EXPECT_EQ(decodeAs(png, InputAccept::kEveryValidFile, raster), 0);
   const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
-  const Result kept =
-      decodePngTrueColour(raster, stream.get(), "t.png", {.accept = InputAccept::kEveryValidFile, .keepIndices = true});
+  const Result kept = decodePngTrueColour(raster, stream.get(), "t.png",
+                                          {.accept = InputAccept::kEveryValidFile, .keepIndices = true});
   EXPECT_EQ(kept.code, kResultRefused);
   EXPECT_EQ(kept.file + ": " + kept.cause, "t.png: pixel index 3 lies past the palette of 2 entries");
   EXPECT_EQ(raster.top, nullptr);

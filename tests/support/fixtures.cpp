@@ -37,8 +37,8 @@ uint32_t paddedRow(int width, int bits) {
 }
 
 /* 14-byte file header plus a 40-byte (or 12-byte core) info header. */
-void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t tableBytes,
-                uint32_t imageBytes, uint32_t clrUsed, bool core, uint32_t compression = 0) {
+void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t tableBytes, uint32_t imageBytes,
+                uint32_t clrUsed, bool core, uint32_t compression = 0) {
   const uint32_t infoSize = core ? 12 : 40;
   const uint32_t offBits = 14 + infoSize + tableBytes;
   out.push_back('B');
