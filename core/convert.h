@@ -113,7 +113,8 @@ struct Planes {
    formats: with a palette of the format's size; image.indexed is kept for
    them); inputs of the other rows have no palette for palette formats. Sets
    needsTrueColourCopy when the converters cannot read the file as it is
-   (any format but BMP, a BMP with a colour table). */
+   (any format but BMP, a BMP with a colour table, and under
+   kEveryValidFile a BMP of another layout than RasterImage::plainLayout). */
 Result checkInput(const char* path, const InputFormat& input, const ConvertOptions& options, Image& image,
                bool& needsTrueColourCopy);
 /* A true-colour BMP file, read whole with its header facts (the batch run

@@ -1,8 +1,10 @@
 /* The BMP reader over arbitrary files: the input is written to a file and read
-   with readBmpImage. The result must be one of the reader's codes, an image
-   handed back must be consistent, and every pixel and palette byte it claims
-   must be readable, and checking the rows only must give the same result,
-   size and palette. fuzzResult: the reader's result. */
+   with readBmpImage under each rule. The result must be one of the reader's
+   codes, an image handed back must be consistent, and every pixel and
+   palette byte it claims must be readable, and checking the rows only must
+   give the same result, size and palette. A file the batch rule takes reads
+   the same under kEveryValidFile (which adds RLE runs, top-down rows and
+   larger headers). fuzzResult: the batch rule's result. */
 #include <cstring>
 
 #include "bmp_reader.h"
@@ -12,21 +14,18 @@ namespace {
 
 volatile uint32_t sink;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = writeScratchFile("input.bmp", data, size);
+/* One rule's read, checked; the decoded image or null. */
+RasterImagePtr readChecked(const std::string& path, InputAccept accept, int& result) {
   RasterImagePtr image;
-  const int result = readBmpImage(path.c_str(), image).code;
-  fuzzResult = result;
+  result = readBmpImage(path.c_str(), image, BmpPixels::kDecode, accept).code;
   FUZZ_CHECK(result == kBmpOk || result == kBmpCannotOpen || result == kBmpNoSignature ||
              result == kBmpBadHeader || result == kBmpBadBitCount || result == kBmpBadPixelData ||
              result == kBmpUnusableSize);
   if (result == kBmpOk) FUZZ_CHECK(image != nullptr);
   RasterImagePtr checked;
-  FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly).code == result);
+  FUZZ_CHECK(readBmpImage(path.c_str(), checked, BmpPixels::kCheckOnly, accept).code == result);
   FUZZ_CHECK((checked != nullptr) == (image != nullptr));
-  if (!image) return 0;
+  if (!image) return image;
   FUZZ_CHECK(checked->pixels.empty() && checked->width == image->width && checked->height == image->height &&
              checked->paletteCount == image->paletteCount);
   for (int32_t k = 0; k < image->paletteCount; ++k)
@@ -43,5 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t byte : raster.pixels) sum += byte;
   for (int32_t k = 0; k < raster.paletteCount; ++k) sum += uint32_t(raster.palette[k].red);
   sink = sum;
+  return image;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = writeScratchFile("input.bmp", data, size);
+  int result = 0;
+  const RasterImagePtr batch = readChecked(path, InputAccept::kBatchRule, result);
+  fuzzResult = result;
+  int everyResult = 0;
+  const RasterImagePtr every = readChecked(path, InputAccept::kEveryValidFile, everyResult);
+  if (result != kBmpOk) return 0;
+  FUZZ_CHECK_EQ(everyResult, kBmpOk);
+  FUZZ_CHECK(every->pixels == batch->pixels && every->paletteCount == batch->paletteCount);
   return 0;
 }

@@ -37,7 +37,7 @@ const std::vector<uint32_t> kPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 
                                         0x00FFFF, 0xFF00FF, 0x808080, 0x400000, 0x004000, 0x000040,
                                         0xC0C0C0, 0x804000, 0x008040, 0x400080};
 
-/* BMP files of every layout the readers accept. */
+/* BMP files of every layout the readers accept, under either rule. */
 std::vector<std::pair<std::string, Bytes>> bmpFiles() {
   std::vector<std::pair<std::string, Bytes>> files;
   for (int bits : {24, 32}) {
@@ -60,6 +60,15 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
                    makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x123456), indexAt)});
   files.push_back({"indexed8_core.bmp",
                    makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x654321), indexAt, 0, true)});
+  /* What pixorant convert takes besides: runs with an absolute run, a
+     delta and an early end, a top-down indexed file and a V5 header. */
+  files.push_back({"rle8.bmp", makeRunLengthBmp(5, 3, 8, kPalette, {0x05, 2, 0, 0, 0, 3, 7, 8, 9, 0, 0x02,
+                                                                    4,    0, 0, 0, 2, 1, 1, 1, 6, 0, 1})});
+  files.push_back(
+      {"rle4.bmp",
+       makeRunLengthBmp(5, 3, 4, kPalette, {0x05, 0x23, 0, 0, 0, 5, 0x78, 0x94, 0x40, 0, 0, 0, 0x01, 0x50, 0, 1})});
+  files.push_back({"indexed4_topdown.bmp", makeIndexedBmp(7, 3, 4, kPalette, indexAt, 16, false, true)});
+  files.push_back({"rgb24_v5.bmp", withInfoHeaderSize(makeTrueColourBmp(3, 2, 24, gradient), 124)});
   return files;
 }
 

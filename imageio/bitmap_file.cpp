@@ -156,9 +156,11 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept
   }
 
   const uint64_t size = bmpRows(header.biHeight) * stride;
-  if (!bytes::fitsInt32(size)) return fail(path, kResultRefused, "pixel data size overflows");
   if (runLength) {
+    /* The run-length size check (well below INT32_MAX) comes first. */
     result = loadRunLength(dib, stream, path, parsed, fileLength);
+  } else if (!bytes::fitsInt32(size)) {
+    return fail(path, kResultRefused, "pixel data size overflows");
   } else {
     result = loadRows(dib, stream, path, parsed.pixelOffset, size, fileLength);
   }
@@ -172,42 +174,11 @@ Result refuse(const char* text) { return failure(kResultRefused, {}, text); }
 /* The input itself for files with a colour table: load, then expand an
    indexed image through it. A true-colour file may carry a table too; the
    copy has none either way, so it counts no colours. */
-Result expandWithoutTable(DibImage& dib, const char* path) {
-  const Result expanded = expandIndexedToRgb24(dib, 24);
+Result expandWithoutTable(DibImage& dib, const char* path, SourcePalette* kept) {
+  const Result expanded = expandIndexedToRgb24(dib, 24, kept);
   if (!expanded.ok()) return failure(expanded.code, path, expanded.cause);
   dib.header.biClrUsed = 0;
   dib.header.biClrImportant = 0;
-  return {};
-}
-
-/* An indexed record's colour table (opaque entries) and its indices, rows
-   top-down; the expansion that follows checks each index against the table. */
-Result keepIndices(const DibImage& dib, SourcePalette& kept) {
-  const uint64_t width = static_cast<uint64_t>(dib.header.biWidth);
-  const uint64_t rows = bmpRows(dib.header.biHeight);
-  const uint64_t stride = static_cast<uint64_t>(dib.stride);
-  try {
-    kept.entries.resize(static_cast<size_t>(dib.paletteCount()));
-    kept.indices.resize(static_cast<size_t>(width * rows));
-  } catch (const std::bad_alloc&) {
-    return failure(kResultOutOfMemory, {}, "out of memory");
-  }
-  for (size_t i = 0; i < kept.entries.size(); ++i) {
-    const uint8_t* entry = dib.palette.data() + 4 * i;
-    kept.entries[i] = {entry[2], entry[1], entry[0], 255};
-  }
-  IndexBitReader reader{};
-  reader.beginIndices(dib.header.biBitCount);
-  uint8_t* index = kept.indices.data();
-  for (uint64_t y = 0; y < rows; ++y) {
-    const uint8_t* row = dib.pixels.get() + (dib.header.biHeight > 0 ? rows - 1 - y : y) * stride;
-    reader.beginRow(row, row + stride);
-    for (uint64_t x = 0; x < width; ++x) {
-      uint32_t value = 0;
-      reader.nextIndex(value);
-      *index++ = static_cast<uint8_t>(value);
-    }
-  }
   return {};
 }
 
@@ -254,7 +225,7 @@ Result loadBmpFile(DibImage& dib, const char* path, InputAccept accept) {
   return result;
 }
 
-Result expandIndexedToRgb24(DibImage& dib, int targetBits) {
+Result expandIndexedToRgb24(DibImage& dib, int targetBits, SourcePalette* kept) {
   if (targetBits != 24) return refuse("only 24-bit expansion is supported");
   if (dib.palette.empty()) return {};
   const uint32_t bits = dib.header.biBitCount;
@@ -276,13 +247,30 @@ Result expandIndexedToRgb24(DibImage& dib, int targetBits) {
   if (!bytes::fitsInt32(newStride) || !bytes::fitsInt32(newSize)) return refuse("expanded image is too large");
   ByteBuffer expanded;
   if (allocateBuffer(expanded, newSize) != kResultOk) return failure(kResultOutOfMemory, {}, "out of memory");
+  SourcePalette source;
+  if (kept != nullptr) {
+    try {
+      source.entries.resize(static_cast<size_t>(dib.paletteCount()));
+      source.indices.resize(static_cast<size_t>(width * rows));
+    } catch (const std::bad_alloc&) {
+      return failure(kResultOutOfMemory, {}, "out of memory");
+    }
+    for (size_t i = 0; i < source.entries.size(); ++i) {
+      const uint8_t* entry = dib.palette.data() + 4 * i;
+      source.entries[i] = {entry[2], entry[1], entry[0], 255};
+    }
+  }
 
   IndexBitReader reader{};
   reader.beginIndices(static_cast<int>(bits));
   for (uint64_t row = 0; row < rows; ++row) {
-    const uint8_t* source = dib.pixels.get() + row * stride;
+    const uint8_t* stored = dib.pixels.get() + row * stride;
     uint8_t* out = expanded.get() + row * newStride;
-    reader.beginRow(source, source + stride);
+    /* The kept indices run top-down; the record's rows bottom-up unless its height is negative. */
+    uint8_t* keptRow = kept == nullptr
+                           ? nullptr
+                           : source.indices.data() + (dib.header.biHeight > 0 ? rows - 1 - row : row) * width;
+    reader.beginRow(stored, stored + stride);
     std::memset(out + width * 3, 0, newStride - width * 3);
     for (uint64_t x = 0; x < width; ++x) {
       uint32_t index = 0;
@@ -291,8 +279,10 @@ Result expandIndexedToRgb24(DibImage& dib, int targetBits) {
         return refuse("a pixel index lies past the colour table");
       }
       std::memcpy(out + 3 * x, dib.palette.data() + 4 * index, 3);
+      if (keptRow != nullptr) keptRow[x] = static_cast<uint8_t>(index);
     }
   }
+  if (kept != nullptr) *kept = std::move(source);
 
   dib.header.biBitCount = 24;
   dib.header.biCompression = 0;
@@ -378,11 +368,7 @@ Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FIL
   DibImage dib;
   SourcePalette kept;
   Result result = loadBmpStream(dib, stream, name, request.accept);
-  if (result.ok() && request.keepIndices && dib.header.biBitCount <= 8 && !dib.palette.empty()) {
-    result = keepIndices(dib, kept);
-    if (!result.ok()) result.file = name;
-  }
-  if (result.ok()) result = expandWithoutTable(dib, name);
+  if (result.ok()) result = expandWithoutTable(dib, name, request.keepIndices ? &kept : nullptr);
   if (!result.ok()) return result;
   uint64_t pixelBytes = 0;
   std::string cause;

@@ -48,8 +48,11 @@ struct IndexBitReader {
    (biSize 40). */
 Result loadBmpFile(DibImage& dib, const char* path, InputAccept accept = InputAccept::kBatchRule);
 /* targetBits must be 24; a record without palette passes through unchanged.
-   The copy has no colour table, so biClrUsed and biClrImportant become 0. */
-Result expandIndexedToRgb24(DibImage& dib, int targetBits);
+   The copy has no colour table, so biClrUsed and biClrImportant become 0.
+   With kept, an expanded record's colour table (opaque entries) and indices
+   (rows top-down) go there too (raster.h SourcePalette); it is left as it
+   was on failure and for a record without palette. */
+Result expandIndexedToRgb24(DibImage& dib, int targetBits, SourcePalette* kept = nullptr);
 /* The same from an open stream (a file or fmemopen); name appears in causes. */
 Result loadBmpStream(DibImage& dib, FILE* stream, const char* name, InputAccept accept);
 /* A 24- or 32-bit record written whole as a BMP file through an OutputFile
@@ -69,8 +72,8 @@ Result saveBmpCopy(const char* path, std::span<const uint8_t> header, const Rast
 /* An indexed BMP (one with a colour table) from an open stream, loaded
    under request.accept and expanded to 24 bits into raster (a bottom-up
    view of rows it owns), with the headers of the file its batch copy has;
-   name appears in causes. With request.keepIndices the raster also keeps
-   the colour table (opaque entries) and the indices (raster.h
-   SourcePalette). */
+   name appears in causes. With request.keepIndices an indexed file (up to
+   8 bits) also leaves its colour table (opaque entries) and indices in
+   raster.sourcePalette (raster.h). */
 Result decodeIndexedTrueColour(Raster& raster, std::vector<uint8_t>& header, FILE* stream, const char* name,
                                DecodeRequest request);

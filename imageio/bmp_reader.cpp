@@ -23,10 +23,13 @@ constexpr uint32_t kMaxPaletteEntries = 256;
 
 bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
-/* Stored pixel rows, bottom row first unless topDown, each of which
-   readRow(row) fills and returns the bytes it got of; 32-bit rows are not
-   decoded. A row cut short still sets the pixels whose bytes arrived. The
-   caller has checked fileStride against the file's length. */
+/* Pixel rows, the bottom one first, each of which readRow(row, stored)
+   fills from the stored row of that number (in the file's order: the
+   bottom one unless topDown) and returns the bytes it got of; 32-bit rows
+   are not decoded. A row cut short still sets the pixels whose bytes
+   arrived. Packed rows of a top-down file are set in the same order as a
+   bottom-up file's, so that the bytes rows share end up alike. The caller
+   has checked fileStride against the file's length. */
 template <typename ReadRow>
 int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool topDown) {
   const uint32_t bits = image.bitsPerPixel;
@@ -35,8 +38,8 @@ int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool to
   const size_t unitBytes = bits == 24 ? 3 : 1;
   std::vector<uint8_t> row(fileStride);
   for (int32_t k = 0; k < image.height; ++k) {
-    const int32_t y = topDown ? k : image.height - 1 - k;
-    const size_t got = readRow(row);
+    const int32_t y = image.height - 1 - k;
+    const size_t got = readRow(row, topDown ? y : k);
     const size_t whole = std::min<uint64_t>(got / unitBytes, static_cast<uint64_t>(image.width));
     uint8_t* target = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
     if (bits == 24) {
@@ -174,16 +177,20 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
       return read.code == kResultOutOfMemory ? kBmpUnusableSize : kBmpBadPixelData;
     }
     if (decode) {
-      const uint8_t* next = stored.get();
-      decodeRows([&](std::vector<uint8_t>& row) {
-        std::memcpy(row.data(), next, row.size());
-        next += row.size();
+      const auto copyRow = [&](std::vector<uint8_t>& row, int32_t storedRow) {
+        std::memcpy(row.data(), stored.get() + static_cast<size_t>(storedRow) * row.size(), row.size());
         return row.size();
-      }, *image, fileStride, header.topDown());
+      };
+      decodeRows(copyRow, *image, fileStride, header.topDown());
     }
     return kBmpOk;
   }
-  const auto readRow = [stream](std::vector<uint8_t>& row) { return std::fread(row.data(), 1, row.size(), stream); };
+  /* Bottom-up rows are read in turn; a top-down file's from where each lies. */
+  const auto readRow = [&](std::vector<uint8_t>& row, int32_t storedRow) {
+    const uint64_t at = header.pixelOffset + static_cast<uint64_t>(storedRow) * fileStride;
+    if (header.topDown() && std::fseek(stream, static_cast<long>(at), SEEK_SET) != 0) return size_t{0};
+    return std::fread(row.data(), 1, row.size(), stream);
+  };
   const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(header.pixelOffset), SEEK_SET) == 0 &&
                                      decodeRows(readRow, *image, fileStride, header.topDown()) == kBmpOk
                                 : rowsInFile(header.pixelOffset, fileStride, height, bits, fileLength);

@@ -21,6 +21,7 @@ class RunLengthDecoder {
         fileOffset_(fileOffset),
         nibbles_(header.bitCount == 4),
         width_(static_cast<uint64_t>(header.width)),
+        rowPixels_(header.rowStride() * 8 / header.bitCount),
         height_(header.rows()),
         stride_(header.rowStride()),
         rows_(rows) {}
@@ -47,7 +48,7 @@ class RunLengthDecoder {
         const uint8_t dx = data_[at_];
         const uint8_t dy = data_[at_ + 1];
         at_ += 2;
-        if (x_ + dx > width_ || y_ + dy >= height_) {
+        if (x_ + dx > rowPixels_ || y_ + dy >= height_) {
           return fault(at, "a delta of " + std::to_string(dx) + " right and " + std::to_string(dy) +
                                " rows on passes the end of the row or of the image");
         }
@@ -71,11 +72,12 @@ class RunLengthDecoder {
 
  private:
   bool has(size_t bytes) const { return data_.size() - at_ >= bytes; }
-  bool fits(uint32_t pixels) const { return y_ < height_ && x_ + pixels <= width_; }
+  bool fits(uint32_t pixels) const { return y_ < height_ && x_ + pixels <= rowPixels_; }
 
-  /* Rows start zero, and runs only move on, so each pixel is set once. */
+  /* Rows start zero, and runs only move on, so each pixel is set once;
+     pixels of the padding are dropped, so that it stays zero. */
   void put(uint32_t index) {
-    if (rows_ != nullptr) {
+    if (rows_ != nullptr && x_ < width_) {
       uint8_t* row = rows_ + y_ * stride_;
       if (nibbles_) {
         row[x_ / 2] |= static_cast<uint8_t>(x_ % 2 == 0 ? index << 4 : index);
@@ -97,13 +99,15 @@ class RunLengthDecoder {
   Result runFault(size_t at, uint32_t pixels) const {
     if (y_ >= height_) return fault(at, "a run of " + std::to_string(pixels) + " pixels after the last row");
     return fault(at, "a run of " + std::to_string(pixels) + " pixels from pixel " + std::to_string(x_) +
-                         " passes the end of its row (" + std::to_string(width_) + " pixels)");
+                         " passes the end of its row (" + std::to_string(width_) + " pixels, " +
+                         std::to_string(rowPixels_) + " with the padding)");
   }
 
   std::span<const uint8_t> data_;
   uint64_t fileOffset_;
   bool nibbles_;
   uint64_t width_;
+  uint64_t rowPixels_; /* the stored row's, padding included */
   uint64_t height_;
   uint64_t stride_;
   uint8_t* rows_;

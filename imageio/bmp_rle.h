@@ -12,10 +12,13 @@
      0, n >= 3      absolute run: the n pixels follow (RLE8 n bytes, RLE4
                     n nibbles in (n + 1) / 2 bytes), padded to an even count
    Pixels that a delta or an end of line skips, or that follow the end of
-   bitmap, are index 0. A run or delta that passes the end of its row or the
-   last row, an end of line after the last row, and data that ends before its
-   end of bitmap (or inside a code) are faults: the file is refused with the
-   cause naming the byte of the file the faulty code starts at.
+   bitmap, are index 0. A row ends where the stored row does, its padding
+   to 4 bytes included: encoders that code whole stored rows (ImageMagick
+   does) run into the padding, whose pixels are dropped (it stays 0). A run
+   or delta that passes the end of its row or the last row, an end of line
+   after the last row, and data that ends before its end of bitmap (or inside
+   a code or its padding) are faults: the file is refused with the cause
+   naming the byte of the file the faulty code starts at.
 
    A few bytes of codes can declare any size (the file's length bounds only
    uncompressed rows), so a picture whose 24-bit pixels would pass

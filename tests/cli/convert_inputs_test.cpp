@@ -129,6 +129,74 @@ TEST(ConvertInputs, TheBatchRunKeepsItsSuffixRule) {
   }
 }
 
+std::vector<uint8_t> committedBmp(const std::string& name) {
+  return readBytes(std::string(std::getenv("PIXORANT_SOURCE_DIR")) + "/tests/data/bmp/" + name);
+}
+
+uint32_t translucentGradient(int x, int y) { return (x < 3 ? 0x40000000u : 0xFF000000u) | (gradient(x, y) & 0xFFFFFF); }
+
+/* pixorant convert takes RLE8, top-down and V5 BMPs (from ImageMagick and
+   hand-made), in a palette format too, each converting to the bytes of the
+   same picture from a PNG; a malformed run fails its file alone, with the
+   byte it starts at. The batch command refuses each as it always has. */
+TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
+  struct Layout {
+    const char* name;
+    std::vector<uint8_t> bmp;
+    std::vector<uint8_t> png;
+    std::string batchSays;
+  };
+  const std::vector<uint8_t> picture = committedBmp("picture.png");
+  const std::vector<Layout> layouts = {
+      {"rle8", committedBmp("rle8.bmp"), picture, "compressed pixel data (biCompression 1)"},
+      {"rle8_v5", committedBmp("rle8_v5.bmp"), picture, "information header size 124 is neither 40 nor 12"},
+      {"v5_24", committedBmp("v5_24.bmp"), picture, "information header size 124 is neither 40 nor 12"},
+      {"top_down24", makeTrueColourBmp(6, 4, 24, gradient, true), makePng(6, 4, 2, 8, gradient),
+       "top-down bitmaps (negative height) are not supported"},
+      {"top_down32", makeTrueColourBmp(6, 4, 32, translucentGradient, true), makePng(6, 4, 6, 8, translucentGradient),
+       "top-down bitmaps (negative height) are not supported"},
+  };
+  TempDir work;
+  fs::create_directories(work.file("in"));
+  fs::create_directories(work.file("ref"));
+  for (const Layout& layout : layouts) {
+    writeBytes(work.file(std::string("in/") + layout.name + ".bmp"), layout.bmp);
+    writeBytes(work.file(std::string("ref/") + layout.name + ".png"), layout.png);
+  }
+  std::vector<uint8_t> bad = committedBmp("rle8.bmp");
+  bad[1078] = 0x20; /* a run of 32 pixels in a row of 13 (16 with the padding) */
+  writeBytes(work.file("in/bad.bmp"), bad);
+  for (const char* format : {"argb8888", "rgb565"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("out_") + format;
+    const ProgramResult run = runConvert(work.path, {"-f", format, "-k", "bin", "-o", out, "in"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(linesAbout(run.err, "bad.bmp"),
+              std::vector<std::string>{"RLE8 pixel data at byte 1078: a run of 32 pixels from pixel 0 passes the end "
+                                       "of its row (13 pixels, 16 with the padding)"});
+    EXPECT_NE(run.err.find("5 converted, 1 failed"), std::string::npos) << run.err;
+    const ProgramResult reference = runConvert(work.path, {"-f", format, "-k", "bin", "-o", out + "_ref", "ref"});
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    for (const Layout& layout : layouts) {
+      const std::string bin = std::string("/") + layout.name + ".bin";
+      ASSERT_TRUE(fs::exists(work.file(out + bin))) << layout.name;
+      EXPECT_EQ(readBytes(work.file(out + bin)), readBytes(work.file(out + "_ref" + bin))) << layout.name;
+    }
+  }
+  /* The palette format reads the indices: the 256-entry RLE8 file converts. */
+  const ProgramResult indexed = runConvert(work.path, {"-f", "pal256_32", "-k", "bin", "-o", "out_pal", "in/rle8.bmp"});
+  EXPECT_EQ(indexed.exitStatus, 0) << indexed.err;
+
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string name = std::string(layout.name) + ".bmp";
+    const ProgramResult batch = runPixorant(work.file("in"), {"-565", name, "0", "0", "0", "0", "0", "0"});
+    EXPECT_EQ(batch.exitStatus, 1) << batch.out << batch.err;
+    EXPECT_NE(batch.err.find("pixorant: " + name + ": " + layout.batchSays), std::string::npos) << batch.err;
+    EXPECT_NE(batch.out.find(name + " is error"), std::string::npos) << batch.out;
+  }
+}
+
 /* The CMake function finds the images convert takes: the suffixes of its
    regular expression are those of the input table. */
 TEST(ConvertInputs, PixorantAddImagesLooksForTheTableSuffixes) {

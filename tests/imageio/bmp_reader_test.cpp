@@ -21,15 +21,17 @@ std::vector<uint8_t> eightBit(uint32_t clrUsed = 0) {
 struct ReadCase {
   const char* name;
   std::vector<uint8_t> bytes;
-  int result;
-  bool imageHandedBack;
+  int result;           /* under the batch rule */
+  bool imageHandedBack; /* with that result */
+  int everyFileResult;  /* under InputAccept::kEveryValidFile */
 };
 
 class BmpReader : public ::testing::Test {
  protected:
-  int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode) {
+  int read(const std::vector<uint8_t>& bytes, RasterImagePtr& image, BmpPixels pixels = BmpPixels::kDecode,
+           InputAccept accept = InputAccept::kBatchRule) {
     writeBytes(dir.file("in.bmp"), bytes);
-    return readBmpImage(dir.file("in.bmp").c_str(), image, pixels).code;
+    return readBmpImage(dir.file("in.bmp").c_str(), image, pixels, accept).code;
   }
   TempDir dir;
 };
@@ -42,31 +44,34 @@ TEST_F(BmpReader, ResultCodes) {
   };
   auto huge = withField(withField(valid24, kOffWidth, 60000), kOffHeight, 60000);
   const std::vector<ReadCase> cases = {
-      {"valid", valid24, kBmpOk, true},
-      {"empty", {}, kBmpNoSignature, false},
-      {"one byte", {'B'}, kBmpNoSignature, false},
-      {"BA signature", withField(valid24, 0, 'B' | ('A' << 8), false), kBmpBadHeader, false},
-      {"file header cut", truncated(valid24, 12), kBmpBadHeader, false},
-      {"info header cut", truncated(valid24, 40), kBmpBadHeader, false},
-      {"biSize 56", withField(valid24, kOffInfoSize, 56), kBmpBadHeader, false},
-      {"V4 header", withField(valid24, kOffInfoSize, 108), kBmpBadHeader, false},
-      {"V5 header", withField(valid24, kOffInfoSize, 124), kBmpBadHeader, false},
-      {"16 bits", withField(valid24, kOffBitCount, 16, false), kBmpBadBitCount, false},
+      {"valid", valid24, kBmpOk, true, kBmpOk},
+      {"empty", {}, kBmpNoSignature, false, kBmpNoSignature},
+      {"one byte", {'B'}, kBmpNoSignature, false, kBmpNoSignature},
+      {"BA signature", withField(valid24, 0, 'B' | ('A' << 8), false), kBmpBadHeader, false, kBmpBadHeader},
+      {"file header cut", truncated(valid24, 12), kBmpBadHeader, false, kBmpBadHeader},
+      {"info header cut", truncated(valid24, 40), kBmpBadHeader, false, kBmpBadHeader},
+      {"biSize 56", withField(valid24, kOffInfoSize, 56), kBmpBadHeader, false, kBmpOk},
+      {"V4 header", withField(valid24, kOffInfoSize, 108), kBmpBadHeader, false, kBmpOk},
+      {"V5 header", withField(valid24, kOffInfoSize, 124), kBmpBadHeader, false, kBmpOk},
+      {"16 bits", withField(valid24, kOffBitCount, 16, false), kBmpBadBitCount, false, kBmpBadBitCount},
       {"16 bits compressed", withField(withField(valid24, kOffBitCount, 16, false), kOffCompression, 3),
-       kBmpBadBitCount, false},
-      {"RLE8", withField(eightBit(), kOffCompression, 1), kBmpBadPixelData, false},
-      {"biClrUsed 257", withField(eightBit(), kOffClrUsed, 257), kBmpBadHeader, false},
-      {"colour table cut", truncated(eightBit(), 54 + 100 * 4 + 2), kBmpBadHeader, true},
-      {"last row cut", truncated(valid24, valid24.size() - 5), kBmpBadPixelData, true},
-      {"padding of last row cut", truncated(valid24, valid24.size() - 1), kBmpBadPixelData, true},
-      {"offset past the end", withField(valid24, kOffOffBits, 5000), kBmpBadPixelData, true},
-      {"top-down", makeTrueColourBmp(3, 2, 24, colourAt, true), kBmpUnusableSize, false},
-      {"negative width", withField(valid24, kOffWidth, uint32_t(-3)), kBmpUnusableSize, false},
-      {"60000 x 60000 in a small file", huge, kBmpUnusableSize, false},
-      {"rows longer than the file", withField(valid24, kOffHeight, 9), kBmpUnusableSize, false},
-      {"32 bits, nothing decoded", makeTrueColourBmp(2, 2, 32, colourAt), kBmpOk, true},
+       kBmpBadBitCount, false, kBmpBadBitCount},
+      {"RLE8", withField(eightBit(), kOffCompression, 1), kBmpBadPixelData, false, kBmpBadPixelData},
+      {"biClrUsed 257", withField(eightBit(), kOffClrUsed, 257), kBmpBadHeader, false, kBmpBadHeader},
+      {"colour table cut", truncated(eightBit(), 54 + 100 * 4 + 2), kBmpBadHeader, true, kBmpBadHeader},
+      {"last row cut", truncated(valid24, valid24.size() - 5), kBmpBadPixelData, true, kBmpBadPixelData},
+      {"padding of last row cut", truncated(valid24, valid24.size() - 1), kBmpBadPixelData, true, kBmpBadPixelData},
+      {"offset past the end", withField(valid24, kOffOffBits, 5000), kBmpBadPixelData, true, kBmpBadPixelData},
+      {"top-down", makeTrueColourBmp(3, 2, 24, colourAt, true), kBmpUnusableSize, false, kBmpOk},
+      {"top-down, last row cut", truncated(makeTrueColourBmp(3, 2, 24, colourAt, true), 54 + 12 + 7), kBmpUnusableSize,
+       false, kBmpBadPixelData},
+      {"negative width", withField(valid24, kOffWidth, uint32_t(-3)), kBmpUnusableSize, false, kBmpUnusableSize},
+      {"60000 x 60000 in a small file", huge, kBmpUnusableSize, false, kBmpUnusableSize},
+      {"rows longer than the file", withField(valid24, kOffHeight, 9), kBmpUnusableSize, false, kBmpUnusableSize},
+      {"32 bits, nothing decoded", makeTrueColourBmp(2, 2, 32, colourAt), kBmpOk, true, kBmpOk},
   };
-  /* Checking the rows only must give the decoder's every result. */
+  /* Checking the rows only must give the decoder's every result, under
+     either rule; pixorant convert's takes larger headers and top-down rows. */
   for (const BmpPixels pixels : {BmpPixels::kDecode, BmpPixels::kCheckOnly}) {
     for (const ReadCase& c : cases) {
       RasterImagePtr image;
@@ -76,6 +81,9 @@ TEST_F(BmpReader, ResultCodes) {
       if (image) {
         EXPECT_EQ(!image->pixels.empty(), decode) << c.name;
       }
+      RasterImagePtr every;
+      EXPECT_EQ(read(c.bytes, every, pixels, InputAccept::kEveryValidFile), c.everyFileResult)
+          << c.name << (decode ? ", every valid file" : ", every valid file, rows checked only");
     }
   }
 }

@@ -234,6 +234,32 @@ TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
       }
       for (int pad = 3 * bytesPerPixel; pad < raster.stride; ++pad) EXPECT_EQ(stored[pad], 0);
     }
+    EXPECT_TRUE(raster.sourcePalette.empty());
+
+    /* Kept indices: the same rows, and a palette file's PLTE (alphas from
+       tRNS, opaque past it) and samples exactly. */
+    Raster kept;
+    const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
+    ASSERT_TRUE(
+        decodePngTrueColour(kept, stream.get(), "t.png", {.accept = InputAccept::kEveryValidFile, .keepIndices = true})
+            .ok());
+    ASSERT_EQ(kept.bitsPerPixel, raster.bitsPerPixel);
+    ASSERT_EQ(kept.stride, raster.stride);
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(kept.row(y), raster.row(y), size_t(raster.stride)), 0) << y;
+    if (row.colourType != 3) {
+      EXPECT_TRUE(kept.sourcePalette.empty() && kept.sourcePalette.indices.empty());
+    } else {
+      const SourcePalette& palette = kept.sourcePalette;
+      ASSERT_EQ(palette.entries.size(), row.chunks.palette.size());
+      for (size_t i = 0; i < palette.entries.size(); ++i) {
+        const RasterColor& entry = palette.entries[i];
+        const uint32_t alpha = i < row.chunks.paletteAlpha.size() ? row.chunks.paletteAlpha[i] : 0xFF;
+        EXPECT_EQ(uint32_t(entry.alpha) << 24 | uint32_t(entry.red) << 16 | uint32_t(entry.green) << 8 | entry.blue,
+                  alpha << 24 | row.chunks.palette[i])
+            << "entry " << i;
+      }
+      EXPECT_EQ(std::vector<uint16_t>(palette.indices.begin(), palette.indices.end()), row.samples);
+    }
 
     Raster batch;
     testing::internal::CaptureStderr();
@@ -247,6 +273,21 @@ TEST(PngColourTypes, EveryKindDecodesUnderTheOpenRuleOnly) {
                                       " palette entries); only 8-bit RGB or RGBA without a palette is accepted";
     EXPECT_NE(cause.find("t.png: " + expectedCause), std::string::npos) << cause;
   }
+}
+
+/* An index past the PLTE entries decodes (libpng expands it) but cannot be
+   kept: the file is refused then, with its cause. */
+TEST(PngColourTypes, AnIndexPastThePaletteIsNotKept) {
+  const auto png = makePngFromSamples(3, 1, 3, 4, {0, 3, 1}, {{0x102030, 0x405060}});
+  Raster raster;
+  EXPECT_EQ(decodeAs(png, InputAccept::kEveryValidFile, raster), 0);
+  const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
+  const Result kept = decodePngTrueColour(raster, stream.get(), "t.png",
+                                          {.accept = InputAccept::kEveryValidFile, .keepIndices = true});
+  EXPECT_EQ(kept.code, kResultRefused);
+  EXPECT_EQ(kept.file + ": " + kept.cause, "t.png: pixel index 3 lies past the palette of 2 entries");
+  EXPECT_EQ(raster.top, nullptr);
+  EXPECT_TRUE(raster.sourcePalette.empty());
 }
 
 TEST_F(PngReader, RefusedKindsWriteNothing) {

@@ -37,8 +37,8 @@ uint32_t paddedRow(int width, int bits) {
 }
 
 /* 14-byte file header plus a 40-byte (or 12-byte core) info header. */
-void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t tableBytes,
-                uint32_t imageBytes, uint32_t clrUsed, bool core) {
+void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t tableBytes, uint32_t imageBytes,
+                uint32_t clrUsed, bool core, uint32_t compression = 0) {
   const uint32_t infoSize = core ? 12 : 40;
   const uint32_t offBits = 14 + infoSize + tableBytes;
   out.push_back('B');
@@ -58,12 +58,21 @@ void putHeaders(std::vector<uint8_t>& out, int width, int height, int bits, uint
   putLe32(out, static_cast<uint32_t>(height));
   putLe16(out, 1);
   putLe16(out, static_cast<uint32_t>(bits));
-  putLe32(out, 0);
+  putLe32(out, compression);
   putLe32(out, imageBytes);
   putLe32(out, 2835);
   putLe32(out, 2835);
   putLe32(out, clrUsed);
   putLe32(out, 0);
+}
+
+void putColourTable(std::vector<uint8_t>& out, const std::vector<uint32_t>& paletteRgb, uint32_t entryBytes) {
+  for (uint32_t c : paletteRgb) {
+    out.push_back(blueOf(c));
+    out.push_back(greenOf(c));
+    out.push_back(redOf(c));
+    if (entryBytes == 4) out.push_back(0);
+  }
 }
 
 /* Rows with y = 0 the top row, in BMP file order. */
@@ -147,20 +156,15 @@ std::vector<uint8_t> makeTrueColourBmp(int width, int height, int bitCount,
 
 std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount, const std::vector<uint32_t>& paletteRgb,
                                     const std::function<uint8_t(int x, int y)>& indexAt, uint32_t clrUsed,
-                                    bool coreHeader) {
+                                    bool coreHeader, bool topDown) {
   if (bitCount != 1 && bitCount != 4 && bitCount != 8) throw std::invalid_argument("makeIndexedBmp: bit count");
   const uint32_t entryBytes = coreHeader ? 3 : 4;
   const uint32_t stride = paddedRow(width, bitCount);
   std::vector<uint8_t> out;
-  putHeaders(out, width, height, bitCount, static_cast<uint32_t>(paletteRgb.size()) * entryBytes,
+  putHeaders(out, width, topDown ? -height : height, bitCount, static_cast<uint32_t>(paletteRgb.size()) * entryBytes,
              stride * static_cast<uint32_t>(height), clrUsed, coreHeader);
-  for (uint32_t c : paletteRgb) {
-    out.push_back(blueOf(c));
-    out.push_back(greenOf(c));
-    out.push_back(redOf(c));
-    if (!coreHeader) out.push_back(0);
-  }
-  putRows(out, height, false, stride, [&](int y) {
+  putColourTable(out, paletteRgb, entryBytes);
+  putRows(out, height, topDown, stride, [&](int y) {
     uint32_t packed = 0;
     int filled = 0;
     for (int x = 0; x < width; ++x) {
@@ -175,6 +179,34 @@ std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount, const s
     if (filled > 0) out.push_back(static_cast<uint8_t>(packed << (8 - filled)));
   });
   return out;
+}
+
+std::vector<uint8_t> makeRunLengthBmp(int width, int height, int bitCount, const std::vector<uint32_t>& paletteRgb,
+                                      const std::vector<uint8_t>& codes) {
+  if (bitCount != 4 && bitCount != 8) throw std::invalid_argument("makeRunLengthBmp: bit count");
+  const auto entries = static_cast<uint32_t>(paletteRgb.size());
+  std::vector<uint8_t> out;
+  putHeaders(out, width, height, bitCount, entries * 4, static_cast<uint32_t>(codes.size()), entries, false,
+             bitCount == 8 ? 1 : 2);
+  putColourTable(out, paletteRgb, 4);
+  out.insert(out.end(), codes.begin(), codes.end());
+  return out;
+}
+
+std::vector<uint8_t> withInfoHeaderSize(std::vector<uint8_t> bmp, uint32_t infoSize) {
+  if (infoSize < 40 || bmp.size() < 54) throw std::invalid_argument("withInfoHeaderSize: size");
+  const uint32_t grown = infoSize - 40;
+  bmp.insert(bmp.begin() + 54, grown, 0);
+  const auto field = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const auto read = [&](size_t at) {
+    return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24;
+  };
+  field(2, read(2) + grown);
+  field(10, read(10) + grown);
+  field(14, infoSize);
+  return bmp;
 }
 
 std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth,

@@ -20,8 +20,20 @@ std::vector<uint8_t> makeTrueColourBmp(int width, int height, int bitCount /*24 
    written (4 bytes each, or 3 with the 12-byte core header); biClrUsed is
    clrUsed exactly as given, so a test can make it disagree with the table. */
 std::vector<uint8_t> makeIndexedBmp(int width, int height, int bitCount /*1,4,8*/,
-    const std::vector<uint32_t>& paletteRgb, const std::function<uint8_t(int x, int y)>& indexAt,
-    uint32_t clrUsed = 0, bool coreHeader = false);
+                                    const std::vector<uint32_t>& paletteRgb,
+                                    const std::function<uint8_t(int x, int y)>& indexAt, uint32_t clrUsed = 0,
+                                    bool coreHeader = false, bool topDown = false);
+
+/* RLE8 (bitCount 8) or RLE4 (4) pixel data as given in codes, after a
+   40-byte header (biClrUsed and the table: paletteRgb; biSizeImage: the
+   codes' length); a negative height is stored as it is (top-down). */
+std::vector<uint8_t> makeRunLengthBmp(int width, int height, int bitCount, const std::vector<uint32_t>& paletteRgb,
+                                      const std::vector<uint8_t>& codes);
+
+/* A file of a 40-byte information header with that header grown to
+   infoSize bytes (zeros after the first 40: 108 V4, 124 V5), the colour
+   table and pixels moved along. */
+std::vector<uint8_t> withInfoHeaderSize(std::vector<uint8_t> bmp, uint32_t infoSize);
 
 /* colourType 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA; bitDepth 8 or 16.
    Grey is the mean of red, green and blue; a palette file (3, 8 bits) holds the
