@@ -12,11 +12,15 @@
    that the ratio can be read with or without the file work.
 
      quantise_bench [--icons DIR] [--icon-count N] [--photos DIR] [--photo-count N]
-                    [--pngquant PROGRAM] [--repeat N] [--worst N]
+                    [--pngquant PROGRAM] [--repeat N] [--worst N] [--page FILE.html]
 
    Prints one table row per set, colours and dither, then the worst
    images. The process and pngquant run pinned to the CPU it started on,
-   pngquant with OMP_NUM_THREADS=1. */
+   pngquant with OMP_NUM_THREADS=1. --page writes the same table and, for
+   each row, the worst images and the largest shortfalls as pictures (the
+   source, ours and pngquant's, made again untimed for the page) into one
+   self-contained HTML file (PNGs as data: URIs); an empty FILE writes none. */
+#include <nettle/base64.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,7 @@ struct Settings {
   std::string pngquant = "pngquant";
   int repeat = 3;
   int worst = 5;
+  std::string page;
 };
 
 /* Straight RGBA, rows top-down. */
@@ -175,21 +181,31 @@ struct Outcome {
   bool ok = false;
 };
 
-/* The quantiser: histogram, palette, remap; the fastest of the repeats. */
-Outcome ours(const Image& image, int colours, bool dither, int repeat) {
-  const Raster raster = rasterOf(image);
+/* A quantised image and the figures taken of it; result is empty when the quantiser failed. */
+struct Run {
   Outcome outcome;
+  Image result;
+};
+
+Run scored(const Image& source, Image result, double seconds) {
+  Run run{{psnrOver(source, result, 255), psnrOver(source, result, 0), seconds, true}, std::move(result)};
+  return run;
+}
+
+/* The quantiser: histogram, palette, remap; the fastest of the repeats. */
+Run ours(const Image& image, int colours, bool dither, int repeat) {
+  const Raster raster = rasterOf(image);
   std::vector<uint8_t> indices(image.rgba.size() / 4);
   Palette palette;
-  outcome.seconds = 1e9;
+  double seconds = 1e9;
   for (int r = 0; r < repeat; ++r) {
     const auto start = Clock::now();
     ColourHistogram histogram({colours, kPrecisionArgb8888, -1});
-    if (!histogram.add(raster).ok() || !quantisePalette(histogram, palette).ok()) return outcome;
+    if (!histogram.add(raster).ok() || !quantisePalette(histogram, palette).ok()) return {};
     int32_t written = 0;
     const DitherChoice choice = dither ? DitherChoice(Dither::kFloydSteinberg) : DitherChoice();
-    if (!remapPalettePixels(raster, palette, choice, kFormat32Pal256, indices.data(), written).ok()) return outcome;
-    outcome.seconds = std::min(outcome.seconds, std::chrono::duration<double>(Clock::now() - start).count());
+    if (!remapPalettePixels(raster, palette, choice, kFormat32Pal256, indices.data(), written).ok()) return {};
+    seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - start).count());
   }
   Image result{image.name, image.width, image.height, std::vector<uint8_t>(image.rgba.size())};
   for (size_t i = 0; i < indices.size(); ++i) {
@@ -199,10 +215,7 @@ Outcome ours(const Image& image, int colours, bool dither, int repeat) {
     result.rgba[i * 4 + 2] = static_cast<uint8_t>(c.blue);
     result.rgba[i * 4 + 3] = static_cast<uint8_t>(c.alpha);
   }
-  outcome.white = psnrOver(image, result, 255);
-  outcome.black = psnrOver(image, result, 0);
-  outcome.ok = true;
-  return outcome;
+  return scored(image, std::move(result), seconds);
 }
 
 /* Runs a program to its end; its wall time in seconds, or a negative
@@ -227,27 +240,23 @@ double runProgram(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-Outcome pngquant(const Settings& settings, const Image& image, const std::string& sourcePng, const std::string& work,
-                 int colours, bool dither) {
-  Outcome outcome;
+/* pngquant on sourcePng (image written as a PNG); the fastest of the repeats. */
+Run pngquant(const std::string& program, const Image& image, const std::string& sourcePng, const std::string& work,
+             int colours, bool dither, int repeat) {
   const std::string output = work + "/pngquant-out.png";
-  std::vector<std::string> arguments = {settings.pngquant, "--speed", "4", "--force", "--output", output};
+  std::vector<std::string> arguments = {program, "--speed", "4", "--force", "--output", output};
   if (!dither) arguments.emplace_back("--nofs");
   arguments.push_back(std::to_string(colours));
   arguments.push_back(sourcePng);
-  outcome.seconds = 1e9;
-  for (int r = 0; r < settings.repeat; ++r) {
+  double best = 1e9;
+  for (int r = 0; r < repeat; ++r) {
     const double seconds = runProgram(arguments);
-    if (seconds < 0.0) return outcome;
-    outcome.seconds = std::min(outcome.seconds, seconds);
+    if (seconds < 0.0) return {};
+    best = std::min(best, seconds);
   }
   Raster raster;
-  if (!decodePng(output, raster)) return outcome;
-  const Image result = imageOf(raster, image.name);
-  outcome.white = psnrOver(image, result, 255);
-  outcome.black = psnrOver(image, result, 0);
-  outcome.ok = true;
-  return outcome;
+  if (!decodePng(output, raster)) return {};
+  return scored(image, imageOf(raster, image.name), best);
 }
 
 /* This process's decode of the PNG pngquant reads: the file work its time includes. */
@@ -262,13 +271,47 @@ double decodeSeconds(const std::string& sourcePng, int repeat) {
   return best;
 }
 
+/* The scratch directory of the run (pngquant's input and output), removed with its files when it goes. */
+class WorkDirectory {
+ public:
+  WorkDirectory() {
+    char pattern[] = "/tmp/quantise_bench.XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  ~WorkDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  /* empty when the directory could not be made */
+  const std::string& path() const { return path_; }
+  std::string sourcePng() const { return path_ + "/source.png"; }
+
+ private:
+  std::string path_;
+};
+
+Result writeSource(const WorkDirectory& work, const Image& image) {
+  return writePngFile(work.sourcePng(), image.rgba, static_cast<uint32_t>(image.width),
+                      static_cast<uint32_t>(image.height));
+}
+
 struct Row {
   std::string set;
   int colours;
   bool dither;
+  const std::vector<Image>* images;
   std::vector<Outcome> mine;
   std::vector<Outcome> theirs;
 };
+
+/* "icons 256 fs": how the text and the page name a row. */
+std::string labelOf(const Row& row) {
+  return row.set + " " + std::to_string(row.colours) + " " + (row.dither ? "fs" : "none");
+}
+
+std::string fileNameOf(const Image& image) { return fs::path(image.name).filename().string(); }
 
 struct Summary {
   double meanWhite = 0, meanBlack = 0, worstWhite = kPsnrCap, worstBlack = kPsnrCap, meanSeconds = 0;
@@ -294,6 +337,276 @@ Summary summarise(const std::vector<Outcome>& outcomes) {
   return s;
 }
 
+/* One row of the table, as the terminal and the page show it. */
+struct Figures {
+  Summary mine, theirs;
+  double ratio;
+  size_t failedMine, failedTheirs;
+};
+
+Figures figuresOf(const Row& row) {
+  const Summary a = summarise(row.mine), b = summarise(row.theirs);
+  return {a, b, a.meanSeconds > 0 ? b.meanSeconds / a.meanSeconds : 0.0, row.mine.size() - static_cast<size_t>(a.count),
+          row.theirs.size() - static_cast<size_t>(b.count)};
+}
+
+double meanOf(const Outcome& o) { return (o.white + o.black) / 2; }
+
+/* Indices of the row's count images with the lowest PSNR of ours (mean of white and black), worst first. */
+std::vector<size_t> worstImages(const Row& row, int count) {
+  std::vector<size_t> order(row.mine.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return meanOf(row.mine[x]) < meanOf(row.mine[y]); });
+  order.resize(std::min(order.size(), static_cast<size_t>(std::max(0, count))));
+  return order;
+}
+
+double shortfallOf(const Row& row, size_t i) { return meanOf(row.mine[i]) - meanOf(row.theirs[i]); }
+
+/* Indices of up to count images where ours is below pngquant, the largest shortfall first. */
+std::vector<size_t> shortfalls(const Row& row, int count) {
+  std::vector<size_t> order(row.mine.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return shortfallOf(row, x) < shortfallOf(row, y); });
+  size_t kept = 0;
+  while (kept < order.size() && static_cast<int>(kept) < count && shortfallOf(row, order[kept]) < 0.0) ++kept;
+  order.resize(kept);
+  return order;
+}
+
+std::string fixed(double value, int decimals = 2) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void printTable(const std::vector<Row>& rows) {
+  std::printf("\nPSNR in dB against the source over white / black (capped at %.0f), mean and worst; ms per image\n",
+              kPsnrCap);
+  std::printf("%-7s %4s %-6s | %-27s | %-27s | %7s %7s %6s\n", "set", "cols", "dither", "ours: mean w/b, worst w/b",
+              "pngquant: mean w/b, worst w/b", "ours ms", "pq ms", "ratio");
+  for (const Row& row : rows) {
+    if (row.mine.empty()) continue;
+    const Figures f = figuresOf(row);
+    std::printf("%-7s %4d %-6s | %5.2f %5.2f  %5.2f %5.2f   | %5.2f %5.2f  %5.2f %5.2f   | %7.2f %7.2f %6.1f\n",
+                row.set.c_str(), row.colours, row.dither ? "fs" : "none", f.mine.meanWhite, f.mine.meanBlack,
+                f.mine.worstWhite, f.mine.worstBlack, f.theirs.meanWhite, f.theirs.meanBlack, f.theirs.worstWhite,
+                f.theirs.worstBlack, f.mine.meanSeconds * 1e3, f.theirs.meanSeconds * 1e3, f.ratio);
+    if (f.failedMine + f.failedTheirs > 0) {
+      std::printf("        (failed: ours %zu, pngquant %zu)\n", f.failedMine, f.failedTheirs);
+    }
+  }
+}
+
+void printWorst(const std::vector<Row>& rows, int count) {
+  std::printf("\nworst images (ours, mean of white and black) and the largest shortfalls against pngquant:\n");
+  for (const Row& row : rows) {
+    if (row.mine.empty()) continue;
+    std::printf("%s:\n", labelOf(row).c_str());
+    for (const size_t i : worstImages(row, count)) {
+      std::printf("  %6.2f dB (pngquant %6.2f)  %s\n", meanOf(row.mine[i]), meanOf(row.theirs[i]),
+                  fileNameOf((*row.images)[i]).c_str());
+    }
+    for (const size_t i : shortfalls(row, count)) {
+      std::printf("  %+6.2f dB against pngquant  %s\n", shortfallOf(row, i), fileNameOf((*row.images)[i]).c_str());
+    }
+  }
+}
+
+/* The page. */
+
+constexpr int32_t kPictureSide = 240;
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string dataUri(const std::vector<uint8_t>& png) {
+  std::string text(BASE64_ENCODE_RAW_LENGTH(png.size()), '\0');
+  base64_encode_raw(text.data(), png.size(), png.data());
+  return "data:image/png;base64," + text;
+}
+
+/* The image point-sampled down to fit kPictureSide square (never enlarged),
+   so that every pixel shown is one of the image's own colours: a palette
+   result stays its palette. */
+Image pictureOf(const Image& image) {
+  const double scale = std::min(
+      {1.0, static_cast<double>(kPictureSide) / image.width, static_cast<double>(kPictureSide) / image.height});
+  const int32_t width = std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.width * scale)));
+  const int32_t height = std::max<int32_t>(1, static_cast<int32_t>(std::lround(image.height * scale)));
+  Image picture{image.name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t sy = (2 * static_cast<int64_t>(y) + 1) * image.height / (2 * height);
+    for (int32_t x = 0; x < width; ++x) {
+      const int64_t sx = (2 * static_cast<int64_t>(x) + 1) * image.width / (2 * width);
+      std::memcpy(&picture.rgba[(static_cast<size_t>(y) * width + x) * 4],
+                  &image.rgba[static_cast<size_t>((sy * image.width + sx) * 4)], 4);
+    }
+  }
+  return picture;
+}
+
+/* One picture cell: the image as an embedded PNG over the page's chosen
+   ground, a small one enlarged by a whole factor, and its caption; an empty
+   image (a failed run) shows the caption alone. */
+std::string pictureCell(const Image& image, const std::string& caption) {
+  std::string html = "<figure>";
+  if (image.rgba.empty()) {
+    html += "<div class=\"none\">no result</div>";
+  } else {
+    const Image picture = pictureOf(image);
+    std::vector<uint8_t> png;
+    const int32_t zoom = std::max(1, kPictureSide / std::max(picture.width, picture.height));
+    if (encodePng(picture.rgba, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), png)
+            .ok()) {
+      html += "<img src=\"" + dataUri(png) + "\" width=\"" + std::to_string(picture.width * zoom) + "\" height=\"" +
+              std::to_string(picture.height * zoom) + "\" alt=\"\">";
+    } else {
+      html += "<div class=\"none\">not encoded</div>";
+    }
+  }
+  return html + "<figcaption>" + caption + "</figcaption></figure>";
+}
+
+std::string psnrCaption(const char* who, const Outcome& outcome) {
+  if (!outcome.ok) return std::string(who) + ": failed";
+  return std::string(who) + ": w " + fixed(outcome.white) + " / b " + fixed(outcome.black) + " dB";
+}
+
+/* An image of a row quantised again, untimed, for its pictures. */
+struct Pictures {
+  Run mine, theirs;
+};
+
+Pictures picturesOf(const Row& row, const Image& image, const Settings& settings, const WorkDirectory& work) {
+  Pictures pictures{ours(image, row.colours, row.dither, 1), {}};
+  if (writeSource(work, image).ok()) {
+    pictures.theirs = pngquant(settings.pngquant, image, work.sourcePng(), work.path(), row.colours, row.dither, 1);
+  }
+  return pictures;
+}
+
+std::string entryHtml(const std::string& heading, const Image& source, const Pictures& pictures) {
+  return "<div class=\"entry\"><h4 title=\"" + escaped(source.name) + "\">" + heading + "</h4><div class=\"pics\">" +
+         pictureCell(source, "source, " + std::to_string(source.width) + "&times;" + std::to_string(source.height)) +
+         pictureCell(pictures.mine.result, psnrCaption("ours", pictures.mine.outcome)) +
+         pictureCell(pictures.theirs.result, psnrCaption("pngquant", pictures.theirs.outcome)) + "</div></div>\n";
+}
+
+std::string anchorOf(const Row& row) {
+  std::string anchor = labelOf(row);
+  std::replace(anchor.begin(), anchor.end(), ' ', '-');
+  return anchor;
+}
+
+std::string tableHtml(const std::vector<Row>& rows) {
+  std::string html =
+      "<table class=\"figures\" id=\"figures\">\n<tr><th rowspan=\"2\">set</th><th rowspan=\"2\">colours</th>"
+      "<th rowspan=\"2\">dither</th><th colspan=\"2\">ours</th><th colspan=\"2\">pngquant</th>"
+      "<th rowspan=\"2\">ours ms</th><th rowspan=\"2\">pngquant ms</th><th rowspan=\"2\">ratio</th></tr>\n"
+      "<tr><th>mean w / b</th><th>worst w / b</th><th>mean w / b</th><th>worst w / b</th></tr>\n";
+  const auto pair = [](double white, double black) { return "<td>" + fixed(white) + " / " + fixed(black) + "</td>"; };
+  for (const Row& row : rows) {
+    if (row.mine.empty()) continue;
+    const Figures f = figuresOf(row);
+    html += "<tr><td><a href=\"#" + anchorOf(row) + "\">" + row.set + "</a></td><td>" + std::to_string(row.colours) +
+            "</td><td>" + (row.dither ? "fs" : "none") + "</td>" + pair(f.mine.meanWhite, f.mine.meanBlack) +
+            pair(f.mine.worstWhite, f.mine.worstBlack) + pair(f.theirs.meanWhite, f.theirs.meanBlack) +
+            pair(f.theirs.worstWhite, f.theirs.worstBlack) + "<td>" + fixed(f.mine.meanSeconds * 1e3) + "</td><td>" +
+            fixed(f.theirs.meanSeconds * 1e3) + "</td><td>" + fixed(f.ratio, 1) + "</td></tr>\n";
+    if (f.failedMine + f.failedTheirs > 0) {
+      html += "<tr><td colspan=\"10\" class=\"failed\">failed: ours " + std::to_string(f.failedMine) + ", pngquant " +
+              std::to_string(f.failedTheirs) + "</td></tr>\n";
+    }
+  }
+  return html + "</table>\n";
+}
+
+/* A row's worst images and largest shortfalls, each image quantised again for its pictures. */
+std::string rowSection(const Row& row, const Settings& settings, const WorkDirectory& work) {
+  const std::vector<size_t> worst = worstImages(row, settings.worst), shortfall = shortfalls(row, settings.worst);
+  std::map<size_t, Pictures> made;
+  const auto picturesAt = [&](size_t i) -> const Pictures& {
+    auto it = made.find(i);
+    if (it == made.end()) it = made.emplace(i, picturesOf(row, (*row.images)[i], settings, work)).first;
+    return it->second;
+  };
+  std::string html = "<section id=\"" + anchorOf(row) + "\">\n<h2>" + row.set + ", " + std::to_string(row.colours) +
+                     " colours, " + (row.dither ? "Floyd-Steinberg dither" : "no dither") +
+                     "<a href=\"#figures\">table</a></h2>\n" +
+                     "<h3>Worst images (ours, mean PSNR of white and black)</h3>\n";
+  for (const size_t i : worst) {
+    html += entryHtml(escaped(fileNameOf((*row.images)[i])) + ": ours " + fixed(meanOf(row.mine[i])) +
+                          " dB, pngquant " + fixed(meanOf(row.theirs[i])) + " dB",
+                      (*row.images)[i], picturesAt(i));
+  }
+  html += "<h3>Largest shortfalls against pngquant</h3>\n";
+  if (shortfall.empty()) html += "<p>None: ours is at or above pngquant on every image.</p>\n";
+  for (const size_t i : shortfall) {
+    html += entryHtml(
+        escaped(fileNameOf((*row.images)[i])) + ": " + fixed(shortfallOf(row, i)) + " dB against pngquant",
+        (*row.images)[i], picturesAt(i));
+  }
+  return html + "</section>\n";
+}
+
+std::string pageOf(const std::vector<Row>& rows, const std::string& sizes, double decodeMs, const Settings& settings,
+                   const WorkDirectory& work) {
+  const std::string side = std::to_string(kPictureSide);
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Palette quantiser beside pngquant</title>\n<style>\n"
+      "body{font:14px/1.4 sans-serif;margin:1.5em;color:#222;background:#fff}\n"
+      "table.figures{border-collapse:collapse;font-variant-numeric:tabular-nums}\n"
+      ".figures th,.figures td{border-bottom:1px solid #ddd;padding:4px 10px;text-align:right}\n"
+      ".figures th{background:#eef;text-align:center}\n.figures td:nth-child(-n+3){text-align:left}\n"
+      ".failed{color:#b00020}\nsection{margin-top:2em;border-top:2px solid #99a}\n"
+      "h2 a{font-size:60%;font-weight:normal;margin-left:1em}\nh4{margin:1em 0 .3em;font-weight:normal}\n"
+      ".pics{display:flex;gap:16px;align-items:flex-end}\n"
+      "figure{margin:0;text-align:center;width:";
+  html += std::to_string(kPictureSide + 2) + "px}\n"; /* the picture and its border */
+  html +=
+      "figure img{display:block;margin:0 auto;image-rendering:pixelated;border:1px solid #bbb;"
+      "background:repeating-conic-gradient(#ccc 0 25%,#fff 0 50%) 0 0/16px 16px}\n"
+      "body:has(#ground-white:checked) figure img{background:#fff}\n"
+      "body:has(#ground-black:checked) figure img{background:#000}\n"
+      "figcaption{font-variant-numeric:tabular-nums}\n"
+      ".none{height:60px;line-height:60px;border:1px dashed #bbb;color:#b00020}\n"
+      "</style>\n</head>\n<body>\n<h1>Palette quantiser beside pngquant</h1>\n";
+  html += "<p>" + sizes +
+          ". The quantiser beside pngquant <code>--speed 4</code> (<code>--nofs</code> without dither): PSNR in dB "
+          "against the source with both composited over white / black (capped at " +
+          fixed(kPsnrCap, 0) +
+          "), mean and worst; time per image on one core. pngquant's time includes its PNG decode, which this "
+          "process does in " +
+          fixed(decodeMs) + " ms per image.</p>\n";
+  html += tableHtml(rows);
+  html +=
+      "<p>For each row: the worst images (ours) and the largest shortfalls against pngquant, quantised again "
+      "for the pictures. Each picture is point-sampled down to at most " +
+      side + "&times;" + side +
+      " pixels, so that it shows only the result's own colours; a small one is enlarged by a whole factor. "
+      "Captions give PSNR over white (w) and black (b).</p>\n"
+      "<p>Ground: <label><input type=\"radio\" name=\"ground\" id=\"ground-check\" checked> checkerboard</label> "
+      "<label><input type=\"radio\" name=\"ground\" id=\"ground-white\"> white</label> "
+      "<label><input type=\"radio\" name=\"ground\" id=\"ground-black\"> black</label></p>\n";
+  for (const Row& row : rows) {
+    if (!row.mine.empty()) html += rowSection(row, settings, work);
+  }
+  return html + "</body>\n</html>\n";
+}
+
 bool parse(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -313,6 +626,8 @@ bool parse(int argc, char** argv, Settings& settings) {
       settings.repeat = std::max(1, std::atoi(value.c_str()));
     else if (option == "--worst")
       settings.worst = std::atoi(value.c_str());
+    else if (option == "--page")
+      settings.page = value;
     else
       return false;
   }
@@ -326,7 +641,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: quantise_bench [--icons DIR] [--icon-count N] [--photos DIR] [--photo-count N] "
-                 "[--pngquant PROGRAM] [--repeat N] [--worst N]\n");
+                 "[--pngquant PROGRAM] [--repeat N] [--worst N] [--page FILE.html]\n");
     return 2;
   }
   /* one core for this process and the pngquant processes it starts */
@@ -353,82 +668,51 @@ int main(int argc, char** argv) {
     }
     sets.emplace_back("photos", std::move(photos));
   }
-  char pattern[] = "/tmp/quantise_bench.XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) return 2;
-  const std::string work = made;
+  const WorkDirectory work;
+  if (work.path().empty()) return 2;
 
   std::vector<Row> rows;
   std::vector<double> decode;
+  std::string sizes;
   for (const auto& [setName, images] : sets) {
     std::printf("%s: %zu images\n", setName.c_str(), images.size());
+    sizes += (sizes.empty() ? "" : ", ") + std::to_string(images.size()) + " " + setName;
     for (const int colours : {256, 16, 2}) {
-      for (const bool dither : {false, true}) rows.push_back({setName, colours, dither, {}, {}});
+      for (const bool dither : {false, true}) rows.push_back({setName, colours, dither, &images, {}, {}});
     }
     const size_t first = rows.size() - 6;
     for (const Image& image : images) {
-      const std::string source = work + "/source.png";
-      const Result written =
-          writePngFile(source, image.rgba, static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height));
+      const Result written = writeSource(work, image);
       if (!written.ok()) {
         std::fprintf(stderr, "%s: %s\n", image.name.c_str(), written.cause.c_str());
         return 2;
       }
-      decode.push_back(decodeSeconds(source, settings.repeat));
+      decode.push_back(decodeSeconds(work.sourcePng(), settings.repeat));
       for (size_t r = first; r < rows.size(); ++r) {
-        rows[r].mine.push_back(ours(image, rows[r].colours, rows[r].dither, settings.repeat));
-        rows[r].theirs.push_back(pngquant(settings, image, source, work, rows[r].colours, rows[r].dither));
+        rows[r].mine.push_back(ours(image, rows[r].colours, rows[r].dither, settings.repeat).outcome);
+        rows[r].theirs.push_back(pngquant(settings.pngquant, image, work.sourcePng(), work.path(), rows[r].colours,
+                                          rows[r].dither, settings.repeat)
+                                     .outcome);
       }
     }
-    fs::remove(work + "/source.png");
   }
-  fs::remove(work + "/pngquant-out.png");
-  fs::remove(work);
 
-  std::printf("\nPSNR in dB against the source over white / black (capped at %.0f), mean and worst; ms per image\n",
-              kPsnrCap);
-  std::printf("%-7s %4s %-6s | %-27s | %-27s | %7s %7s %6s\n", "set", "cols", "dither", "ours: mean w/b, worst w/b",
-              "pngquant: mean w/b, worst w/b", "ours ms", "pq ms", "ratio");
-  for (const Row& row : rows) {
-    if (row.mine.empty()) continue;
-    const Summary a = summarise(row.mine), b = summarise(row.theirs);
-    std::printf("%-7s %4d %-6s | %5.2f %5.2f  %5.2f %5.2f   | %5.2f %5.2f  %5.2f %5.2f   | %7.2f %7.2f %6.1f\n",
-                row.set.c_str(), row.colours, row.dither ? "fs" : "none", a.meanWhite, a.meanBlack, a.worstWhite,
-                a.worstBlack, b.meanWhite, b.meanBlack, b.worstWhite, b.worstBlack, a.meanSeconds * 1e3,
-                b.meanSeconds * 1e3, a.meanSeconds > 0 ? b.meanSeconds / a.meanSeconds : 0.0);
-    if (a.count != static_cast<int>(row.mine.size()) || b.count != static_cast<int>(row.theirs.size())) {
-      std::printf("        (failed: ours %zu, pngquant %zu)\n", row.mine.size() - static_cast<size_t>(a.count),
-                  row.theirs.size() - static_cast<size_t>(b.count));
-    }
-  }
+  printTable(rows);
   double decodeMean = 0.0;
   for (const double d : decode) decodeMean += d;
+  decodeMean = decode.empty() ? 0.0 : decodeMean / static_cast<double>(decode.size());
   std::printf("\nthis process's PNG decode of the same files (part of pngquant's time): %.2f ms per image\n",
-              decode.empty() ? 0.0 : decodeMean / static_cast<double>(decode.size()) * 1e3);
+              decodeMean * 1e3);
+  printWorst(rows, settings.worst);
 
-  std::printf("\nworst images (ours, mean of white and black) and the largest shortfalls against pngquant:\n");
-  for (const Row& row : rows) {
-    if (row.mine.empty()) continue;
-    std::vector<size_t> order(row.mine.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto mean = [](const Outcome& o) { return (o.white + o.black) / 2; };
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return mean(row.mine[x]) < mean(row.mine[y]); });
-    std::printf("%s %d %s:\n", row.set.c_str(), row.colours, row.dither ? "fs" : "none");
-    for (int k = 0; k < settings.worst && k < static_cast<int>(order.size()); ++k) {
-      const size_t i = order[static_cast<size_t>(k)];
-      std::printf("  %6.2f dB (pngquant %6.2f)  %s\n", mean(row.mine[i]), mean(row.theirs[i]),
-                  fs::path(sets[row.set == "icons" ? 0 : 1].second[i].name).filename().c_str());
+  if (!settings.page.empty()) {
+    const std::string page = pageOf(rows, sizes, decodeMean * 1e3, settings, work);
+    const Result written = writeWholeFile(settings.page, page.data(), page.size());
+    if (!written.ok()) {
+      std::fprintf(stderr, "%s: %s\n", settings.page.c_str(), written.cause.c_str());
+      return 2;
     }
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-      return mean(row.mine[x]) - mean(row.theirs[x]) < mean(row.mine[y]) - mean(row.theirs[y]);
-    });
-    for (int k = 0; k < settings.worst && k < static_cast<int>(order.size()); ++k) {
-      const size_t i = order[static_cast<size_t>(k)];
-      const double delta = mean(row.mine[i]) - mean(row.theirs[i]);
-      if (delta >= 0.0) break;
-      std::printf("  %+6.2f dB against pngquant  %s\n", delta,
-                  fs::path(sets[row.set == "icons" ? 0 : 1].second[i].name).filename().c_str());
-    }
+    std::printf("\npage: %s\n", fs::absolute(settings.page).c_str());
   }
   return 0;
 }

@@ -5,7 +5,10 @@
 # colours, without and with Floyd-Steinberg dither, beside pngquant (a
 # separate program the benchmark starts; it is no part of the product).
 # Prints PSNR over white and black, the time per image on one core and the
-# ratio, then the worst images (docs/quantiser.md reads the table).
+# ratio, then the worst images (docs/quantiser.md reads the table), and
+# writes BUILD_DIR/quantise_bench.html: the table and, for each row, the worst
+# images and largest shortfalls as pictures (the source, ours, pngquant's).
+# A --page FILE among the options writes it there instead; --page '' not at all.
 #   bench/quantise_bench.sh [BUILD_DIR] [quantise_bench options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +20,4 @@ done
 [ -d /usr/share/openclipart/png ] || { echo "openclipart-png is missing (scripts/install-deps.sh installs it)"; exit 1; }
 [ -d /usr/share/backgrounds/mate/nature ] || { echo "mate-backgrounds is missing (scripts/install-deps.sh installs it)"; exit 1; }
 cmake --build "$build" --target quantise_bench -j8 >/dev/null
-"$build/bench/quantise_bench" "$@"
+"$build/bench/quantise_bench" --page "$build/quantise_bench.html" "$@"
