@@ -20,7 +20,6 @@
    each row, the worst images and the largest shortfalls as pictures (the
    source, ours and pngquant's, made again untimed for the page) into one
    self-contained HTML file (PNGs as data: URIs); an empty FILE writes none. */
-#include <nettle/base64.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +39,7 @@
 #include "dither.h"
 #include "file_util.h"
 #include "format_codes.h"
+#include "html_text.h"
 #include "jpeg_reader.h"
 #include "output_file.h"
 #include "palette_quantiser.h"
@@ -417,26 +417,6 @@ void printWorst(const std::vector<Row>& rows, int count) {
 
 constexpr int32_t kPictureSide = 240;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string dataUri(const std::vector<uint8_t>& png) {
-  std::string text(BASE64_ENCODE_RAW_LENGTH(png.size()), '\0');
-  base64_encode_raw(text.data(), png.size(), png.data());
-  return "data:image/png;base64," + text;
-}
-
 /* The image point-sampled down to fit kPictureSide square (never enlarged),
    so that every pixel shown is one of the image's own colours: a palette
    result stays its palette. */
@@ -470,7 +450,7 @@ std::string pictureCell(const Image& image, const std::string& caption) {
     const int32_t zoom = std::max(1, kPictureSide / std::max(picture.width, picture.height));
     if (encodePng(picture.rgba, static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), png)
             .ok()) {
-      html += "<img src=\"" + dataUri(png) + "\" width=\"" + std::to_string(picture.width * zoom) + "\" height=\"" +
+      html += "<img src=\"" + cli::pngDataUri(png) + "\" width=\"" + std::to_string(picture.width * zoom) + "\" height=\"" +
               std::to_string(picture.height * zoom) + "\" alt=\"\">";
     } else {
       html += "<div class=\"none\">not encoded</div>";
@@ -498,7 +478,7 @@ Pictures picturesOf(const Row& row, const Image& image, const Settings& settings
 }
 
 std::string entryHtml(const std::string& heading, const Image& source, const Pictures& pictures) {
-  return "<div class=\"entry\"><h4 title=\"" + escaped(source.name) + "\">" + heading + "</h4><div class=\"pics\">" +
+  return "<div class=\"entry\"><h4 title=\"" + cli::htmlEscaped(source.name) + "\">" + heading + "</h4><div class=\"pics\">" +
          pictureCell(source, "source, " + std::to_string(source.width) + "&times;" + std::to_string(source.height)) +
          pictureCell(pictures.mine.result, psnrCaption("ours", pictures.mine.outcome)) +
          pictureCell(pictures.theirs.result, psnrCaption("pngquant", pictures.theirs.outcome)) + "</div></div>\n";
@@ -547,7 +527,7 @@ std::string rowSection(const Row& row, const Settings& settings, const WorkDirec
                      "<a href=\"#figures\">table</a></h2>\n" +
                      "<h3>Worst images (ours, mean PSNR of white and black)</h3>\n";
   for (const size_t i : worst) {
-    html += entryHtml(escaped(fileNameOf((*row.images)[i])) + ": ours " + fixed(meanOf(row.mine[i])) +
+    html += entryHtml(cli::htmlEscaped(fileNameOf((*row.images)[i])) + ": ours " + fixed(meanOf(row.mine[i])) +
                           " dB, pngquant " + fixed(meanOf(row.theirs[i])) + " dB",
                       (*row.images)[i], picturesAt(i));
   }
@@ -555,7 +535,7 @@ std::string rowSection(const Row& row, const Settings& settings, const WorkDirec
   if (shortfall.empty()) html += "<p>None: ours is at or above pngquant on every image.</p>\n";
   for (const size_t i : shortfall) {
     html += entryHtml(
-        escaped(fileNameOf((*row.images)[i])) + ": " + fixed(shortfallOf(row, i)) + " dB against pngquant",
+        cli::htmlEscaped(fileNameOf((*row.images)[i])) + ": " + fixed(shortfallOf(row, i)) + " dB against pngquant",
         (*row.images)[i], picturesAt(i));
   }
   return html + "</section>\n";

@@ -1,44 +1,26 @@
 /* The report page as HTML. */
 #include "report_page.h"
 
-#include <nettle/base64.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "compression_choice.h"
 #include "format_table.h"
+#include "html_text.h"
 #include "name_text.h"
 
 namespace cli {
 namespace {
 
 /* HTML text of a name or cause: bytes that are not UTF-8 as "\xHH". */
-std::string escaped(const std::string& bytes) {
-  std::string out;
-  for (const char c : readableName(bytes)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escaped(const std::string& bytes) { return htmlEscaped(readableName(bytes)); }
 
 /* A path that wraps after its slashes before anywhere else. */
 std::string breakableAtSlashes(const std::string& html) {
   std::string out;
   for (const char c : html) out += c == '/' ? std::string("/<wbr>") : std::string(1, c);
   return out;
-}
-
-std::string dataUri(const std::vector<uint8_t>& png) {
-  std::string text(BASE64_ENCODE_RAW_LENGTH(png.size()), '\0');
-  base64_encode_raw(text.data(), png.size(), png.data());
-  return "data:image/png;base64," + text;
 }
 
 std::string number(uint64_t value) { return std::to_string(value); }
@@ -79,7 +61,7 @@ std::pair<std::string, std::string> budgetCell(const FileRecord& record) {
 }
 
 std::string picture(const std::vector<uint8_t>& png, const FileRecord& record, const char* what) {
-  return "<img src=\"" + dataUri(png) + "\" width=\"" + std::to_string(record.thumbnailWidth) + "\" height=\"" +
+  return "<img src=\"" + pngDataUri(png) + "\" width=\"" + std::to_string(record.thumbnailWidth) + "\" height=\"" +
          std::to_string(record.thumbnailHeight) + "\" alt=\"" + what + "\" title=\"" + what + "\">";
 }
 
