@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "convert_file.h"
 #include "format_table.h"
@@ -69,12 +70,18 @@ std::string namesOf(const Table& table) {
   return list;
 }
 
-/* The names of the formats `takes` accepts, as a list. */
+/* The names of the formats `takes` accepts, as a list; with spoken, its
+   last two parted by "and". */
 template <typename Predicate>
-std::string formatNames(Predicate takes) {
-  std::string list;
+std::string formatNames(Predicate takes, bool spoken = false) {
+  std::vector<std::string_view> names;
   for (const FormatRow& row : kFormatRows) {
-    if (takes(row)) list += (list.empty() ? "" : ", ") + std::string(row.name);
+    if (takes(row)) names.push_back(row.name);
+  }
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += spoken && i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
   }
   return list;
 }
@@ -83,8 +90,8 @@ std::string formatNames() {
   return formatNames([](const FormatRow&) { return true; });
 }
 
-std::string groupFormatNames(int32_t group) {
-  return formatNames([group](const FormatRow& row) { return row.group == group; });
+std::string groupFormatNames(int32_t group, bool spoken = false) {
+  return formatNames([group](const FormatRow& row) { return row.group == group; }, spoken);
 }
 
 /* The packed planes of fewer than 8 bits a value, whose bit order is a choice. */
@@ -186,20 +193,20 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
     return "--count-bytes: applies to --compress " + compressionName(kCountedCompression) + " only";
   }
   if (given("--colour") && row.group != kGroupColourOnly && row.group != kGroupPacked) {
-    return "--colour: applies to the one-colour formats " + groupFormatNames(kGroupColourOnly) +
-           " (their colour) and to " + groupFormatNames(kGroupPacked) + " (the colour their previews draw in) only";
+    return "--colour: applies to the one-colour formats " + groupFormatNames(kGroupColourOnly, true) +
+           " (their colour) and to " + groupFormatNames(kGroupPacked, true) + " (the colour their previews draw in) only";
   }
   if (given("--width") && row.group != kGroupPacked) {
-    return "--width: applies to the formats " + groupFormatNames(kGroupPacked) + " only";
+    return "--width: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
   }
   if (given("--bit-order") && !takesBitOrder(row)) {
-    return "--bit-order: applies to the formats " + formatNames(takesBitOrder) + " only";
+    return "--bit-order: applies to the formats " + formatNames(takesBitOrder, true) + " only";
   }
   for (const char* option : {"--section", "--align"}) {
     if (given(option) && options.kind != OutputKind::kC) return std::string(option) + ": applies to --kind c only";
   }
   if (given("--coverage") && row.group != kGroupPacked) {
-    return "--coverage: applies to the formats " + groupFormatNames(kGroupPacked) + " only";
+    return "--coverage: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
   }
   for (const char* option : {"--palette", "--shared-palette", "--requantise"}) {
     if (given(option) && row.group != kGroupPalette) {
@@ -293,9 +300,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       ->check(CLI::Range(0.0, 1.0).description(""))
       ->type_name("S");
   addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders,
-            "Bit order of the packed " + formatNames(takesBitOrder) + " planes");
+            "Bit order of the packed " + formatNames(takesBitOrder, true) + " planes");
   addChoice(app, "--coverage", options.coverage, kCoverages,
-            "What " + groupFormatNames(kGroupPacked) +
+            "What " + groupFormatNames(kGroupPacked, true) +
                 " hold: auto (the alpha where it varies, else dark ink on a light ground as 255), "
                 "the alpha, the luminance or 255 minus it");
   addChoice(app, "--progress", options.progress, kProgressModes, "Progress bar on stderr (auto: on a terminal)");
@@ -304,14 +311,14 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
       ->check(CLI::Range(1, 1 << 16).description(""))
       ->type_name("N");
   app.add_option("--width", options.width,
-                 "Output row width in pixels of " + groupFormatNames(kGroupPacked) + " (at least the image width)")
+                 "Output row width in pixels of " + groupFormatNames(kGroupPacked, true) + " (at least the image width)")
       ->check(CLI::Range(1, 65535).description(""))
       ->type_name("N");
   app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");
   addColour(app, "--background", options.background, "Flatten alpha onto this colour for formats that drop alpha");
   std::optional<uint32_t> colour;
   addColour(app, "--colour", colour,
-            "Colour of the one-colour formats' records; for " + groupFormatNames(kGroupPacked) +
+            "Colour of the one-colour formats' records; for " + groupFormatNames(kGroupPacked, true) +
                 " the colour previews draw in (default 000000)");
   app.add_option("--relative-to", options.relativeTo,
                  "File inputs below DIR keep their path relative to DIR in the output tree and C names")
