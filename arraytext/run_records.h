@@ -18,8 +18,7 @@ uint32_t printRunRecords24(const uint8_t* stream, uint32_t length, TextOut& out,
                            int byteOrder);
 /* Samples of a 24-bit unit stored low byte first (printRunRecords24: RGB888
    in a 32-bit unit, bits 24-31 not printed). */
-uint32_t printRunRecordsUnit24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
-                               int byteOrder);
+uint32_t printRunRecordsUnit24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes, int byteOrder);
 uint32_t printRunRecords16(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder);
 uint32_t printRunRecords8(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes);

@@ -194,7 +194,8 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   }
   if (given("--colour") && row.group != kGroupColourOnly && row.group != kGroupPacked) {
     return "--colour: applies to the one-colour formats " + groupFormatNames(kGroupColourOnly, true) +
-           " (their colour) and to " + groupFormatNames(kGroupPacked, true) + " (the colour their previews draw in) only";
+           " (their colour) and to " + groupFormatNames(kGroupPacked, true) +
+           " (the colour their previews draw in) only";
   }
   if (given("--width") && row.group != kGroupPacked) {
     return "--width: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
@@ -310,8 +311,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.add_option("--stride-align", options.strideAlign, "Pad every output row to a multiple of N bytes")
       ->check(CLI::Range(1, 1 << 16).description(""))
       ->type_name("N");
-  app.add_option("--width", options.width,
-                 "Output row width in pixels of " + groupFormatNames(kGroupPacked, true) + " (at least the image width)")
+  const std::string widthHelp =
+      "Output row width in pixels of " + groupFormatNames(kGroupPacked, true) + " (at least the image width)";
+  app.add_option("--width", options.width, widthHelp)
       ->check(CLI::Range(1, 65535).description(""))
       ->type_name("N");
   app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");

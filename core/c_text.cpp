@@ -47,13 +47,13 @@ struct UnitPrint {
 };
 
 constexpr UnitPrint kUnitPrints[] = {
-    {nullptr, std::nullopt},               /* kNone */
-    {&kSampleOrder16, printRunRecords16},  /* kUnit16 */
-    {&kSampleOrder32, printRunRecords32},  /* kUnit32 */
-    {&kSampleOrder24, printRunRecords24},  /* kUnit24Of32 */
-    {&kSampleOrderYuv, std::nullopt},      /* kYuvPair */
-    {&kSampleOrder8, printByteRuns},       /* kByte */
-    {&kPaletteEntryOrder32, std::nullopt}, /* kPaletteEntry32 */
+    {nullptr, std::nullopt},                      /* kNone */
+    {&kSampleOrder16, printRunRecords16},         /* kUnit16 */
+    {&kSampleOrder32, printRunRecords32},         /* kUnit32 */
+    {&kSampleOrder24, printRunRecords24},         /* kUnit24Of32 */
+    {&kSampleOrderYuv, std::nullopt},             /* kYuvPair */
+    {&kSampleOrder8, printByteRuns},              /* kByte */
+    {&kPaletteEntryOrder32, std::nullopt},        /* kPaletteEntry32 */
     {&kSampleOrderUnit24, printRunRecordsUnit24}, /* kUnit24 */
 };
 static_assert(std::size(kUnitPrints) == static_cast<size_t>(PrintUnit::kCount));

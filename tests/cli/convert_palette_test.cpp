@@ -189,6 +189,23 @@ TEST(ConvertPalette, AlphaPalettesKeepAlphaAndPadWithTransparentWhite) {
   /* Row 0: colours 0 1 2 3 4 0 1 2 are entries 3 2 1 0 0 3 2 1. */
   EXPECT_EQ(bin[16], 0xE4);
   EXPECT_EQ(bin[17], 0x39);
+
+  /* A given palette keeps its tRNS alpha too; a shared one is every image's table. */
+  fs::remove_all(work.file("out"));
+  ASSERT_EQ(convert(work, {"-f", "pal16_8888", "-k", "bin", "--palette", "in/t4.png", "-o", "out", "in/rgba.png"})
+                .exitStatus,
+            0);
+  const std::vector<uint8_t> given = readBytes(work.file("out/rgba.bin"));
+  ASSERT_EQ(given.size(), 64u + 4u * 4u);
+  EXPECT_EQ(le32(given, 4), kSourcePalette[1] | 0x80000000u);
+  EXPECT_EQ(le32(given, 12), kSourcePalette[3] | 0x40000000u);
+  EXPECT_EQ(le32(given, 4 * 15), 0x00FFFFFFu);
+  fs::remove_all(work.file("out"));
+  ASSERT_EQ(convert(work, {"-f", "pal4_8888", "-k", "bin", "--shared-palette", "-o", "out", "in"}).exitStatus, 0);
+  const std::vector<uint8_t> a = readBytes(work.file("out/rgba.bin")), b = readBytes(work.file("out/t4.bin"));
+  ASSERT_GE(a.size(), 16u);
+  ASSERT_GE(b.size(), 16u);
+  EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 16), std::vector<uint8_t>(b.begin(), b.begin() + 16));
 }
 
 TEST(ConvertPalette, EveryFormatAndDitherConvertsAndVerifies) {
