@@ -109,6 +109,10 @@ uint32_t printRunRecords24(const uint8_t* stream, uint32_t length, TextOut& out,
   return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrder24);
 }
 
+uint32_t printRunRecordsUnit24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes, int byteOrder) {
+  return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrderUnit24);
+}
+
 uint32_t printRunRecords16(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder) {
   return printRecords(stream, length, out, countBytes, byteOrder, kSampleOrder16);

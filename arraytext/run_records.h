@@ -1,4 +1,4 @@
-/* C array bodies for compressed data. printRunRecords32/24/16/8 print Vantrel
+/* C array bodies for compressed data. printRunRecords32/24/Unit24/16/8 print Vantrel
    streams record by record, sample bytes reordered to the output byte order
    (0 most significant first, 1 least significant first), count bytes as they
    stand, "\n\t" after every 10th record; they return the stream bytes
@@ -16,6 +16,9 @@ uint32_t printRunRecords32(const uint8_t* stream, uint32_t length, TextOut& out,
                            int byteOrder);
 uint32_t printRunRecords24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder);
+/* Samples of a 24-bit unit stored low byte first (printRunRecords24: RGB888
+   in a 32-bit unit, bits 24-31 not printed). */
+uint32_t printRunRecordsUnit24(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes, int byteOrder);
 uint32_t printRunRecords16(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes,
                            int byteOrder);
 uint32_t printRunRecords8(const uint8_t* stream, uint32_t length, TextOut& out, int countBytes);

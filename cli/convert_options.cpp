@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "convert_file.h"
 #include "format_table.h"
@@ -69,20 +70,32 @@ std::string namesOf(const Table& table) {
   return list;
 }
 
-std::string formatNames() {
-  std::string list;
-  for (const FormatRow& row : kFormatRows) list += (list.empty() ? "" : ", ") + std::string(row.name);
-  return list;
-}
-
-/* The names of a group's formats, as a list. */
-std::string groupFormatNames(int32_t group) {
-  std::string list;
+/* The names of the formats `takes` accepts, as a list; with spoken, its
+   last two parted by "and". */
+template <typename Predicate>
+std::string formatNames(Predicate takes, bool spoken = false) {
+  std::vector<std::string_view> names;
   for (const FormatRow& row : kFormatRows) {
-    if (row.group == group) list += (list.empty() ? "" : ", ") + std::string(row.name);
+    if (takes(row)) names.push_back(row.name);
+  }
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += spoken && i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
   }
   return list;
 }
+
+std::string formatNames() {
+  return formatNames([](const FormatRow&) { return true; });
+}
+
+std::string groupFormatNames(int32_t group, bool spoken = false) {
+  return formatNames([group](const FormatRow& row) { return row.group == group; }, spoken);
+}
+
+/* The packed planes of fewer than 8 bits a value, whose bit order is a choice. */
+constexpr bool takesBitOrder(const FormatRow& row) { return row.group == kGroupPacked && unitBits(row.pixelUnit) < 8; }
 
 /* Format code of a plain name (any letter case) or an old option text
    (exact), or -1. */
@@ -180,15 +193,22 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
     return "--count-bytes: applies to --compress " + compressionName(kCountedCompression) + " only";
   }
   if (given("--colour") && row.group != kGroupColourOnly && row.group != kGroupPacked) {
-    return "--colour: applies to the one-colour formats rgb565colour_a8 and rgb888colour_a8 (their colour) and "
-           "to a8, a4 and a1 (the colour their previews draw in) only";
+    return "--colour: applies to the one-colour formats " + groupFormatNames(kGroupColourOnly, true) +
+           " (their colour) and to " + groupFormatNames(kGroupPacked, true) +
+           " (the colour their previews draw in) only";
   }
-  if (given("--width") && row.group != kGroupPacked) return "--width: applies to the formats a8, a4 and a1 only";
-  if (given("--bit-order") && unitBits(row.pixelUnit) >= 8) return "--bit-order: applies to the formats a4 and a1 only";
+  if (given("--width") && row.group != kGroupPacked) {
+    return "--width: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
+  }
+  if (given("--bit-order") && !takesBitOrder(row)) {
+    return "--bit-order: applies to the formats " + formatNames(takesBitOrder, true) + " only";
+  }
   for (const char* option : {"--section", "--align"}) {
     if (given(option) && options.kind != OutputKind::kC) return std::string(option) + ": applies to --kind c only";
   }
-  if (given("--coverage") && row.group != kGroupPacked) return "--coverage: applies to the formats a8, a4 and a1 only";
+  if (given("--coverage") && row.group != kGroupPacked) {
+    return "--coverage: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
+  }
   for (const char* option : {"--palette", "--shared-palette", "--requantise"}) {
     if (given(option) && row.group != kGroupPalette) {
       return std::string(option) + ": applies to the palette formats " + groupFormatNames(kGroupPalette) + " only";
@@ -280,23 +300,28 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   app.add_option("--dither-strength", options.dither.strength, "Share of the dither applied, 0 to 1 (default 1)")
       ->check(CLI::Range(0.0, 1.0).description(""))
       ->type_name("S");
-  addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders, "Bit order of the packed a4 and a1 planes");
+  addChoice(app, "--bit-order", options.lsbBitOrder, kBitOrders,
+            "Bit order of the packed " + formatNames(takesBitOrder, true) + " planes");
   addChoice(app, "--coverage", options.coverage, kCoverages,
-            "What a8, a4 and a1 hold: auto (the alpha where it varies, else dark ink on a light ground as 255), "
-            "the alpha, the luminance or 255 minus it");
+            "What " + groupFormatNames(kGroupPacked, true) +
+                " hold: auto (the alpha where it varies, else dark ink on a light ground as 255), "
+                "the alpha, the luminance or 255 minus it");
   addChoice(app, "--progress", options.progress, kProgressModes, "Progress bar on stderr (auto: on a terminal)");
 
   app.add_option("--stride-align", options.strideAlign, "Pad every output row to a multiple of N bytes")
       ->check(CLI::Range(1, 1 << 16).description(""))
       ->type_name("N");
-  app.add_option("--width", options.width, "Output row width in pixels of a8, a4 and a1 (at least the image width)")
+  const std::string widthHelp =
+      "Output row width in pixels of " + groupFormatNames(kGroupPacked, true) + " (at least the image width)";
+  app.add_option("--width", options.width, widthHelp)
       ->check(CLI::Range(1, 65535).description(""))
       ->type_name("N");
   app.add_flag("--premultiply", options.premultiply, "Premultiply colours by alpha");
   addColour(app, "--background", options.background, "Flatten alpha onto this colour for formats that drop alpha");
   std::optional<uint32_t> colour;
   addColour(app, "--colour", colour,
-            "Colour of the one-colour formats' records; for a8, a4 and a1 the colour previews draw in (default 000000)");
+            "Colour of the one-colour formats' records; for " + groupFormatNames(kGroupPacked, true) +
+                " the colour previews draw in (default 000000)");
   app.add_option("--relative-to", options.relativeTo,
                  "File inputs below DIR keep their path relative to DIR in the output tree and C names")
       ->check(namesAPath("directory"))

@@ -31,7 +31,7 @@ struct ConvertOptions {
   int32_t strideAlign = 1;
   int32_t width = 0;                    /* forced output width of the packed planes; 0: none */
   bool lsbBitOrder = false;
-  Coverage coverage = Coverage::kAlphaElseInk; /* --coverage: what a8, a4 and a1 hold */
+  Coverage coverage = Coverage::kAlphaElseInk; /* --coverage: what the packed planes hold */
   bool premultiply = false;
   std::optional<uint32_t> background;   /* 0xRRGGBB */
   uint32_t colour = 0;                  /* the record's colour field for the one-colour formats */

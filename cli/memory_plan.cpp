@@ -13,16 +13,14 @@
 namespace cli {
 namespace {
 
-/* Bits a pixel takes in the image plane the format writes. */
+/* Bits a pixel takes in the image plane the format writes (a YUV pair's
+   pixelUnit is the bytes of one of its pixels). */
 uint64_t planeBits(const FormatRow& row) {
   switch (row.group) {
-    case kGroup16Bit: return 16;
-    case kGroup32BitUnit: return row.printUnit == PrintUnit::kYuvPair ? 16 : 32;
     case kGroupPalette: return static_cast<uint64_t>(row.indexBits);
-    case kGroupPacked: return static_cast<uint64_t>(row.pixelUnit) >> 8;
     case kGroupColourOnly: return 0;
+    default: return static_cast<uint64_t>(unitBits(row.pixelUnit));
   }
-  return 32;
 }
 
 constexpr uint64_t kFixedBytes = uint64_t{8} << 20;

@@ -29,7 +29,7 @@ namespace {
 constexpr size_t kDeclarationCapacity = 255;
 
 /* Palette entries: RGB565 in the byte order, or the four stored bytes
-   (0xFF, red, green, blue) forwards or reversed. */
+   (alpha, red, green, blue) forwards or reversed. */
 constexpr SampleOrder kPaletteEntryOrder32{4, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}};
 
 using StreamPrinter = uint32_t (*)(const uint8_t*, uint32_t, TextOut&, int, int);
@@ -47,13 +47,14 @@ struct UnitPrint {
 };
 
 constexpr UnitPrint kUnitPrints[] = {
-    {nullptr, std::nullopt},               /* kNone */
-    {&kSampleOrder16, printRunRecords16},  /* kUnit16 */
-    {&kSampleOrder32, printRunRecords32},  /* kUnit32 */
-    {&kSampleOrder24, printRunRecords24},  /* kUnit24Of32 */
-    {&kSampleOrderYuv, std::nullopt},      /* kYuvPair */
-    {&kSampleOrder8, printByteRuns},       /* kByte */
-    {&kPaletteEntryOrder32, std::nullopt}, /* kPaletteEntry32 */
+    {nullptr, std::nullopt},                      /* kNone */
+    {&kSampleOrder16, printRunRecords16},         /* kUnit16 */
+    {&kSampleOrder32, printRunRecords32},         /* kUnit32 */
+    {&kSampleOrder24, printRunRecords24},         /* kUnit24Of32 */
+    {&kSampleOrderYuv, std::nullopt},             /* kYuvPair */
+    {&kSampleOrder8, printByteRuns},              /* kByte */
+    {&kPaletteEntryOrder32, std::nullopt},        /* kPaletteEntry32 */
+    {&kSampleOrderUnit24, printRunRecordsUnit24}, /* kUnit24 */
 };
 static_assert(std::size(kUnitPrints) == static_cast<size_t>(PrintUnit::kCount));
 

@@ -103,8 +103,10 @@ struct Planes {
      (an alpha below 255) that the format drops (dropsAlpha) and that no
      background flattened. */
   bool alphaDropped = false;
-  /* Palette formats: the entries the indices use, as the table shows them
-     (0xFF alpha), and where they came from; the table pads the rest. */
+  /* Palette formats: the entries the indices use, as the palette holds
+     them (the table writes alpha 0xFF where its entries carry none, and
+     premultiplies the others on request), and where they came from; the
+     table pads the rest. */
   std::vector<RasterColor> palette;
   PaletteOrigin paletteOrigin = PaletteOrigin::kNone;
 };

@@ -56,20 +56,30 @@ int refuseConversion(int code, Result& told) {
 }
 
 /* Palette table in front of the index bytes: RGB565 entries low byte first
-   for "-16PAL256", else 0xFF, red, green, blue; entries past the given ones
-   are black. */
-void writePaletteTable(std::span<const RasterColor> entries, const FormatRow& format, uint8_t* table) {
+   for "-16PAL256", else alpha, red, green, blue, the alpha 0xFF unless the
+   entries carry it (then premultiplied on request). Entries past the given
+   ones are opaque black, in the tables that carry alpha transparent white. */
+void writePaletteTable(std::span<const RasterColor> entries, const FormatRow& format, bool premultiply,
+                       uint8_t* table) {
+  const RasterColor padding = format.paletteAlpha ? RasterColor{255, 255, 255, 0} : RasterColor{0, 0, 0, 255};
   for (int32_t k = 0; k < format.paletteEntries; ++k) {
-    const RasterColor entry = static_cast<size_t>(k) < entries.size() ? entries[k] : RasterColor{0, 0, 0, 255};
-    const uint32_t red = static_cast<uint32_t>(entry.red) & 0xFF;
-    const uint32_t green = static_cast<uint32_t>(entry.green) & 0xFF;
-    const uint32_t blue = static_cast<uint32_t>(entry.blue) & 0xFF;
+    const bool given = static_cast<size_t>(k) < entries.size();
+    const RasterColor entry = given ? entries[k] : padding;
+    const uint32_t alpha = format.paletteAlpha ? static_cast<uint32_t>(entry.alpha) & 0xFF : 0xFF;
+    /* Colour scaled by alpha, rounded, as the direct formats premultiply. */
+    const auto channel = [&](int32_t value) {
+      const uint32_t c = static_cast<uint32_t>(value) & 0xFF;
+      return given && premultiply ? (c * alpha + 128) / 255 : c;
+    };
+    const uint32_t red = channel(entry.red);
+    const uint32_t green = channel(entry.green);
+    const uint32_t blue = channel(entry.blue);
     if (format.code == kFormat16Pal256) {
       const uint32_t value = ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
       bytes::put16(table + 2 * k, value);
     } else {
       uint8_t* out = table + 4 * k;
-      out[0] = 0xFF;
+      out[0] = static_cast<uint8_t>(alpha);
       out[1] = static_cast<uint8_t>(red);
       out[2] = static_cast<uint8_t>(green);
       out[3] = static_cast<uint8_t>(blue);
@@ -134,7 +144,7 @@ int convertPalette(const Image& image, const ConvertOptions& options, const Form
     if (!result.cause.empty()) told.because(result.file, result.cause);
     return refuseConversion(result.code, told);
   }
-  writePaletteTable(planes.palette, format, planes.image.get());
+  writePaletteTable(planes.palette, format, options.premultiply, planes.image.get());
   planes.convertedSize = written;
   return kResultOk;
 }

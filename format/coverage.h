@@ -1,4 +1,4 @@
-/* What the packed alpha formats ("-A8", "-A4", "-A1") take from each pixel:
+/* What the packed alpha formats ("-A8", "-A4", "-A1", a2) take from each pixel:
    the rules a run chooses among (pixel/alpha_plane.h applies them). A
    value type only. */
 #pragma once

@@ -1,6 +1,7 @@
 /* Output pixel format codes. The numbers are the codes users see in the
-   image-information record and the codes the first command-line argument
-   selects; everything else about a format is its row in format_table.h. */
+   image-information record and, for the formats with an option text, the
+   codes the batch command's first argument selects; everything else about a
+   format is its row in format_table.h. */
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,15 @@ enum OutputFormat : int32_t {
   kFormatA8 = 20,
   kFormatA4 = 21,
   kFormatA1 = 22,
-  kFormatCount = 23
+  kFormatRgb888Packed = 23,
+  kFormatArgb8565 = 24,
+  kFormatXrgb8888 = 25,
+  kFormatL8 = 26,
+  kFormatAl88 = 27,
+  kFormatA2 = 28,
+  kFormatPal256Argb = 29,
+  kFormatPal16Argb = 30,
+  kFormatPal4Argb = 31,
+  kFormatPal2Argb = 32,
+  kFormatCount = 33
 };

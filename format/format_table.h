@@ -8,7 +8,9 @@
 
    Plain names: rgb565 rgb555 argb1555 argb4444 rgb565_a8 rgb565colour_a8
    pal256_32 pal16_32 pal2_32 rgb888 argb8888 yuv422 pal256_16 rgba5551
-   rgba4444 rgb666 argb6666 rgba8888 rgb888_a8 rgb888colour_a8 a8 a4 a1. */
+   rgba4444 rgb666 argb6666 rgba8888 rgb888_a8 rgb888colour_a8 a8 a4 a1
+   rgb888_packed argb8565 xrgb8888 l8 al88 a2 pal256_8888 pal16_8888
+   pal4_8888 pal2_8888. */
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,9 @@
 #include "format_codes.h"
 
 enum FormatGroup : uint8_t {
+  kGroup8Bit,       /* 8-bit units */
   kGroup16Bit,      /* 16-bit units */
+  kGroup24Bit,      /* 24-bit units */
   kGroup32BitUnit,  /* 32-bit units (YUV 4:2:2: one unit per pixel pair) */
   kGroupPalette,    /* palette table, then packed indices */
   kGroupPacked,     /* packed alpha rows */
@@ -35,24 +39,27 @@ enum class PrintUnit : uint8_t {
   kUnit32,         /* 32-bit unit */
   kUnit24Of32,     /* 32-bit unit, bits 24-31 not printed */
   kYuvPair,        /* U Y1 V Y2, printed as stored */
-  kByte,           /* packed alpha bytes */
-  kPaletteEntry32, /* 0xFF, red, green, blue */
+  kByte,           /* a byte: 8-bit units, packed alpha bytes */
+  kPaletteEntry32, /* alpha (0xFF unless the row's paletteAlpha), red, green, blue */
+  kUnit24,         /* 24-bit unit, stored low byte first */
   kCount
 };
 
 struct FormatRow {
   OutputFormat code;
-  const char* option;      /* first command-line argument, matched case-sensitively */
+  const char* option;      /* first command-line argument, matched case-sensitively; null: the batch
+                              command takes no such argument (pixorant convert names the format) */
   const char* name;        /* plain lowercase name */
   const char* dialogLabel; /* the dialog's list text; null: not offered there */
   FormatGroup group;
-  int32_t pixelUnit;       /* bytes per output unit, or bits per pixel << 8 (0x400, 0x100) */
+  int32_t pixelUnit;       /* bytes per output unit, or bits per pixel << 8 (0x400, 0x200, 0x100) */
   PrintUnit printUnit;
-  int32_t paletteEntries;    /* 256, 16 or 2 for palette formats, else 0 */
+  int32_t paletteEntries;    /* 256, 16, 4 or 2 for palette formats, else 0 */
   int32_t paletteTableBytes; /* bytes of the table in front of the indices */
   int32_t indexBits;         /* bits per palette index, else 0 */
   bool alphaBuffer;          /* the converter fills a separate 8-bit alpha plane */
   uint32_t acceptedCodes;    /* bit i: row i of kCompressionRows writes a complete file */
+  bool paletteAlpha = false; /* the palette entries carry each colour's alpha (else 0xFF) */
 };
 
 namespace format_rows {
@@ -60,6 +67,9 @@ namespace format_rows {
 inline constexpr uint32_t kPlain16 = compressionCodes({"1", "12", "13"});
 inline constexpr uint32_t kPalette32 = compressionCodes({"1", "11", "12", "13", "14", "15", "16", "17"});
 inline constexpr uint32_t kColourOnly = compressionCodes({"2", "22", "24"});
+/* Plain, or Vantrel streams with 1- or 3-byte counts: the counts the fixed
+   decoders of 8- and 24-bit samples read. */
+inline constexpr uint32_t kPlainRle8And24 = compressionCodes({"1", "12", "14"});
 }  // namespace format_rows
 
 /* Indexed by OutputFormat code. */
@@ -110,6 +120,26 @@ inline constexpr FormatRow kFormatRows[] = {
      0, 0, 0, false, compressionCodes({"1"})},
     {kFormatA1, "-A1", "a1", nullptr, kGroupPacked, 0x100, PrintUnit::kByte,
      0, 0, 0, false, compressionCodes({"1"})},
+    {kFormatRgb888Packed, nullptr, "rgb888_packed", nullptr, kGroup24Bit, 3, PrintUnit::kUnit24,
+     0, 0, 0, false, format_rows::kPlainRle8And24},
+    {kFormatArgb8565, nullptr, "argb8565", nullptr, kGroup24Bit, 3, PrintUnit::kUnit24,
+     0, 0, 0, false, format_rows::kPlainRle8And24},
+    {kFormatXrgb8888, nullptr, "xrgb8888", nullptr, kGroup32BitUnit, 4, PrintUnit::kUnit32,
+     0, 0, 0, false, compressionCodes({"1", "11", "12", "13", "14", "15"})},
+    {kFormatL8, nullptr, "l8", nullptr, kGroup8Bit, 1, PrintUnit::kByte,
+     0, 0, 0, false, format_rows::kPlainRle8And24},
+    {kFormatAl88, nullptr, "al88", nullptr, kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, format_rows::kPlain16},
+    {kFormatA2, nullptr, "a2", nullptr, kGroupPacked, 0x200, PrintUnit::kByte,
+     0, 0, 0, false, compressionCodes({"1"})},
+    {kFormatPal256Argb, nullptr, "pal256_8888", nullptr, kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     256, 1024, 8, false, format_rows::kPalette32, true},
+    {kFormatPal16Argb, nullptr, "pal16_8888", nullptr, kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     16, 64, 4, false, format_rows::kPalette32, true},
+    {kFormatPal4Argb, nullptr, "pal4_8888", nullptr, kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     4, 16, 2, false, format_rows::kPalette32, true},
+    {kFormatPal2Argb, nullptr, "pal2_8888", nullptr, kGroupPalette, 1, PrintUnit::kPaletteEntry32,
+     2, 8, 1, false, format_rows::kPalette32, true},
 };
 static_assert(std::size(kFormatRows) == kFormatCount, "one row per OutputFormat code");
 
@@ -137,6 +167,7 @@ constexpr bool rowsAreConsistent() {
     if (!palette && row.paletteTableBytes != 0) return false;
     if ((row.group == kGroupColourOnly) != (row.printUnit == PrintUnit::kNone)) return false;
     if (row.group == kGroupColourOnly && !row.alphaBuffer) return false;
+    if (row.paletteAlpha && (!palette || row.printUnit != PrintUnit::kPaletteEntry32)) return false;
   }
   return true;
 }
@@ -161,7 +192,7 @@ constexpr int32_t unitBits(int32_t pixelUnit) {
   return (pixelUnit & 0xFF) != 0 ? (pixelUnit & 0xFF) * 8 : pixelUnit >> 8;
 }
 
-/* The format's row, or null for a code outside 0..22. */
+/* The format's row, or null for a code outside the rows. */
 constexpr const FormatRow* formatInfo(int32_t format) {
   return format >= 0 && format < kFormatCount ? &kFormatRows[format] : nullptr;
 }
@@ -169,7 +200,7 @@ constexpr const FormatRow* formatInfo(int32_t format) {
 /* Format code of an option text (exact bytes), or -1. */
 constexpr int32_t findFormatOption(std::string_view option) {
   for (const FormatRow& row : kFormatRows) {
-    if (option == row.option) return row.code;
+    if (row.option != nullptr && option == row.option) return row.code;
   }
   return -1;
 }
@@ -197,22 +228,26 @@ constexpr bool hasImagePlane(const FormatRow& format) { return format.group != k
 constexpr bool hasAlphaPlane(const FormatRow& format) { return format.alphaBuffer || format.code == kFormatA8; }
 
 /* The formats that keep no alpha: their pixels carry none and no alpha
-   plane goes beside them (palette tables hold opaque colours), so a
-   source's transparency is lost unless it is flattened onto a background. */
+   plane goes beside them (the palette tables without paletteAlpha hold
+   opaque colours), so a source's transparency is lost unless it is
+   flattened onto a background. */
 constexpr bool dropsAlpha(const FormatRow& format) {
   switch (format.code) {
     case kFormat565:
     case kFormat555:
     case kFormat888:
     case kFormat422:
-    case kFormat666: return true;
-    default: return format.group == kGroupPalette;
+    case kFormat666:
+    case kFormatRgb888Packed:
+    case kFormatXrgb8888:
+    case kFormatL8: return true;
+    default: return format.group == kGroupPalette && !format.paletteAlpha;
   }
 }
 
 /* The planes a whole output of the format carries, as pixorant convert's
    choices and the dialog's lists cover them: "-A8"'s packed plane counts as
-   alpha (a4 and a1 list theirs as the image). */
+   alpha (a4, a2 and a1 list theirs as the image). */
 struct OutputPlanes {
   bool image;
   bool alpha;

@@ -5,7 +5,7 @@
    and planes in blocks of exactly their size, so that the sanitizers see any
    byte read or written past them; the geometry must hold together.
    Input: 6 control bytes, then the BMP file:
-     0    format whose conversion code becomes fuzzResult (mod 24; 23 is unknown)
+     0    format whose conversion code becomes fuzzResult (mod kFormatCount + 1; kFormatCount is unknown)
      1    strideAlign (signed)
      2-3  forcedWidth (signed, little-endian)
      4    bit 0 dithering, bit 1 premultiplied alpha, bit 2 little bit order,

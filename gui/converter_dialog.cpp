@@ -72,7 +72,9 @@ constexpr std::span<const CompressionItem> kCompressionLists[] = {
     kCompressColour,    kCompressPalette32, kCompressPalette32, kCompressPalette32, kCompressRgb888,
     kCompressArgb8888,  kCompressYuv,       kCompressNone,     kCompress16,       kCompress16,
     kCompressRgb666,    kCompressRgb666,    kCompressRgba8888, kCompress888Image, kCompressColour,
-    kCompressA8,        {},                 {},
+    kCompressA8,        {},                 {},                 {},                {},
+    {},                 {},                 {},                {},                {},
+    {},                 {},                 {},
 };
 static_assert(std::size(kCompressionLists) == kFormatCount, "one compression list per OutputFormat code");
 

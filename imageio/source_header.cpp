@@ -2,6 +2,7 @@
 #include "source_header.h"
 
 #include <array>
+#include <numeric>
 
 #include "bmp_header.h"
 #include "bytes.h"
@@ -39,7 +40,12 @@ int layOutRowGeometry(RowGeometry& geometry, int32_t width) {
       geometry.rowBytes = geometry.rowUnits = geometry.outputWidth = geometry.forcedWidth;
       return kResultOk;
     }
-    rowBytes = bytes::roundUp<int64_t>(static_cast<int64_t>(unit) * width, geometry.strideAlign);
+    /* A row of 3-byte units pads to a multiple of both the alignment and the
+       unit, so that it is whole units; 1-, 2- and 4-byte units keep the rule
+       they always had (with an alignment that no unit divides, the row holds
+       the whole units that fit). */
+    const int64_t align = unit == 3 ? std::lcm<int64_t>(unit, geometry.strideAlign) : geometry.strideAlign;
+    rowBytes = bytes::roundUp<int64_t>(static_cast<int64_t>(unit) * width, align);
     rowUnits = rowBytes / unit;
   } else {
     const int64_t bits = unit >> 8;

@@ -27,7 +27,7 @@ struct RowGeometry {
   int32_t format;        /* OutputFormat code */
   int32_t forcedWidth;   /* "Width" switch, 0 when absent */
   int32_t strideAlign;   /* "StrideAlign" switch, default 1 */
-  int32_t pixelUnit;     /* bytes per unit, or bits per pixel << 8 (0x400, 0x100) */
+  int32_t pixelUnit;     /* bytes per unit, or bits per pixel << 8 (0x400, 0x200, 0x100) */
   int32_t outputWidth;   /* pixels per output row */
   int32_t rowBytes;      /* bytes per padded output row */
   int32_t rowUnits;      /* units per padded output row (pixels for bit formats) */

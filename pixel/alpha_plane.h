@@ -1,6 +1,7 @@
-/* Packed alpha planes ("-A8", "-A4", "-A1"): one value per pixel of a 24- or
-   32-bit raster (its alpha or its luminance, as the caller's rule says), narrowed to the format's 8, 4 or 1 bits and packed into the
-   caller's buffer, top row first. Results: 0, or 1 for a source of
+/* Packed alpha planes ("-A8", "-A4", "-A1", a2): one value per pixel of a
+   24- or 32-bit raster (its alpha or its luminance, as the caller's rule
+   says), narrowed to the format's 8, 4, 2 or 1 bits (its top bits) and
+   packed into the caller's buffer, top row first. Results: 0, or 1 for a source of
    another bit count, a format that is not a packed plane, an empty picture or
    a buffer shorter than the rows. Allocates and prints nothing. */
 #pragma once

@@ -11,6 +11,7 @@
 #include "channel_levels.h"
 #include "error_diffusion.h"
 #include "format_table.h"
+#include "luminance.h"
 #include "messages.h"
 #include "pixel_support.h"
 
@@ -33,11 +34,12 @@ enum class Factor : uint8_t {
   kAlphaNibble,  /* the alpha's high nibble repeated, as a 4-bit alpha shows it */
 };
 
-enum class Store : uint8_t { kUnit16, kUnitPair, kYuvPair };
+enum class Store : uint8_t { kUnit16, kUnitPair, kYuvPair, kUnit24, kByte };
 
 using PackFn = uint32_t (*)(const Channels&);
 
-/* Bits the format keeps of red, green and blue: their top bits. */
+/* Bits the packing keeps of red, green and blue: their top bits; 0: it
+   reads no such channel (a luminance format reads its grey in red). */
 struct Depth {
   int32_t red;
   int32_t green;
@@ -54,6 +56,7 @@ struct DirectFormat {
   bool alphaMeaningful; /* false: formats without alpha drop a varying alpha */
   PackFn pack;
   Depth depth;
+  bool luminance = false; /* the pixel is taken as the grey of its luminance (luminance.h) */
 };
 
 constexpr uint32_t pack565(const Channels& c) {
@@ -85,11 +88,16 @@ constexpr uint32_t pack6666(const Channels& c) { return ((c.packedAlpha >> 2) <<
 constexpr uint32_t pack888A8(const Channels& c) {
   return (c.red << 24) | (c.green << 16) | (c.blue << 8) | c.packedAlpha;
 }
+constexpr uint32_t pack8565(const Channels& c) { return (c.packedAlpha << 16) | pack565(c); }
+constexpr uint32_t packX888(const Channels& c) { return 0xFF000000u | pack888(c); }
+/* The luminance formats: the grey's level, and the alpha above it. */
+constexpr uint32_t packGrey(const Channels& c) { return c.red; }
+constexpr uint32_t packGreyAlpha(const Channels& c) { return (c.packedAlpha << 8) | c.red; }
 
 constexpr DirectFormat kUnsupported = {false, Store::kUnit16, Factor::kAlpha, false, false, false, nullptr, kFull};
 
 /* Indexed by OutputFormat code; palette formats and the packed planes
-   ("-A8", "-A4", "-A1") belong to other converters. */
+   ("-A8", "-A4", "-A1", a2) belong to other converters. */
 constexpr DirectFormat kDirectFormats[] = {
     /* 0  -565    */ {true, Store::kUnit16, Factor::kOpaque, true, false, false, pack565, {5, 6, 5}},
     /* 1  -555    */ {true, Store::kUnit16, Factor::kAlpha, true, false, false, pack555, {5, 5, 5}},
@@ -114,6 +122,16 @@ constexpr DirectFormat kDirectFormats[] = {
     /* 20 */ kUnsupported,
     /* 21 */ kUnsupported,
     /* 22 */ kUnsupported,
+    /* 23 rgb888_packed */ {true, Store::kUnit24, Factor::kOpaque, false, false, false, pack888, kFull},
+    /* 24 argb8565 */ {true, Store::kUnit24, Factor::kAlpha, true, false, true, pack8565, {5, 6, 5}},
+    /* 25 xrgb8888 */ {true, Store::kUnitPair, Factor::kOpaque, false, false, false, packX888, kFull},
+    /* 26 l8 */ {true, Store::kByte, Factor::kOpaque, false, false, false, packGrey, {8, 0, 0}, true},
+    /* 27 al88 */ {true, Store::kUnit16, Factor::kAlpha, false, false, true, packGreyAlpha, {8, 0, 0}, true},
+    /* 28 */ kUnsupported,
+    /* 29 */ kUnsupported,
+    /* 30 */ kUnsupported,
+    /* 31 */ kUnsupported,
+    /* 32 */ kUnsupported,
 };
 
 /* Offset added after scaling; row = output row & 3, column = column & 3. */
@@ -126,7 +144,16 @@ constexpr uint8_t kDitherMatrix4x4[4][4] = {
 
 /* Output bytes per source pixel (a YUV pair writes 4 bytes for 2 pixels),
    which is also the size of a padding unit. */
-constexpr int64_t storedBytesPerPixel(Store store) { return store == Store::kUnitPair ? 4 : 2; }
+constexpr int64_t storedBytesPerPixel(Store store) {
+  switch (store) {
+    case Store::kByte: return 1;
+    case Store::kUnit24: return 3;
+    case Store::kUnitPair: return 4;
+    case Store::kUnit16:
+    case Store::kYuvPair: break;
+  }
+  return 2;
+}
 
 /* Every format, palettes and packed planes aside, has a converter here that
    stores the row's unit and fills the row's alpha plane, and means its alpha
@@ -158,7 +185,7 @@ constexpr bool depthsMatchThePacking() {
         return format.pack(c);
       };
       const int32_t depth = bits[channel];
-      for (uint32_t value = 0; value < 256; ++value) {
+      for (uint32_t value = 0; value < 256 && depth > 0; ++value) {
         const uint32_t level = value >> (8 - depth);
         if (packed(value) != packed(channel_levels::shownValue(level, depth))) return false;
         if (level > 0 && packed(channel_levels::shownValue(level - 1, depth)) == packed(value)) return false;
@@ -169,8 +196,9 @@ constexpr bool depthsMatchThePacking() {
 }
 static_assert(depthsMatchThePacking(), "the depth column says which top bits each packing keeps");
 
+constexpr bool reducesChannel(int32_t bits) { return bits > 0 && bits < 8; }
 constexpr bool reducesColour(const DirectFormat& format) {
-  return format.depth.red < 8 || format.depth.green < 8 || format.depth.blue < 8;
+  return reducesChannel(format.depth.red) || reducesChannel(format.depth.green) || reducesChannel(format.depth.blue);
 }
 
 int32_t sourcePixelSize(int32_t bitCount) {
@@ -210,6 +238,9 @@ void premultiply(Channels& c, uint32_t factor) {
   c.green = (c.green * factor + 128) / 255;
   c.blue = (c.blue * factor + 128) / 255;
 }
+
+/* The pixel as the grey of its luminance, its alpha kept. */
+void toGrey(Channels& c) { c.red = c.green = c.blue = luminance::ofColour(c.red, c.green, c.blue); }
 
 /* The pixel over an opaque background colour (0xRRGGBB), by its alpha. */
 void flatten(Channels& c, int32_t background) {
@@ -257,7 +288,13 @@ constexpr uint32_t rgbOf(const Channels& c) { return (c.red << 16) | (c.green <<
 
 uint8_t* storeValue(uint8_t* out, Store store, uint32_t value) {
   switch (store) {
+    case Store::kByte:
+      *out = static_cast<uint8_t>(value);
+      return out + 1;
     case Store::kUnit16: return bytes::put16(out, value);
+    case Store::kUnit24:
+      out[2] = static_cast<uint8_t>(value >> 16);
+      return bytes::put16(out, value) + 1;
     case Store::kUnitPair: return pixel_support::storeUnitPair(out, value);
     case Store::kYuvPair: break;
   }
@@ -315,7 +352,7 @@ template <int32_t Code, int32_t PixelSize>
 int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   constexpr DirectFormat format = kDirectFormats[Code];
   /* YUV rows are padded in 16-bit units. */
-  constexpr Store padStore = format.store == Store::kUnitPair ? Store::kUnitPair : Store::kUnit16;
+  constexpr Store padStore = format.store == Store::kYuvPair ? Store::kUnit16 : format.store;
   constexpr int64_t unitBytes = storedBytesPerPixel(format.store);
   /* Locals throughout: byte stores may alias anything reached by reference. */
   const int32_t width = job.width;
@@ -328,10 +365,12 @@ int32_t convertRows(const DirectJob& job, AlphaTracker& trackerOut) {
   const bool flattenOn = !format.alphaMeaningful && job.background >= 0;
   AlphaTracker tracker = trackerOut;
   if (width > 0 && height > 0) tracker.start(readPixel(job.top, PixelSize).alpha);
-  /* The pixel as the format takes it: flattened, premultiplied, its alpha seen. */
+  /* The pixel as the format takes it: flattened, as a grey, premultiplied,
+     its alpha seen. */
   const auto prepared = [&](const uint8_t* p) {
     Channels c = readPixel(p, PixelSize);
     if (flattenOn) flatten(c, job.background);
+    if constexpr (format.luminance) toGrey(c);
     /* A factor of 255 leaves every channel as it is. */
     if constexpr (format.factor != Factor::kOpaque) {
       if (premultiplyOn) premultiply(c, premultiplyFactor(format.factor, c.alpha));

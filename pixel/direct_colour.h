@@ -1,5 +1,5 @@
-/* Direct-colour conversion: a raster's pixels (8/24/32-bit) into 16-bit,
-   32-bit-unit, YUV 4:2:2 and colour-plus-alpha formats, with optional
+/* Direct-colour conversion: a raster's pixels (8/24/32-bit) into 8-, 16-,
+   24- and 32-bit-unit, YUV 4:2:2, luminance and colour-plus-alpha formats, with optional
    premultiplication and dither (a 4x4 ordered one, or error diffusion in
    serpentine order to each channel's nearest level), rows top-down and
    padded to rowUnits. Writes straight into the caller's buffers (error
@@ -7,8 +7,9 @@
    kMsgUnsupportedColorFormat, kMsgUnsupportedConvertFormat, kMsgFileSizeSmall or kMsgYuvOddWidth, or 1 for a too-small
    out buffer; prints nothing.
 
-   Output units: a 16-bit unit is stored low byte first; a 32-bit value as two
-   such units, high half first (bytes: bits 16-23, 24-31, 0-7, 8-15); a YUV
+   Output units: a 16-bit unit is stored low byte first, and so is a 24-bit
+   one; a 32-bit value as two 16-bit units, high half first (bytes: bits
+   16-23, 24-31, 0-7, 8-15); an 8-bit unit as its byte; a YUV
    pair as one 32-bit unit low byte first (bytes U, Y1, V, Y2). YUV rows are
    padded with zero 16-bit units, the others with zero units of their own.
    "-A8" is no direct format (kMsgUnsupportedConvertFormat): alpha_plane packs it. */

@@ -44,8 +44,10 @@ inline constexpr PalettePrecision kPrecisionRgb888 = {8, 8, 8, 0};
 inline constexpr PalettePrecision kPrecisionRgb565 = {5, 6, 5, 0};
 
 /* The precision of a palette format's table: RGB565 for "-16PAL256"; the
-   32-bit tables store 0xFF, R, G, B, so no alpha. */
+   32-bit tables store alpha, R, G, B, the alpha 0xFF but where the row says
+   the entries carry it. */
 constexpr PalettePrecision palettePrecisionOf(const FormatRow& format) {
+  if (format.paletteAlpha) return kPrecisionArgb8888;
   return format.printUnit == PrintUnit::kPaletteEntry32 ? kPrecisionRgb888 : kPrecisionRgb565;
 }
 

@@ -20,7 +20,7 @@ enum Unit {
     units,     /* bits / 8 bytes a unit, in the byte order; a Vantrel sample */
     values32,  /* 32-bit values V in the byte order; stored V16-23, V24-31, V0-7, V8-15 */
     yuvPairs,  /* U Y1 V Y2, the same as stored */
-    palette32, /* a table of 0xFFRRGGBB entries in the byte order, stored big-endian; index rows */
+    palette32, /* a table of 0xAARRGGBB entries in the byte order, stored big-endian; index rows */
     palette16, /* a table of 16-bit entries; index rows */
     packed     /* rows of packed alpha values */
 };
@@ -58,6 +58,16 @@ static const struct FormatLayout formatLayouts[PIXORANT_FORMAT_COUNT] = {
     {units, 8, 0, 1},         /* a8: its plane is the alpha array */
     {packed, 4, 0, 0},        /* a4 */
     {packed, 1, 0, 0},        /* a1 */
+    {units, 24, 0, 0},        /* rgb888_packed */
+    {units, 24, 0, 0},        /* argb8565 */
+    {values32, 32, 0, 0},     /* xrgb8888 */
+    {units, 8, 0, 0},         /* l8 */
+    {units, 16, 0, 0},        /* al88 */
+    {packed, 2, 0, 0},        /* a2 */
+    {palette32, 8, 1024, 0},  /* pal256_8888 */
+    {palette32, 4, 64, 0},    /* pal16_8888 */
+    {palette32, 2, 16, 0},    /* pal4_8888 */
+    {palette32, 1, 8, 0},     /* pal2_8888 */
 };
 
 /* One array as the record describes it. */

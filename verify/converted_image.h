@@ -11,8 +11,9 @@
 enum class PlaneLayout : uint8_t {
   kConverted,    /* as the converters leave it in memory: a 16-bit value low
                     byte first, a 32-bit value V as bits 16-23, 24-31, 0-7,
-                    8-15, RGB888+A8 in such 32-bit units, a palette entry
-                    0xFF R G B (RGB565 entries as 16-bit values) */
+                    8-15, RGB888+A8 in such 32-bit units, a 24-bit value low
+                    byte first, a palette entry A R G B (A 0xFF in the
+                    tables without alpha; RGB565 entries as 16-bit values) */
   kListedBig,    /* as the uncompressed arrays list it in byte order 0 */
   kListedLittle, /* ... in byte order 1 (docs/formats.md, "Byte order") */
 };

@@ -6,8 +6,9 @@
 namespace {
 
 /* Indexed by PrintUnit. A 32-bit value is converted as two 16-bit halves,
-   the high half first; a palette entry is stored 0xFF, R, G, B, the value
-   0xFFRRGGBB most significant byte first; RGB888+A8 lists bits 0-23 only. */
+   the high half first; a palette entry is stored A, R, G, B, the value
+   0xAARRGGBB most significant byte first; RGB888+A8 lists bits 0-23 only; a
+   24-bit unit is stored low byte first. */
 constexpr UnitLayout kUnitLayouts[] = {
     {{0, {0, 0, 0, 0}}, 0, true},       /* kNone */
     {{2, {0, 8, 0, 0}}, 2, false},      /* kUnit16 */
@@ -16,6 +17,7 @@ constexpr UnitLayout kUnitLayouts[] = {
     {{4, {0, 8, 16, 24}}, 4, true},     /* kYuvPair: U Y1 V Y2 */
     {{1, {0, 0, 0, 0}}, 1, true},       /* kByte */
     {{4, {24, 16, 8, 0}}, 4, false},    /* kPaletteEntry32 */
+    {{3, {0, 8, 16, 0}}, 3, false},     /* kUnit24 */
 };
 static_assert(std::size(kUnitLayouts) == static_cast<size_t>(PrintUnit::kCount));
 

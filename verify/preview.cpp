@@ -24,6 +24,8 @@ struct Channels {
 
 constexpr Channels k565{{11, 5}, {5, 6}, {0, 5}, {0, 0}};
 constexpr Channels k888{{16, 8}, {8, 8}, {0, 8}, {0, 0}};
+/* A luminance in bits 0-7 is each colour channel. */
+constexpr Channels kGrey{{0, 8}, {0, 8}, {0, 8}, {0, 0}};
 constexpr Channels kNoChannels{};
 
 /* Indexed by OutputFormat code: how a unit (or the colour of a colour-only
@@ -48,6 +50,13 @@ constexpr Channels kUnitChannels[] = {
     /* 18 -888_A */ k888,
     /* 19 -888_C */ k888,
     /* 20-22 packed */ kNoChannels, kNoChannels, kNoChannels,
+    /* 23 rgb888_packed */ k888,
+    /* 24 argb8565 */ {{11, 5}, {5, 6}, {0, 5}, {16, 8}},
+    /* 25 xrgb8888 */ k888,
+    /* 26 l8 */ kGrey,
+    /* 27 al88 */ {{0, 8}, {0, 8}, {0, 8}, {8, 8}},
+    /* 28 a2 */ kNoChannels,
+    /* 29-32 palettes */ kNoChannels, kNoChannels, kNoChannels, kNoChannels,
 };
 static_assert(std::size(kUnitChannels) == kFormatCount, "one row per OutputFormat code");
 
@@ -150,7 +159,7 @@ void previewPalette(const Source& source, uint8_t* out) {
   const uint8_t* data = source.image.image.data();
   const UnitShifts shifts = unitShiftsIn(*source.shape.entry, source.image.layout);
   const bool entries32 = source.row.printUnit == PrintUnit::kPaletteEntry32;
-  /* 0xFF R G B entries are 0xAARRGGBB values. */
+  /* A R G B entries are 0xAARRGGBB values (A 0xFF in the tables without alpha). */
   const Channels& channels = entries32 ? Channels{{16, 8}, {8, 8}, {0, 8}, {24, 8}} : kUnitChannels[source.row.code];
   uint8_t table[256][4];
   for (int32_t k = 0; k < source.row.paletteEntries; ++k) {

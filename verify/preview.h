@@ -1,12 +1,12 @@
 /* Previews of what a display shows: the converted data of an image decoded
    back to RGBA8888 for its format, and the preview's error against the
-   source. 16- and 32-bit units are widened to 8 bits a channel by bit
-   replication (5 bits v: (v << 3) | (v >> 2)), palettes looked up (0xFF R G B
-   entries, RGB565 entries), YUV 4:2:2 turned back into RGB with the inverse
+   source. 16-, 24- and 32-bit units are widened to 8 bits a channel by bit
+   replication (5 bits v: (v << 3) | (v >> 2)), a luminance shown as a grey,
+   palettes looked up (A R G B entries, RGB565 entries), YUV 4:2:2 turned back into RGB with the inverse
    of the converter's RGB-to-YUV matrix (each pixel of a pair with its own Y
    and the pair's U and V, rounded and clamped), separate alpha planes put
    into A, the colour-only formats drawn as their colour with the alpha
-   plane, the alpha-only formats (A8, A4, A1) as a given colour over white.
+   plane, the alpha-only formats (A8, A4, A2, A1) as a given colour over white.
    The data is shown as stored: premultiplied colour stays premultiplied,
    dithering stays visible, a format without alpha is opaque. The results
    are owned values; nothing is printed. */

@@ -34,17 +34,14 @@ Relayout relayoutOf(const UnitLayout& unit, PlaneLayout listed) {
   return relayout;
 }
 
-/* 3- or 4-byte listed units into 4-byte converted ones; index[j] names the
-   listed byte of converted byte j, ListedBytes a byte that reads 0. */
-template <uint32_t ListedBytes>
+/* 3- or 4-byte listed units into 3- or 4-byte converted ones; index[j]
+   names the listed byte of converted byte j, ListedBytes a byte that reads 0. */
+template <uint32_t ListedBytes, uint32_t ConvertedBytes>
 void relayoutUnits(const uint8_t* in, size_t units, const uint8_t (&index)[4], uint8_t* out) {
-  for (size_t k = 0; k < units; ++k, in += ListedBytes, out += 4) {
+  for (size_t k = 0; k < units; ++k, in += ListedBytes, out += ConvertedBytes) {
     uint8_t unit[ListedBytes + 1] = {};
     std::memcpy(unit, in, ListedBytes);
-    out[0] = unit[index[0]];
-    out[1] = unit[index[1]];
-    out[2] = unit[index[2]];
-    out[3] = unit[index[3]];
+    for (uint32_t j = 0; j < ConvertedBytes; ++j) out[j] = unit[index[j]];
   }
 }
 
@@ -63,9 +60,11 @@ size_t applyRelayout(const Relayout& relayout, const uint8_t* in, size_t inBytes
       out[1] = in[0];
     }
   } else if (relayout.listedBytes == 4) {
-    relayoutUnits<4>(in, units, index, out);
+    relayoutUnits<4, 4>(in, units, index, out);
+  } else if (relayout.convertedBytes == 4) {
+    relayoutUnits<3, 4>(in, units, index, out);
   } else {
-    relayoutUnits<3>(in, units, index, out);
+    relayoutUnits<3, 3>(in, units, index, out);
   }
   return units * relayout.convertedBytes;
 }

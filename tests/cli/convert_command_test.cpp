@@ -173,9 +173,14 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--colour", "102C80", "in"}, "rgb565colour_a8 and rgb888colour_a8"},
       {{"-f", "rgb565", "-o", "out", "--budget", "missing.txt", "in"}, "missing.txt: cannot be read"},
       {{"-f", "rgb565colour_a8", "-o", "out", "--colour", "red", "in"}, "valid: RRGGBB"},
-      {{"-f", "rgb565", "-o", "out", "--width", "8", "in"}, "a8, a4 and a1"},
-      {{"-f", "rgb565", "-o", "out", "--coverage", "alpha", "in"}, "--coverage: applies to the formats a8, a4 and a1"},
+      {{"-f", "rgb565", "-o", "out", "--width", "8", "in"}, "a8, a4, a1 and a2"},
+      {{"-f", "rgb565", "-o", "out", "--coverage", "alpha", "in"},
+       "--coverage: applies to the formats a8, a4, a1 and a2"},
       {{"-f", "a8", "-o", "out", "--coverage", "ink", "in"}, "valid values: auto, alpha, luminance, inverted-luminance"},
+      {{"-f", "l8", "-o", "out", "--bit-order", "lsb", "in"},
+       "--bit-order: applies to the formats a4, a1 and a2 only"},
+      {{"-f", "l8", "-o", "out", "-c", "srle", "in"}, "it accepts: none, rle --count-bytes 1, rle --count-bytes 3"},
+      {{"-f", "rgb888_packed", "-o", "out", "-k", "bmp", "in"}, "valid formats: rgb565, rgb555"},
       {{"-f", "rgb565", "-o", "out", "--stride-align", "0", "in"}, "--stride-align"},
       {{"-f", "rgb565", "-o", "out", "-j", "0", "in"}, "--jobs"},
       {{"-f", "rgb565", "-o", "out", "--memory-limit", "0", "in"}, "'0' is not a size"},
@@ -265,6 +270,11 @@ TEST(ConvertRun, BackgroundFlattensOnlyWhereAlphaIsDropped) {
   EXPECT_NE(output("rgb888", "t.png", false), output("rgb888", "t.png", true));
   EXPECT_EQ(output("rgb565", "o.png", false), output("rgb565", "o.png", true));
   EXPECT_EQ(output("argb8888", "t.png", false), output("argb8888", "t.png", true));
+  for (const auto& [format, drops] : {std::pair{"rgb888_packed", true}, {"xrgb8888", true}, {"l8", true},
+                                      {"pal16_32", true}, {"argb8565", false}, {"al88", false}, {"a2", false},
+                                      {"pal16_8888", false}}) {
+    EXPECT_EQ(output(format, "t.png", false) != output(format, "t.png", true), drops) << format;
+  }
   /* Red at alpha 0x40 over blue: 0x40 red, 0xBF blue; RGB565 little-endian. */
   writeBytes(work.file("r.png"), makePng(2, 1, 6, 8, [](int, int) { return 0x40FF0000u; }));
   const std::string pixels = output("rgb565", "r.png", true);
@@ -337,6 +347,9 @@ TEST(ConvertRun, NoticesOfDroppedAlphaAndGrowth) {
       {{"-f", "rgb565"}, "in", {"notice: 2 images with transparency converted to rgb565", "(in/t1.png, in/t2.png)",
                                 "--background RRGGBB", "argb4444, rgb565_a8"}},
       {{"-f", "rgb888"}, "in", {"2 images", "argb8888"}},
+      {{"-f", "pal16_32"}, "in", {"2 images", "pal256_8888, pal16_8888, pal4_8888, pal2_8888"}},
+      {{"-f", "l8"}, "in", {"2 images with transparency converted to l8"}},
+      {{"-f", "al88"}, "in", {}},
       {{"-f", "rgb565", "--background", "FFFFFF"}, "in", {}},
       {{"-f", "argb8888"}, "in", {}},
       {{"-f", "rgb565", "-q"}, "in", {}},

@@ -139,6 +139,75 @@ TEST(ConvertPalette, PaletteImagesKeepTheirPaletteAndIndices) {
   EXPECT_EQ(entryOf(bin, 4), 0xFF0000u);
 }
 
+/* The alpha palettes keep a palette PNG's tRNS alpha in its entries (B, G,
+   R, A little-endian; an entry of alpha 0 as 0x00000000, the colour of
+   transparent pixels) and its indices, pad the table with transparent
+   white, and quantise an RGBA picture with its alpha, its transparent
+   pixels on one entry; the opaque tables keep no alpha. */
+TEST(ConvertPalette, AlphaPalettesKeepAlphaAndPadWithTransparentWhite) {
+  constexpr int kWidth = 7, kHeight = 5;
+  TempDir work;
+  fs::create_directory(work.file("in"));
+  const std::vector<uint8_t> alphas = {0xFF, 0x80, 0x00, 0x40, 0xFF};
+  writeBytes(work.file("in/t4.png"), makePngFromSamples(kWidth, kHeight, 3, 4, paletteSamples(kWidth, kHeight),
+                                                        {kSourcePalette, alphas}));
+  for (const char* format : {"pal16_8888", "pal16_32"}) {
+    SCOPED_TRACE(format);
+    const bool alpha = std::string(format) == "pal16_8888";
+    const ProgramResult run = convert(work, {"-f", format, "-k", "bin", "-o", "out", "in/t4.png"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<uint8_t> bin = readBytes(work.file("out/t4.bin"));
+    ASSERT_EQ(bin.size(), 64u + kHeight * ((kWidth + 1) / 2));
+    for (size_t k = 0; k < 16; ++k) {
+      const bool kept = k < kSourcePalette.size();
+      uint32_t expected = kept ? kSourcePalette[k] | uint32_t{alpha ? alphas[k] : uint8_t{0xFF}} << 24
+                               : alpha ? 0x00FFFFFFu : 0xFF000000u;
+      if (kept && expected >> 24 == 0) expected = 0;
+      EXPECT_EQ(le32(bin, 4 * k), expected) << k;
+    }
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        EXPECT_EQ((bin[64 + y * ((kWidth + 1) / 2) + x / 2] >> (x % 2 ? 0 : 4)) & 15, indexAt(x, y)) << x << "," << y;
+      }
+    }
+    fs::remove_all(work.file("out"));
+  }
+
+  /* Three colours at three alphas and transparent pixels of two colours:
+     four entries, the transparent pixels on 0x00000000. */
+  writeBytes(work.file("in/rgba.png"), makePng(8, 4, 6, 8, [](int x, int y) {
+               const uint32_t colours[] = {0xFF102030u, 0x80A0B0C0u, 0x20FF0000u, 0x00FFFFFFu, 0x00123456u};
+               return colours[(x + y) % 5];
+             }));
+  const ProgramResult run = convert(work, {"-f", "pal4_8888", "-k", "bin", "-o", "out", "--manifest", "m.json",
+                                           "in/rgba.png"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<uint8_t> bin = readBytes(work.file("out/rgba.bin"));
+  ASSERT_EQ(bin.size(), 16u + 4u * 2u);
+  const uint32_t table[] = {0x00000000u, 0x20FF0000u, 0x80A0B0C0u, 0xFF102030u};
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(le32(bin, 4 * k), table[k]) << k;
+  /* Row 0: colours 0 1 2 3 4 0 1 2 are entries 3 2 1 0 0 3 2 1. */
+  EXPECT_EQ(bin[16], 0xE4);
+  EXPECT_EQ(bin[17], 0x39);
+
+  /* A given palette keeps its tRNS alpha too; a shared one is every image's table. */
+  fs::remove_all(work.file("out"));
+  ASSERT_EQ(convert(work, {"-f", "pal16_8888", "-k", "bin", "--palette", "in/t4.png", "-o", "out", "in/rgba.png"})
+                .exitStatus,
+            0);
+  const std::vector<uint8_t> given = readBytes(work.file("out/rgba.bin"));
+  ASSERT_EQ(given.size(), 64u + 4u * 4u);
+  EXPECT_EQ(le32(given, 4), kSourcePalette[1] | 0x80000000u);
+  EXPECT_EQ(le32(given, 12), kSourcePalette[3] | 0x40000000u);
+  EXPECT_EQ(le32(given, 4 * 15), 0x00FFFFFFu);
+  fs::remove_all(work.file("out"));
+  ASSERT_EQ(convert(work, {"-f", "pal4_8888", "-k", "bin", "--shared-palette", "-o", "out", "in"}).exitStatus, 0);
+  const std::vector<uint8_t> a = readBytes(work.file("out/rgba.bin")), b = readBytes(work.file("out/t4.bin"));
+  ASSERT_GE(a.size(), 16u);
+  ASSERT_GE(b.size(), 16u);
+  EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 16), std::vector<uint8_t>(b.begin(), b.begin() + 16));
+}
+
 TEST(ConvertPalette, EveryFormatAndDitherConvertsAndVerifies) {
   TempDir work;
   fs::create_directory(work.file("in"));
@@ -147,7 +216,8 @@ TEST(ConvertPalette, EveryFormatAndDitherConvertsAndVerifies) {
              }));
   writeBytes(work.file("in/photo.jpg"), makeJpeg(24, 16, 3, gradient));
   writeBytes(work.file("in/wide.bmp"), makeTrueColourBmp(33, 3, 24, gradient));
-  for (const char* format : {"pal256_32", "pal16_32", "pal2_32", "pal256_16"}) {
+  for (const char* format : {"pal256_32", "pal16_32", "pal2_32", "pal256_16", "pal256_8888", "pal16_8888",
+                             "pal4_8888", "pal2_8888"}) {
     for (const char* dither : {"none", "ordered", "floyd-steinberg", "atkinson"}) {
       SCOPED_TRACE(std::string(format) + " " + dither);
       for (const char* kind : {"c", "bin"}) {

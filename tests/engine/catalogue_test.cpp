@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "conversion_job.h"
@@ -15,13 +16,19 @@ TEST(Catalogue, FormatOptionsAreExactAndInCodeOrder) {
                            "-16PAL256", "-5551",    "-444A4",  "-666",  "-6666", "-888A8",
                            "-888_A",    "-888_C",   "-A8",     "-A4",   "-A1"};
   for (int32_t code = 0; code < kFormatCount; ++code) {
-    EXPECT_EQ(findFormatOption(options[code]), code) << options[code];
-    EXPECT_STREQ(formatInfo(code)->option, options[code]);
+    if (code < static_cast<int32_t>(std::size(options))) {
+      EXPECT_EQ(findFormatOption(options[code]), code) << options[code];
+      EXPECT_STREQ(formatInfo(code)->option, options[code]);
+    } else {
+      /* The later formats are pixorant convert's alone. */
+      EXPECT_EQ(formatInfo(code)->option, nullptr) << formatInfo(code)->name;
+      EXPECT_EQ(formatInfo(code)->dialogLabel, nullptr) << formatInfo(code)->name;
+    }
   }
   EXPECT_EQ(findFormatOption("-a8"), -1);
   EXPECT_EQ(findFormatOption("-565 "), -1);
   EXPECT_EQ(findFormatOption(""), -1);
-  EXPECT_EQ(formatInfo(23), nullptr);
+  EXPECT_EQ(formatInfo(kFormatCount), nullptr);
   EXPECT_EQ(formatInfo(-1), nullptr);
 }
 

@@ -12,7 +12,9 @@ namespace {
 TEST(FormatRows, OptionsNamesAndLabelsAreUnique) {
   std::set<std::string> options, names, labels;
   for (const FormatRow& row : kFormatRows) {
-    EXPECT_TRUE(options.insert(row.option).second) << row.option;
+    if (row.option != nullptr) {
+      EXPECT_TRUE(options.insert(row.option).second) << row.option;
+    }
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
     if (row.dialogLabel != nullptr) {
       EXPECT_TRUE(labels.insert(row.dialogLabel).second) << row.dialogLabel;
@@ -23,18 +25,24 @@ TEST(FormatRows, OptionsNamesAndLabelsAreUnique) {
 TEST(FormatRows, PlainNamesAreLowercaseIdentifiers) {
   for (const FormatRow& row : kFormatRows) {
     const std::string_view name = row.name;
-    ASSERT_FALSE(name.empty()) << row.option;
+    ASSERT_FALSE(name.empty()) << row.code;
     EXPECT_TRUE(name.front() >= 'a' && name.front() <= 'z') << name;
     for (char c : name) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << name;
   }
 }
 
+/* The rows without an option text are no first argument of the batch
+   command, neither by a name nor by the text their neighbours would have. */
 TEST(FormatRows, EveryOptionFindsItsOwnRowOnly) {
   for (const FormatRow& row : kFormatRows) {
-    EXPECT_EQ(findFormatOption(row.option), row.code) << row.option;
+    if (row.option != nullptr) {
+      EXPECT_EQ(findFormatOption(row.option), row.code) << row.option;
+    }
     EXPECT_EQ(formatInfo(row.code), &row);
+    EXPECT_EQ(findFormatOption(row.name), -1) << row.name;
   }
-  for (const char* miss : {"", "-", "565", "-565 ", "-a8", "-32pal256", "-888_a", "-A2"}) {
+  for (const char* miss : {"", "-", "565", "-565 ", "-a8", "-32pal256", "-888_a", "-A2", "-L8", "-AL88", "-ARGB8565",
+                           "-X888", "-32PAL4"}) {
     EXPECT_EQ(findFormatOption(miss), -1) << '"' << miss << '"';
   }
   EXPECT_EQ(formatInfo(-1), nullptr);
@@ -74,11 +82,11 @@ TEST(CompressionCodes, FlagsNameTheRowAndCarryItsPlanes) {
 TEST(CompressionCodes, EveryAcceptedCodeIsARowOfTheTable) {
   const uint64_t tableRows = (uint64_t{1} << kCompressionRowCount) - 1;
   for (const FormatRow& row : kFormatRows) {
-    EXPECT_NE(row.acceptedCodes, 0u) << row.option;
-    EXPECT_EQ(row.acceptedCodes & ~tableRows, 0u) << row.option;
+    EXPECT_NE(row.acceptedCodes, 0u) << row.name;
+    EXPECT_EQ(row.acceptedCodes & ~tableRows, 0u) << row.name;
     /* Whatever the format, its plain form is among the codes: 1, or 2 when it has no image plane. */
     const char* plain = row.group == kGroupColourOnly ? "2" : "1";
-    EXPECT_TRUE(isPairingAccepted(row.code, *findCompressionCode(plain))) << row.option;
+    EXPECT_TRUE(isPairingAccepted(row.code, *findCompressionCode(plain))) << row.name;
   }
 }
 
@@ -93,7 +101,8 @@ TEST(CompressionCodes, PairingNeedsARowOfTheTable) {
 TEST(CompressionCodes, PaletteFormatsWriteEveryImageCodeAsSimpleRuns) {
   const int srle = compressionCodeRow("11");
   for (const char* text : {"11", "12", "13", "14", "15", "16", "17"}) {
-    for (int32_t format : {kFormat32Pal256, kFormat32Pal16, kFormat32Pal2}) {
+    for (int32_t format : {kFormat32Pal256, kFormat32Pal16, kFormat32Pal2, kFormatPal256Argb, kFormatPal16Argb,
+                           kFormatPal4Argb, kFormatPal2Argb}) {
       EXPECT_EQ(writtenCodeRow(kFormatRows[format], compressionCodeRow(text)), srle) << text;
     }
     EXPECT_EQ(writtenCodeRow(kFormatRows[kFormat888], compressionCodeRow(text)), compressionCodeRow(text)) << text;
@@ -115,6 +124,19 @@ TEST(CompressionCodes, OutputPlanesCountTheA8PlaneAsAlpha) {
   }
   EXPECT_TRUE(coversPlanes(*findCompressionCode("22"), outputPlanesOf(kFormatRows[kFormatA8])));
   EXPECT_FALSE(coversPlanes(*findCompressionCode("42"), outputPlanesOf(kFormatRows[kFormatA8])));
+}
+
+/* Which formats keep a source's alpha: in the pixel, in an alpha plane, as
+   the coverage of a packed plane, or in the palette entries. */
+TEST(FormatRows, DroppedAlphaIsWhereNoPixelEntryOrPlaneKeepsIt) {
+  std::set<std::string> dropping;
+  for (const FormatRow& row : kFormatRows) {
+    if (dropsAlpha(row)) dropping.insert(row.name);
+  }
+  const std::set<std::string> expected = {"rgb565",   "rgb555",        "pal256_32", "pal16_32", "pal2_32",
+                                          "rgb888",   "yuv422",        "pal256_16", "rgb666",   "rgb888_packed",
+                                          "xrgb8888", "l8"};
+  EXPECT_EQ(dropping, expected);
 }
 
 TEST(DialogOrder, LabelsReadAsTheDialogListsThem) {

@@ -50,9 +50,10 @@ TEST(SourceHeader, PresetAndPixelUnits) {
   EXPECT_EQ(info.bottomUp, 2);
   EXPECT_EQ(info.width, 0);
   EXPECT_EQ(info.valid, 0);
-  const int32_t expected[kFormatCount] = {2, 2, 2, 2, 2, 2, 1, 1, 1, 4, 4, 2, 1, 2, 2, 4, 4, 4, 4, 4, 1, 0x400, 0x100};
+  const int32_t expected[kFormatCount] = {2, 2, 2, 2, 2, 2, 1, 1, 1, 4, 4, 2, 1, 2, 2, 4, 4,
+                                          4, 4, 4, 1, 0x400, 0x100, 3, 3, 4, 1, 2, 0x200, 1, 1, 1, 1};
   for (int32_t code = 0; code < kFormatCount; ++code) EXPECT_EQ(pixelUnitOf(code), expected[code]) << code;
-  EXPECT_EQ(pixelUnitOf(23), 0);
+  EXPECT_EQ(pixelUnitOf(kFormatCount), 0);
   EXPECT_EQ(pixelUnitOf(-1), 0);
 }
 
@@ -98,7 +99,7 @@ TEST(SourceHeader, Refusals) {
        kMsgCompressedImage, -1},
       {"24-bit bit fields", bitFields(24, {0xF800, 0x07E0, 0x001F, 0}, 56), job(kFormat565), kMsgCompressedImage,
        -1},
-      {"format without unit", valid, job(23), kMsgUnsupportedConvertFormat, -1},
+      {"format without unit", valid, job(kFormatCount), kMsgUnsupportedConvertFormat, -1},
       {"A8 forced narrower", valid, job(kFormatA8, 1, 4), kMsgWidthTooBig, -1},
       {"A1 forced narrower", valid, job(kFormatA1, 1, 4), kMsgWidthTooBig, -1},
       {"A4 forced -1", valid, job(kFormatA4, 1, -1), kMsgWidthTooBig, -1},
@@ -197,6 +198,18 @@ TEST(SourceHeader, RowGeometry) {
       {10, kFormatA1, 4, 0, 0x100, 4, 32, 10},
       {10, kFormatA1, 4, 11, 0x100, 2, 16, 11},  /* forced width rounds to bytes only */
       {0, kFormat565, 4, 0, 2, 0, 0, 0},
+      /* Rows of 3-byte units pad to a multiple of the alignment and of 3 bytes. */
+      {5, kFormatRgb888Packed, 1, 0, 3, 15, 5, 5},
+      {5, kFormatRgb888Packed, 4, 0, 3, 24, 8, 5},
+      {1, kFormatArgb8565, 4, 0, 3, 12, 4, 1},
+      {4, kFormatArgb8565, 4, 0, 3, 12, 4, 4},
+      {2, kFormatArgb8565, 3, 0, 3, 6, 2, 2},
+      {5, kFormatL8, 4, 0, 1, 8, 8, 5},
+      {5, kFormatAl88, 4, 0, 2, 12, 6, 5},
+      {5, kFormatXrgb8888, 8, 0, 4, 24, 6, 5},
+      {5, kFormatA2, 1, 0, 0x200, 2, 8, 5},
+      {5, kFormatA2, 1, 7, 0x200, 2, 8, 7},
+      {5, kFormatPal4Argb, 4, 0, 1, 8, 8, 5},
   };
   for (const Row& row : rows) {
     const HeaderRun run = runHeader(makeTrueColourBmp(row.width, 2, 24, grey), job(row.format, row.strideAlign, row.forcedWidth));

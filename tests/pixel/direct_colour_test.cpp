@@ -94,6 +94,12 @@ const OnePixelCase kOnePixelCases[] = {
     {32, 0x80C86432, kFormat888A8, {0x64, 0xC8, 0x80, 0x32}, -1},
     {32, 0x80C86432, kFormat888A, {0xC8, 0x00, 0x32, 0x64}, 0x80},
     {32, 0x80C86432, kFormat888C, {0xC8, 0x00, 0x32, 0x64}, 0x80},
+    /* 24-bit units low byte first; the luminance of 0xC86432 is 128.10 */
+    {32, 0x80C86432, kFormatRgb888Packed, {0x32, 0x64, 0xC8}, -1},
+    {32, 0x80C86432, kFormatArgb8565, {0x26, 0xCB, 0x80}, -1},
+    {32, 0x80C86432, kFormatXrgb8888, {0xC8, 0xFF, 0x32, 0x64}, -1},
+    {32, 0x80C86432, kFormatL8, {0x80}, -1},
+    {32, 0x80C86432, kFormatAl88, {0x80, 0x80}, -1},
     /* a 24-bit source counts as opaque wherever the format shows alpha */
     {24, 0x00C86432, kFormat1555, {0x86, 0xE5}, -1},
     {24, 0x00C86432, kFormat4444, {0x63, 0xFC}, -1},
@@ -102,11 +108,14 @@ const OnePixelCase kOnePixelCases[] = {
     {24, 0x00C86432, kFormat444A4, {0x3F, 0xC6}, -1},
     {24, 0x00C86432, kFormat6666, {0x32, 0x3F, 0x0C, 0x19}, -1},
     {24, 0x00C86432, kFormat888A8, {0x64, 0xC8, 0xFF, 0x32}, -1},
+    {24, 0x00C86432, kFormatArgb8565, {0x26, 0xCB, 0xFF}, -1},
+    {24, 0x00C86432, kFormatAl88, {0x80, 0xFF}, -1},
     /* an 8-bit byte is the alpha of a white pixel; only the alpha outputs show it */
     {8, 0x40000000, kFormat565, {0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat1555, {0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat8888, {0xFF, 0xFF, 0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat8565, {0xFF, 0xFF}, 0x40},
+    {8, 0x40000000, kFormatL8, {0xFF}, -1},
 };
 
 TEST(DirectColour, EveryFormatPacksOneKnownPixel) {
@@ -167,6 +176,9 @@ TEST(DirectColour, DitherTouchesOnlyItsFormats) {
       {kFormat888, {0xFF, 0x00, 0xFF, 0xFF}},
       {kFormat5551, {0xFF, 0xFF}},
       {kFormat444A4, {0xFF, 0xFF}},
+      {kFormatArgb8565, {0xDF, 0xFF, 0xFF}},     /* green 248 >> 2 = 62 */
+      {kFormatL8, {0xFF}},
+      {kFormatRgb888Packed, {0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format);

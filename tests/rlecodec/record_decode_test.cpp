@@ -37,7 +37,10 @@ constexpr FormatConstant kFormatConstants[] = {
     FORMAT_CONSTANT(PAL256_16), FORMAT_CONSTANT(RGBA5551),  FORMAT_CONSTANT(RGBA4444),
     FORMAT_CONSTANT(RGB666),    FORMAT_CONSTANT(ARGB6666),  FORMAT_CONSTANT(RGBA8888),
     FORMAT_CONSTANT(RGB888_A8), FORMAT_CONSTANT(RGB888COLOUR_A8), FORMAT_CONSTANT(A8),
-    FORMAT_CONSTANT(A4),        FORMAT_CONSTANT(A1),
+    FORMAT_CONSTANT(A4),        FORMAT_CONSTANT(A1),        FORMAT_CONSTANT(RGB888_PACKED),
+    FORMAT_CONSTANT(ARGB8565),  FORMAT_CONSTANT(XRGB8888),  FORMAT_CONSTANT(L8),
+    FORMAT_CONSTANT(AL88),      FORMAT_CONSTANT(A2),        FORMAT_CONSTANT(PAL256_8888),
+    FORMAT_CONSTANT(PAL16_8888), FORMAT_CONSTANT(PAL4_8888), FORMAT_CONSTANT(PAL2_8888),
 };
 #undef FORMAT_CONSTANT
 
@@ -245,6 +248,16 @@ const std::vector<DecodeCase>& decodeCases() {
       {"pal2_32, SRLE, big-endian", kFormat32Pal2, 3, 1, layout(false, kSrle, 0),
        {{0x09, 0xFF, 0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x40}, {}},
        {{0xFF, 0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x40}, {}}},
+      // Entries stored A R G B like FF R G B; four 2-bit indices a byte.
+      {"pal4_8888, SRLE, little-endian", kFormatPal4Argb, 5, 1, layout(true, kSrle, 0),
+       {{0x12, 0x00, 0xFF, 0xFF, 0xFF, 0x80, 0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x00, 0xFF, 0xFF, 0xFF, 0x1B,
+         0x40}, {}},
+       {{0xFF, 0xFF, 0xFF, 0x00, 0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x1B, 0x40},
+        {}}},
+      {"rgb888_packed, Vantrel of 3-byte units, 3-byte counts", kFormatRgb888Packed, 3, 1, layout(false, kVantrel, 3),
+       {{0x10, 0x20, 0x30, 0x00, 0x00, 0x03}, {}}, {{0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}, {}}},
+      {"l8, Vantrel of bytes", kFormatL8, 3, 1, layout(true, kVantrel, 1), {{0x7F, 0x02, 0x80, 0x01}, {}},
+       {{0x7F, 0x7F, 0x80}, {}}},
       {"yuv422, SRLE, listed as stored", kFormat422, 2, 2, layout(true, kSrle, 0),
        {{0x04, 0x80, 0x10, 0x90, 0x20, 0x04}, {}}, {{0x80, 0x10, 0x90, 0x20, 0x20, 0x20, 0x20, 0x20}, {}}},
       {"rgb888, flagged runs, 8-bit counts, little-endian", kFormat888, 3, 1, layout(true, kFlagged, 1),
@@ -299,7 +312,7 @@ const std::vector<RefusedCase>& refusedCases() {
       {"attributes 7 (a batch raw record)", kFormat565, 2, 1, 7, {k565Row, {}}, 4, 0, PIXORANT_DECODE_NO_LAYOUT},
       {"layout version 2", kFormat565, 2, 1, (layout(false, kPlain, 0) & ~PIXORANT_ATTR_VERSION_MASK) | (2u << 24),
        {k565Row, {}}, 4, 0, PIXORANT_DECODE_NO_LAYOUT},
-      {"format 23", 23, 2, 1, layout(false, kPlain, 0), {k565Row, {}}, 4, 0, PIXORANT_DECODE_BAD_RECORD},
+      {"format 33", kFormatCount, 2, 1, layout(false, kPlain, 0), {k565Row, {}}, 4, 0, PIXORANT_DECODE_BAD_RECORD},
       {"width 0", kFormat565, 0, 1, layout(false, kPlain, 0), {k565Row, {}}, 4, 0, PIXORANT_DECODE_BAD_RECORD},
       {"height 0", kFormat565, 2, 0, layout(false, kPlain, 0), {k565Row, {}}, 4, 0, PIXORANT_DECODE_BAD_RECORD},
       {"SRLE of 16-bit units", kFormat565, 2, 1, layout(false, kSrle, 0), {{4, 1, 2, 3, 4}, {}}, 4, 0,

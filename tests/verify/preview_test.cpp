@@ -17,17 +17,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-/* Unit values laid out as docs/formats.md states it: converted 16-bit
-   values low byte first, 32-bit values as bits 16-23, 24-31, 0-7, 8-15,
-   palette entries 0xFF R G B; listed most (byte order 0) or least (1)
-   significant byte first, RGB888+A8 with its low three bytes only. */
+/* Unit values laid out as docs/formats.md states it: converted 16- and
+   24-bit values low byte first, 32-bit values as bits 16-23, 24-31, 0-7,
+   8-15, palette entries A R G B, bytes as they are; listed most (byte order
+   0) or least (1) significant byte first, RGB888+A8 with its low three
+   bytes only. */
 void append(Bytes& out, uint32_t value, PrintUnit unit, PlaneLayout layout) {
   const auto put = [&](std::initializer_list<int> shifts) {
     for (int shift : shifts) out.push_back(static_cast<uint8_t>(value >> shift));
   };
-  const int width = unit == PrintUnit::kUnit16 ? 2 : unit == PrintUnit::kUnit24Of32 ? 3 : 4;
+  const int width = unit == PrintUnit::kByte                                         ? 1
+                    : unit == PrintUnit::kUnit16                                       ? 2
+                    : unit == PrintUnit::kUnit24Of32 || unit == PrintUnit::kUnit24 ? 3
+                                                                                       : 4;
   if (layout == PlaneLayout::kConverted) {
+    if (unit == PrintUnit::kByte) put({0});
     if (unit == PrintUnit::kUnit16) put({0, 8});
+    if (unit == PrintUnit::kUnit24) put({0, 8, 16});
     if (unit == PrintUnit::kUnit32 || unit == PrintUnit::kUnit24Of32) put({16, 24, 0, 8});
     if (unit == PrintUnit::kPaletteEntry32) put({24, 16, 8, 0});
     return;
@@ -99,6 +105,29 @@ const std::vector<PreviewCase> kCases = {
     {"a1, first pixel in bit 7", kFormatA1, 10, 1, 16, 2, {}, {}, {0xB3, 0x80}, {}, 0, false,
      {0x000000FF, 0xFFFFFFFF, 0x000000FF, 0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0x000000FF, 0x000000FF, 0x000000FF,
       0xFFFFFFFF}},
+    {"rgb888_packed", kFormatRgb888Packed, 2, 1, 2, 6, {}, {0x123456, 0xFF00FF}, {}, {}, 0, false,
+     {0x123456FF, 0xFF00FFFF}},
+    {"argb8565, alpha in bits 16-23", kFormatArgb8565, 2, 1, 2, 6, {}, {0x80F800, 0x00001F}, {}, {}, 0, false,
+     {0xFF000080, 0x0000FF00}},
+    {"xrgb8888, the top byte unread", kFormatXrgb8888, 2, 1, 2, 8, {}, {0xFF123456, 0x00ABCDEF}, {}, {}, 0, false,
+     {0x123456FF, 0xABCDEFFF}},
+    {"l8 as grey, padded row", kFormatL8, 3, 1, 4, 4, {}, {0x00, 0x80, 0xFF, 0xAA}, {}, {}, 0, false,
+     {0x000000FF, 0x808080FF, 0xFFFFFFFF}},
+    {"al88, alpha in the high byte", kFormatAl88, 2, 1, 2, 4, {}, {0x8040, 0xFF00}, {}, {}, 0, false,
+     {0x40404080, 0x000000FF}},
+    {"a2, first pixel high", kFormatA2, 5, 1, 8, 2, {}, {}, {0x1B, 0x80}, {}, 0, false,
+     {0xFFFFFFFF, 0xAAAAAAFF, 0x555555FF, 0x000000FF, 0x555555FF}},
+    {"a2, first pixel low", kFormatA2, 5, 1, 8, 2, {}, {}, {0xE4, 0x02}, {}, 0, true,
+     {0xFFFFFFFF, 0xAAAAAAFF, 0x555555FF, 0x000000FF, 0x555555FF}},
+    {"pal256_8888, entries with alpha", kFormatPal256Argb, 2, 1, 2, 2, {{0, 0x80102030}, {1, 0x00FFFFFF}}, {},
+     {1, 0}, {}, 0, false, {0xFFFFFF00, 0x10203080}},
+    {"pal16_8888", kFormatPal16Argb, 3, 1, 3, 3, {{1, 0x40112233}, {2, 0xFF445566}}, {}, {0x12, 0x00}, {}, 0, false,
+     {0x11223340, 0x445566FF, 0x00000000}},
+    {"pal4_8888, four indices a byte", kFormatPal4Argb, 5, 1, 5, 5,
+     {{0, 0xFF000000}, {1, 0x80FFFFFF}, {2, 0x00FFFFFF}, {3, 0xFF0000FF}}, {}, {0x1B, 0x80}, {}, 0, false,
+     {0x000000FF, 0xFFFFFF80, 0xFFFFFF00, 0x0000FFFF, 0xFFFFFF00}},
+    {"pal2_8888", kFormatPal2Argb, 3, 1, 3, 3, {{0, 0x00FFFFFF}, {1, 0xC0FF0000}}, {}, {0xA0}, {}, 0, false,
+     {0xFF0000C0, 0xFFFFFF00, 0xFF0000C0}},
     {"a1, first pixel in bit 0", kFormatA1, 10, 1, 16, 2, {}, {}, {0xCD, 0x01}, {}, 0, true,
      {0x000000FF, 0xFFFFFFFF, 0x000000FF, 0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0x000000FF, 0x000000FF, 0x000000FF,
       0xFFFFFFFF}},

@@ -78,7 +78,13 @@ Conversion convert(int32_t format, const Picture& picture, const Options& option
   const FormatRow& row = *formatInfo(format);
   Bytes input;
   const InputFormat* inputFormat = findInputFormat("PNG");
-  if (row.group == kGroupPalette) {
+  /* The palette formats the batch command takes convert by its rule, a
+     BMP's own table; the others as pixorant convert does, from any picture
+     (quantised here, its alpha kept by the tables that carry it). */
+  if (row.group == kGroupPalette && row.option == nullptr) {
+    conversion.options.request.accept = InputAccept::kEveryValidFile;
+    input = makePng(picture.width, picture.height, 6, 8, picture.colourAt);
+  } else if (row.group == kGroupPalette) {
     std::vector<uint32_t> palette;
     for (int k = 0; k < row.paletteEntries; ++k) palette.push_back(paletteColour(k, row.paletteEntries));
     input = makeIndexedBmp(picture.width, picture.height, row.indexBits, palette, [&](int x, int y) {

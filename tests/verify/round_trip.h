@@ -45,8 +45,9 @@ struct Conversion {
 };
 
 /* The picture converted by the core: a 32-bit PNG for the direct and packed
-   formats; for the palette formats an indexed BMP with a palette of the
-   format's size. Fails the running test on refusal. */
+   formats and for the palette formats the batch command has not (quantised);
+   for its palette formats an indexed BMP with a palette of the format's
+   size. Fails the running test on refusal. */
 Conversion convert(int32_t format, const Picture& picture, const Options& options = {});
 
 /* The picture's source pixels as RGBA8888, rows top-down. */

@@ -127,7 +127,8 @@ TEST(RoundTrip, PlainArraysPreviewLikeThePlanes) {
   }
 }
 
-/* Formats that keep 8 bits a channel preview the source exactly; RGB565
+/* Formats that keep 8 bits a channel preview the source exactly (those
+   without alpha an opaque one, the luminance formats a grey one); RGB565
    stays within its quantisation. */
 TEST(RoundTrip, PreviewErrorAgainstTheSource) {
   const round_trip::Picture& picture = round_trip::pictures()[1];
@@ -142,9 +143,28 @@ TEST(RoundTrip, PreviewErrorAgainstTheSource) {
   EXPECT_EQ(error->maxDifference, 0);
   EXPECT_TRUE(std::isinf(error->psnr));
 
-  /* RGB565 of the picture made opaque: each channel within its lost bits. */
+  /* The formats without alpha of the picture made opaque, the luminance
+     formats of its grey (and alpha), the alpha palette of its 66 colours:
+     exact too. */
   round_trip::Picture opaque = picture;
   opaque.colourAt = [&](int x, int y) { return picture.colourAt(x, y) | 0xFF000000u; };
+  round_trip::Picture grey = picture;
+  grey.colourAt = [&](int x, int y) { return (picture.colourAt(x, y) & 0xFF0000FFu) * 0x10101u; };
+  round_trip::Picture opaqueGrey = picture;
+  opaqueGrey.colourAt = [&](int x, int y) { return grey.colourAt(x, y) | 0xFF000000u; };
+  using Exact = std::pair<OutputFormat, const round_trip::Picture*>;
+  for (const auto& [format, exact] : {Exact{kFormatRgb888Packed, &opaque}, Exact{kFormatXrgb8888, &opaque},
+                                      Exact{kFormatL8, &opaqueGrey}, Exact{kFormatAl88, &grey},
+                                      Exact{kFormatPal256Argb, &picture}}) {
+    SCOPED_TRACE(kFormatRows[format].name);
+    shown = makePreview(round_trip::convert(format, *exact).view(), {}, preview);
+    ASSERT_TRUE(shown.ok()) << shown.cause;
+    error = measureError(preview, RgbaImage{picture.width, picture.height, round_trip::sourceRgba(*exact)});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->maxDifference, 0);
+  }
+
+  /* RGB565 of the picture made opaque: each channel within its lost bits. */
   const RgbaImage opaqueSource{picture.width, picture.height, round_trip::sourceRgba(opaque)};
   shown = makePreview(round_trip::convert(kFormat565, opaque).view(), {}, preview);
   ASSERT_TRUE(shown.ok()) << shown.cause;

@@ -50,8 +50,24 @@ static void fail(const struct ClientCase* c, const char* what) {
   ++failures;
 }
 
-static int isSixteenBit(int f) { return f <= 4 || f == 13 || f == 14; }
-static int isPalette32(int f) { return f >= 6 && f <= 8; }
+/* Bytes of a Vantrel sample of the image array: 1 for l8, 2 for the 16-bit
+   units, 3 for rgb888_a8, rgb888_packed and argb8565, else 4. */
+static int sampleBytes(int f) {
+  if (f == 26) return 1;
+  if (f <= 4 || f == 13 || f == 14 || f == 27) return 2;
+  if (f == 18 || f == 23 || f == 24) return 3;
+  return 4;
+}
+static int isPalette32(int f) { return (f >= 6 && f <= 8) || (f >= 29 && f <= 32); }
+static uint32_t paletteEntries(int f) {
+  switch (f) {
+    case 6: case 29: return 256;
+    case 7: case 30: return 16;
+    case 31: return 4;
+    default: return 2;
+  }
+}
+static int isValue32(int f) { return f == 9 || f == 10 || f == 25; }
 static int hasImage(int f) { return f != 5 && f != 19; }
 
 static struct PlaneCoding imageCoding(int format, int code) {
@@ -74,19 +90,20 @@ static struct PlaneCoding imageCoding(int format, int code) {
     return r;
   }
   if (code == 12 || code == 32 || code == 52) {
+    static const Decoder decoders[] = {Decode_RLE8_L8, Decode_RLE16_L8, Decode_RLE24_L8, Decode_RLE32_L8};
     struct PlaneCoding r = {kStream, NULL, 1, 1};
-    r.decoder = isSixteenBit(format) ? Decode_RLE16_L8
-                : format == 18       ? Decode_RLE24_L8
-                                     : Decode_RLE32_L8;
+    r.decoder = decoders[sampleBytes(format) - 1];
     return r;
   }
   if (code == 13) {
     struct PlaneCoding r = {kStream, NULL, 2, 2};
-    r.decoder = isSixteenBit(format) ? Decode_RLE16_L16 : Decode_RLE32_L16;
+    r.decoder = sampleBytes(format) == 2 ? Decode_RLE16_L16 : Decode_RLE32_L16;
     return r;
   }
   if (code == 14) {
-    struct PlaneCoding r = {kStream, Decode_RLE32_L24, 3, 3};
+    struct PlaneCoding r = {kStream, NULL, 3, 3};
+    r.decoder = sampleBytes(format) == 1 ? Decode_RLE8_L24 : sampleBytes(format) == 3 ? Decode_RLE24_L24
+                                                                                       : Decode_RLE32_L24;
     return r;
   }
   {
@@ -208,12 +225,12 @@ static uint32_t referenceValue(const uint8_t* unit, int byteOrder) {
 }
 
 /* The converter's buffer as stored, rebuilt from the listed bytes: 32-bit
-   units are stored V16-23, V24-31, V0-7, V8-15; palette entries FF R G B. */
+   units are stored V16-23, V24-31, V0-7, V8-15; palette entries A R G B. */
 static void storedFromListed(const uint8_t* listed, uint32_t length, int format, int byteOrder,
                              uint8_t* stored) {
   uint32_t i;
   memcpy(stored, listed, length);
-  if (format == 9 || format == 10) {
+  if (isValue32(format)) {
     for (i = 0; i + 4 <= length; i += 4) {
       const uint32_t v = referenceValue(listed + i, byteOrder);
       stored[i] = (uint8_t)(v >> 16);
@@ -222,7 +239,7 @@ static void storedFromListed(const uint8_t* listed, uint32_t length, int format,
       stored[i + 3] = (uint8_t)(v >> 8);
     }
   } else if (isPalette32(format) && byteOrder == 1) {
-    const uint32_t entries = format == 6 ? 256 : format == 7 ? 16 : 2;
+    const uint32_t entries = paletteEntries(format);
     for (i = 0; i < entries * 4 && i + 4 <= length; i += 4) {
       stored[i] = listed[i + 3];
       stored[i + 1] = listed[i + 2];
