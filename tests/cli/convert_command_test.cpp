@@ -157,7 +157,7 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
   };
   const Case cases[] = {
       {{"-f", "rgb566", "-o", "out", "in"}, "valid formats: rgb565, rgb555"},
-      {{"-f", "rgb565", "-o", "out", "-c", "zip", "in"}, "valid values: none, rle, srle, flagged, auto"},
+      {{"-f", "rgb565", "-o", "out", "-c", "zip", "in"}, "valid values: none, rle, srle, flagged, lz4, auto"},
       {{"-f", "rgb565", "-o", "out", "-k", "h", "in"}, "valid values: c, bin, bmp"},
       {{"-f", "rgb565", "-o", "out", "--endian", "middle", "in"}, "valid values: little, big"},
       {{"-f", "rgb565", "-o", "out", "--dither", "fs", "in"}, "valid values: none, ordered"},
@@ -190,7 +190,7 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--section", "a\"b", "in"}, "not a section name"},
       {{"-f", "rgb565", "-o", "out", "--align", "3", "in"}, "'3' is no power of two from 1 to 4096"},
       {{"-f", "rgb565", "-o", "out", "--align", "8192", "in"}, "'8192' is no power of two"},
-      {{"-f", "rgb565", "-o", "out", "-k", "bin", "--align", "4", "in"}, "--align: applies to --kind c only"},
+      {{"-f", "rgb565", "-o", "out", "-k", "bin", "--align", "4", "in"}, "--align: applies to --kind c (the arrays), lvgl"},
       {{"-f", "rgb565", "-o", "out", "-k", "bin", "--section", ".x", "in"}, "--section: applies to --kind c only"},
       {{"-o", "out", "in"}, "--format is required"},
       {{"-f", "rgb565", "in"}, "--output is required"},
