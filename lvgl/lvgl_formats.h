@@ -78,13 +78,17 @@ inline constexpr Coding kCodings[] = {
 };
 inline constexpr int kCodingCount = static_cast<int>(std::size(kCodings));
 
-/* The Pixorant row of a format, or null when the table names none. */
-constexpr const FormatRow* rowOf(const Format& format) {
+/* The code of a format's Pixorant row, or -1 when the table names none (an
+   index, not an address: the sanitizer build compares no addresses in
+   constant expressions). */
+constexpr int32_t rowCodeOf(const Format& format) {
   for (const FormatRow& row : kFormatRows) {
-    if (format.row == row.name) return &row;
+    if (format.row == row.name) return row.code;
   }
-  return nullptr;
+  return -1;
 }
+/* The Pixorant row of a format of the table (the build checks it has one). */
+constexpr const FormatRow* rowOf(const Format& format) { return formatInfo(rowCodeOf(format)); }
 
 /* The row of kCompressionRows that writes every plane of the format's row
    uncompressed (its data before the stride), or -1. */
@@ -134,8 +138,9 @@ namespace formats {
 constexpr bool rowsAreConsistent() {
   for (size_t i = 0; i < std::size(kFormats); ++i) {
     const Format& format = kFormats[i];
-    const FormatRow* row = rowOf(format);
-    if (row == nullptr || plainCodeRow(*row) < 0) return false;
+    if (rowCodeOf(format) < 0) return false;
+    const FormatRow* row = &kFormatRows[rowCodeOf(format)];
+    if (plainCodeRow(*row) < 0) return false;
     /* The cf byte holds LVGL's plain colour formats below its YUV ones. */
     if (format.code == 0 || format.code >= 0x20 || format.code == kMagic) return false;
     for (char c : format.name) {
