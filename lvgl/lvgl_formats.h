@@ -41,17 +41,26 @@ struct Format {
   Premultiply premultiply;
 };
 
-/* The codes are lv_color.h's. Formats still to come take a row each once
-   their Pixorant rows exist (docs/lvgl.md lists them). */
+/* The codes are lv_color.h's. */
 inline constexpr Format kFormats[] = {
     {"RGB565", 0x12, 16, "rgb565", false, Premultiply::kNone},
     {"RGB565_SWAPPED", 0x1B, 16, "rgb565", true, Premultiply::kNone},
     {"RGB565A8", 0x14, 16, "rgb565_a8", false, Premultiply::kFlag},
+    {"ARGB8565", 0x13, 24, "argb8565", false, Premultiply::kFlag},
+    {"RGB888", 0x0F, 24, "rgb888_packed", false, Premultiply::kNone},
+    {"XRGB8888", 0x11, 32, "xrgb8888", false, Premultiply::kNone},
     {"ARGB8888", 0x10, 32, "argb8888", false, Premultiply::kFlag},
     {"ARGB8888_PREMULTIPLIED", 0x1A, 32, "argb8888", false, Premultiply::kAlways},
+    {"L8", 0x06, 8, "l8", false, Premultiply::kNone},
+    {"AL88", 0x15, 16, "al88", false, Premultiply::kFlag},
     {"A1", 0x0B, 1, "a1", false, Premultiply::kNone},
+    {"A2", 0x0C, 2, "a2", false, Premultiply::kNone},
     {"A4", 0x0D, 4, "a4", false, Premultiply::kNone},
     {"A8", 0x0E, 8, "a8", false, Premultiply::kNone},
+    {"I1", 0x07, 1, "pal2_8888", false, Premultiply::kFlag},
+    {"I2", 0x08, 2, "pal4_8888", false, Premultiply::kFlag},
+    {"I4", 0x09, 4, "pal16_8888", false, Premultiply::kFlag},
+    {"I8", 0x0A, 8, "pal256_8888", false, Premultiply::kFlag},
 };
 
 /* The image header: 12 bytes, little-endian: magic, cf, flags (16 bits),
@@ -151,7 +160,7 @@ constexpr bool rowsAreConsistent() {
     if (format.swapped && row->pixelUnit != 2) return false;
     /* Only colour beside alpha can be premultiplied. */
     const bool colourAndAlpha = !dropsAlpha(*row) && row->group != kGroupPacked;
-    if ((format.premultiply != Premultiply::kNone) != colourAndAlpha && row->group != kGroupPalette) return false;
+    if ((format.premultiply != Premultiply::kNone) != colourAndAlpha) return false;
     for (size_t j = 0; j < i; ++j) {
       if (kFormats[j].name == format.name || kFormats[j].code == format.code) return false;
       /* Two formats of one row differ in their bytes or their flag. */

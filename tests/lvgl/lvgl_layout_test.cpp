@@ -60,11 +60,12 @@ TEST(LvglLayout, HeaderAndStrideOfEveryFormatWithAlign16) {
     EXPECT_EQ(plain.height, 5) << name;
     EXPECT_EQ(plain.stride, stride) << name;
     const size_t alphaStride = row.alphaBuffer ? stride / 2 : 0;
-    ASSERT_EQ(plain.payload.size(), static_cast<size_t>(row.paletteTableBytes) + 5 * (stride + alphaStride)) << name;
+    const size_t table = static_cast<size_t>(row.paletteTableBytes);
+    ASSERT_EQ(plain.payload.size(), table + 5 * (stride + alphaStride)) << name;
     for (size_t y = 0; y < 5; ++y) {
-      for (size_t x = rowBytes; x < stride; ++x) EXPECT_EQ(plain.payload[y * stride + x], 0) << name << " row " << y;
+      for (size_t x = rowBytes; x < stride; ++x) EXPECT_EQ(plain.payload[table + y * stride + x], 0) << name << " row " << y;
       for (size_t x = 37; x < alphaStride; ++x) {
-        EXPECT_EQ(plain.payload[5 * stride + y * alphaStride + x], 0) << name << " alpha row " << y;
+        EXPECT_EQ(plain.payload[table + 5 * stride + y * alphaStride + x], 0) << name << " alpha row " << y;
       }
     }
     for (const char* coding : {"rle", "lz4"}) {
