@@ -395,7 +395,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
                "pixorant convert");
   app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
   app.footer("Formats: " + formatNames() +
-             " (the batch command's texts, -565 ..., are accepted too).\n"
+             " (the batch command's texts, -565 ..., are accepted too); with --kind lvgl or lvgl-bin LVGL's " +
+             lvglFormatNames() + ".\n"
              "Exit status: 0 all converted, 1 a file failed, 2 usage error, 3 all converted but over a --budget limit.");
 
   /* Read once the kind is known: the lvgl kinds take LVGL's names. */
