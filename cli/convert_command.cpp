@@ -291,13 +291,20 @@ void noticeDroppedAlpha(const ConvertOptions& options, const RunTotals& totals) 
     names += " and " + std::to_string(totals.alphaDropped - totals.alphaDroppedNames.size()) + " more";
   }
   std::string keeping;
-  for (const FormatRow& other : kFormatRows) {
-    if (other.group == format.group && !dropsAlpha(other)) keeping += std::string(keeping.empty() ? "" : ", ") + other.name;
+  const auto keeps = [&format](const FormatRow& other) { return other.group == format.group && !dropsAlpha(other); };
+  if (options.lvglFormat != nullptr) {
+    for (const lvgl::Format& other : lvgl::kFormats) {
+      if (keeps(*lvgl::rowOf(other))) keeping += (keeping.empty() ? "" : ", ") + std::string(other.name);
+    }
+  } else {
+    for (const FormatRow& other : kFormatRows) {
+      if (keeps(other)) keeping += std::string(keeping.empty() ? "" : ", ") + other.name;
+    }
   }
   std::fprintf(stderr,
                "%s: notice: %zu image%s with transparency converted to %s, which keeps no alpha (%s): the colours "
                "under transparent pixels show; --background RRGGBB flattens them onto a colour%s%s\n",
-               kProgram, totals.alphaDropped, totals.alphaDropped == 1 ? "" : "s", format.name, names.c_str(),
+               kProgram, totals.alphaDropped, totals.alphaDropped == 1 ? "" : "s", formatName(options).c_str(), names.c_str(),
                keeping.empty() ? "" : ", or convert to a format with alpha: ", keeping.c_str());
 }
 

@@ -1,13 +1,16 @@
 /* decode -> convert -> lay out, for one file, into memory. */
 #include "convert_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "convert.h"
 #include "format_table.h"
+#include "lvgl_image.h"
 #include "result_texts.h"
 #include "simple_rle.h"
 
@@ -27,7 +30,8 @@ core::ConvertOptions coreOptionsOf(const ConvertOptions& options) {
   core.format = options.format;
   core.forcedWidth = options.width;
   core.strideAlign = options.strideAlign;
-  core.premultiply = options.premultiply;
+  core.premultiply = options.premultiply ||
+                    (options.lvglFormat != nullptr && options.lvglFormat->premultiply == lvgl::Premultiply::kAlways);
   core.dither = options.dither;
   core.littleBitOrder = options.lsbBitOrder;
   core.coverage = options.coverage;
@@ -133,6 +137,111 @@ Result writeLayout(const InputFile& file, const ConvertOptions& options, const c
   return writeBytes(outputs, names[1], record.data(), record.size());
 }
 
+/* The Pixorant kinds: the code chosen (auto: the lowest with the fewest
+   array bytes; a code that cannot carry this image, too few samples to
+   code, is passed over), its outputs written and verified, and what the
+   file records of them. */
+Result writeArrays(const InputFile& file, const ConvertOptions& options, const core::Image& image,
+                   const core::Planes& planes, const FileChecks& checks, OutputSet& outputs,
+                   core::LayoutOptions& layout, ConvertedFile& converted) {
+  int chosen = options.codeRows.front();
+  if (options.codeRows.size() > 1) {
+    uint64_t fewest = 0;
+    chosen = -1;
+    for (int codeRow : options.codeRows) {
+      const uint64_t bytes = arrayBytes(planes, layout, codeRow);
+      if (bytes != 0 && (chosen < 0 || bytes < fewest)) {
+        chosen = codeRow;
+        fewest = bytes;
+      }
+    }
+    if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
+  }
+  layout.compression = &kCompressionRows[chosen];
+  core::LayoutFacts facts;
+  Result result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts);
+  if (!result.ok()) return result;
+  converted.coding = {kCompressionRows[chosen].text, choiceOfRow(chosen), plainCompressionName(chosen)};
+  converted.checksum = options.kind == OutputKind::kBmp ? 0 : facts.checksum;
+  converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
+  /* A coding asked for by name is written even where it grows the image,
+     with a notice; auto never grows it. */
+  const bool named = options.compression != kAutoCompression && codesAPlane(kCompressionRows[chosen]);
+  if (checks.sizes || named || options.kind == OutputKind::kBmp) {
+    const int plainRow = chooseCodes(options.format, kNoCompression, 0).rows.front();
+    converted.plainBytes = arrayBytes(planes, layout, plainRow);
+    if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
+    layout.compression = &kCompressionRows[chosen];
+  }
+  if (named && converted.arrayBytes > converted.plainBytes) {
+    converted.notice = "-c " + choiceOfRow(chosen) + " makes the arrays larger than plain: " +
+                       std::to_string(converted.arrayBytes) + " bytes against " +
+                       std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
+  }
+  return {};
+}
+
+/* The lvgl kinds: the LVGL image in the coding chosen (auto: the first
+   with the fewest bytes after the header), written and read back, and what
+   the file records of it. layout is left with the plain code, which the
+   preview takes. */
+Result writeLvgl(const InputFile& file, const ConvertOptions& options, const core::Planes& planes,
+                 const FileChecks& checks, OutputSet& outputs, core::LayoutOptions& layout,
+                 ConvertedFile& converted) {
+  const lvgl::Format& format = *options.lvglFormat;
+  layout.compression = &kCompressionRows[lvgl::plainCodeRow(*lvgl::rowOf(format))];
+  const lvgl::ImageOptions imageOptions{std::max<uint32_t>(options.align, 1),
+                                        options.premultiply && format.premultiply == lvgl::Premultiply::kFlag};
+  lvgl::Image image;
+  Result result = lvgl::makeImage(planes, format, imageOptions, file.path, image);
+  for (size_t i = 0; result.ok() && i < options.lvglCodings.size(); ++i) {
+    const int coding = options.lvglCodings[i];
+    if (coding == 0) continue;
+    std::vector<uint8_t> compressed;
+    result = lvgl::compress(image, format, coding, compressed);
+    /* auto: a coding that cannot hold this image is passed over */
+    if (!result.ok() && options.lvglCodings.size() > 1) {
+      result = {};
+      continue;
+    }
+    if (result.ok() && (options.lvglCodings.size() == 1 || compressed.size() < image.payload().size())) {
+      image.coding = coding;
+      image.compressed = std::move(compressed);
+    }
+  }
+  if (!result.ok()) return result;
+  const std::string name = outputNames(file.stem, options.kind)[0];
+  FILE* stream = nullptr;
+  result = outputs.open(name, stream);
+  if (!result.ok()) return result;
+  std::optional<LvglReadBack> readBack;
+  if (checks.verifier != nullptr) readBack.emplace(options.kind, file.symbol);
+  {
+    TextOut out(stream, options.kind == OutputKind::kLvgl ? TextOut::Mode::kText : TextOut::Mode::kBinary,
+                readBack ? &*readBack : nullptr);
+    if (options.kind == OutputKind::kLvgl) {
+      lvgl::writeCSource(image, format, file.symbol, out);
+    } else {
+      lvgl::writeBin(image, out);
+    }
+    if (!out.flush()) return writeFailure(name);
+  }
+  if (readBack) {
+    result = readBack->check(*checks.verifier, planes, image.written(), options);
+    if (!result.ok()) return result;
+  }
+  const lvgl::Coding& coding = lvgl::kCodings[image.coding];
+  converted.coding = {std::to_string(coding.method), std::string(coding.name), std::string(coding.title)};
+  converted.arrayBytes = image.payload().size();
+  converted.plainBytes = image.data.size();
+  if (options.lvglCodings.size() == 1 && image.coding != 0 && converted.arrayBytes > converted.plainBytes) {
+    converted.notice = "-c " + std::string(coding.name) + " makes the image data larger than uncompressed: " +
+                       std::to_string(converted.arrayBytes) + " bytes against " +
+                       std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
+  }
+  return {};
+}
+
 }  // namespace
 
 size_t longestSymbol() {
@@ -174,49 +283,16 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
   /* Only a preview reads the source pixels again: without one they go
      before the outputs are laid out, so the two are never held at once. */
   if (!checks.preview) image.raster = Raster{};
-  /* auto: the lowest code with the fewest array bytes; a code
-     that cannot carry this image (too few samples to code) is passed over. */
   core::LayoutOptions layout = layoutOptions(file, options);
-  int chosen = options.codeRows.front();
-  if (options.codeRows.size() > 1) {
-    uint64_t fewest = 0;
-    chosen = -1;
-    for (int codeRow : options.codeRows) {
-      const uint64_t bytes = arrayBytes(planes, layout, codeRow);
-      if (bytes != 0 && (chosen < 0 || bytes < fewest)) {
-        chosen = codeRow;
-        fewest = bytes;
-      }
-    }
-    if (chosen < 0) chosen = options.codeRows.front(); /* every code fails: report the plain one's cause */
-  }
-  layout.compression = &kCompressionRows[chosen];
-  core::LayoutFacts facts;
-  result = writeLayout(file, options, image, planes, layout, checks.verifier, outputs, facts);
+  result = options.lvglFormat != nullptr ? writeLvgl(file, options, planes, checks, outputs, layout, converted)
+                                         : writeArrays(file, options, image, planes, checks, outputs, layout, converted);
   if (!result.ok()) {
     converted.result = result.code;
     converted.cause = wordsOf(result);
     return converted;
   }
-  converted.codeRow = chosen;
-  converted.checksum = options.kind == OutputKind::kBmp ? 0 : facts.checksum;
   converted.width = planes.width;
   converted.height = planes.height;
-  converted.arrayBytes = static_cast<uint64_t>(facts.imageDataSize) + static_cast<uint64_t>(facts.alphaDataSize);
-  /* A coding asked for by name is written even where it grows the image,
-     with a notice; auto never grows it. */
-  const bool named = options.compression != kAutoCompression && codesAPlane(kCompressionRows[chosen]);
-  if (checks.sizes || named || options.kind == OutputKind::kBmp) {
-    const int plainRow = chooseCodes(options.format, kNoCompression, 0).rows.front();
-    converted.plainBytes = arrayBytes(planes, layout, plainRow);
-    if (options.kind == OutputKind::kBmp) converted.arrayBytes = converted.plainBytes;
-    layout.compression = &kCompressionRows[chosen];
-  }
-  if (named && converted.arrayBytes > converted.plainBytes) {
-    converted.notice = "-c " + choiceOfRow(chosen) + " makes the arrays larger than plain: " +
-                       std::to_string(converted.arrayBytes) + " bytes against " +
-                       std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
-  }
   converted.alphaDropped = planes.alphaDropped;
   converted.palette = paletteColours(planes.palette);
   converted.paletteOrigin = planes.paletteOrigin;

@@ -3,9 +3,12 @@
    on its own (nothing carries from one file to the next), so files may be
    converted on any thread in any order and give the same bytes. With more
    than one compression code (auto) each is laid out into a sink that only
-   counts, and the smallest arrays are written. With a Verifier the array
+   counts, and the smallest arrays are written. The lvgl kinds write the
+   planes as an LVGL image (lvgl/lvgl_image.h): its C source or .bin, the
+   smallest of LVGL's codings for auto. With a Verifier the array
    output is decoded again from the bytes written and compared with the
-   planes before the file counts as done (a mismatch fails it with result 1);
+   planes before the file counts as done (a mismatch fails it with result 1;
+   an LVGL image is read back as LVGL reads it, then compared);
    a preview is made only when asked. */
 #pragma once
 
@@ -31,14 +34,25 @@ struct FileChecks {
   bool preview = false;         /* fill preview */
 };
 
+/* The compression a file was written with, as the manifest and the report
+   show it. */
+struct WrittenCoding {
+  std::string code;   /* the row's text of kCompressionRows ("12"); the lvgl kinds: LVGL's method ("0", "1", "2") */
+  std::string choice; /* as --compress spells it: "rle --count-bytes 1", "lz4" */
+  std::string title;  /* in words: "Vantrel RLE, 1-byte counts", "LZ4 block" */
+};
+
 struct ConvertedFile {
   int result = 0;      /* 0, or the core's result code (1 for a verification failure or a C name too long) */
   std::string cause;   /* when result != 0: what went wrong, for the user */
   /* When result is 0: */
-  int codeRow = -1;        /* the row of kCompressionRows written */
-  uint64_t arrayBytes = 0; /* bytes of the image and alpha arrays as written */
-  uint64_t plainBytes = 0; /* ... uncompressed (with FileChecks::sizes) */
-  uint32_t checksum = 0;   /* the record's checksum */
+  WrittenCoding coding;
+  /* Bytes of the image and alpha arrays as written; the lvgl kinds: of the
+     data after the image header (compressed data with its 12 bytes of
+     method and sizes). */
+  uint64_t arrayBytes = 0;
+  uint64_t plainBytes = 0; /* ... uncompressed (with FileChecks::sizes; the lvgl kinds always) */
+  uint32_t checksum = 0;   /* the record's checksum; 0 for the kinds without a record */
   int32_t width = 0;       /* picture pixels */
   int32_t height = 0;
   std::string notice;      /* a named coding made the arrays larger than plain: both sizes */

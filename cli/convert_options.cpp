@@ -29,14 +29,11 @@ struct Named {
   Value value;
 };
 
-/* The choices' names are the table's codings (and "auto"): literals, so
-   each ends in a NUL. */
-constexpr auto kCompressions = [] {
-  std::array<Named<Compression>, kCompressionChoices.size()> named{};
-  for (size_t i = 0; i < named.size(); ++i) named[i] = {kCompressionChoices[i].name.data(), kCompressionChoices[i]};
-  return named;
-}();
-constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC}, {"bin", OutputKind::kBin}, {"bmp", OutputKind::kBmp}};
+constexpr Named<OutputKind> kKinds[] = {{"c", OutputKind::kC},
+                                        {"bin", OutputKind::kBin},
+                                        {"bmp", OutputKind::kBmp},
+                                        {"lvgl", OutputKind::kLvgl},
+                                        {"lvgl-bin", OutputKind::kLvglBin}};
 constexpr Named<bool> kEndians[] = {{"little", false}, {"big", true}};
 constexpr Named<Dither> kDithers[] = {{"none", Dither::kNone},
                                       {"ordered", Dither::kOrdered},
@@ -68,6 +65,26 @@ std::string namesOf(const Table& table) {
   std::string list;
   for (const auto& entry : table) list += (list.empty() ? "" : ", ") + std::string(entry.text);
   return list;
+}
+
+std::string lvglFormatNames() {
+  std::string list;
+  for (const lvgl::Format& format : lvgl::kFormats) list += (list.empty() ? "" : ", ") + std::string(format.name);
+  return list;
+}
+
+/* What --compress takes: the table's codings, LVGL's that the table lacks
+   (the lvgl kinds take theirs), then auto. */
+std::vector<std::string> compressionTexts() {
+  std::vector<std::string> texts;
+  for (const Compression& choice : kCompressionChoices) {
+    if (choice != kAutoCompression) texts.emplace_back(choice.name);
+  }
+  for (const lvgl::Coding& coding : lvgl::kCodings) {
+    if (std::find(texts.begin(), texts.end(), coding.name) == texts.end()) texts.emplace_back(coding.name);
+  }
+  texts.emplace_back(kAutoCompression.name);
+  return texts;
 }
 
 /* The names of the formats `takes` accepts, as a list; with spoken, its
@@ -184,11 +201,107 @@ std::vector<std::string> joinFormatTexts(int argc, const char* const* argv) {
   return args;
 }
 
+/* The format -f names for the kind: the lvgl kinds take LVGL's names, and
+   a format of ours whose row gives exactly one of them; the others take
+   ours. Returns the refusal, or empty. */
+std::string resolveFormat(ConvertOptions& options, const std::string& text) {
+  const int32_t code = findFormat(text);
+  if (!isLvglKind(options.kind)) {
+    if (code < 0) {
+      return "--format: " + text + " is an LVGL colour format: use --kind lvgl or lvgl-bin, or one of ours: " +
+             formatNames();
+    }
+    options.format = code;
+    return {};
+  }
+  const lvgl::Format* format = lvgl::findFormat(text);
+  if (format == nullptr) {
+    std::vector<std::string> matches;
+    for (const lvgl::Format& candidate : lvgl::kFormats) {
+      if (candidate.row == kFormatRows[code].name) {
+        format = &candidate;
+        matches.emplace_back(candidate.name);
+      }
+    }
+    if (matches.size() > 1) {
+      return "--format: " + text + " is " + kFormatRows[code].name + ", which LVGL has as " +
+             joinList(matches, ", ", " and ") + ": name one";
+    }
+    if (format == nullptr) {
+      return "--format: " + text + " is no LVGL colour format; valid with --kind " + kindName(options.kind) + ": " +
+             lvglFormatNames();
+    }
+  }
+  options.lvglFormat = format;
+  options.format = lvgl::rowOf(*format)->code;
+  return {};
+}
+
+/* The codings -c names for the kind: LVGL's (auto: every one) for the lvgl
+   kinds, ours for the others. Returns the refusal, or empty. */
+std::string resolveCompression(ConvertOptions& options, const std::string& text) {
+  const int lvglCoding = lvgl::findCoding(text);
+  if (!isLvglKind(options.kind)) {
+    for (const Compression& choice : kCompressionChoices) {
+      if (choice.name == text) options.compression = choice;
+    }
+    return options.compression.name == text ? std::string()
+                                            : "--compress " + text + ": applies to --kind lvgl and lvgl-bin only";
+  }
+  if (text == kAutoCompression.name) {
+    for (int coding = 0; coding < lvgl::kCodingCount; ++coding) options.lvglCodings.push_back(coding);
+  } else if (lvglCoding >= 0) {
+    options.lvglCodings = {lvglCoding};
+  } else {
+    std::vector<std::string> names;
+    for (const lvgl::Coding& coding : lvgl::kCodings) names.emplace_back(coding.name);
+    return "--compress " + text + ": LVGL reads " + joinList(names, ", ", " and ") +
+           " (auto: the smallest of them for each image)";
+  }
+  return {};
+}
+
+/* Refusals of what the lvgl kinds do not take; empty when the options hold
+   together. */
+std::string checkLvglOptions(ConvertOptions& options, const CLI::App& app) {
+  const lvgl::Format& format = *options.lvglFormat;
+  const auto given = [&app](const char* name) { return app.count(name) > 0; };
+  static constexpr std::pair<const char*, const char*> kRefused[] = {
+      {"--endian", "LVGL images are little-endian; RGB565_SWAPPED is RGB565 with the high byte first"},
+      {"--bit-order", "LVGL packs the first pixel into the most significant bits"},
+      {"--stride-align", "LVGL's rows take --align N, a stride that is a multiple of N bytes"},
+      {"--width", "an LVGL image is as wide as its picture"},
+      {"--count-bytes", "LVGL's rle has no count width"},
+      {"--section", "applies to --kind c only"},
+  };
+  for (const auto& [option, why] : kRefused) {
+    if (given(option)) return std::string(option) + ": " + why;
+  }
+  if (given("--premultiply") && format.premultiply != lvgl::Premultiply::kFlag) {
+    std::string flagged;
+    for (const lvgl::Format& other : lvgl::kFormats) {
+      if (other.premultiply == lvgl::Premultiply::kFlag) flagged += (flagged.empty() ? "" : ", ") + std::string(other.name);
+    }
+    return "--premultiply: " + std::string(format.name) +
+           (format.premultiply == lvgl::Premultiply::kAlways ? " is premultiplied already"
+                                                              : " has no colour beside alpha to premultiply") +
+           "; valid formats with --premultiply: " + flagged;
+  }
+  options.bigEndian = format.swapped;
+  /* LVGL's alpha formats hold the alpha. */
+  if (!given("--coverage")) options.coverage = Coverage::kAlpha;
+  return {};
+}
+
 /* Refusals of values that parse but do not fit the format; empty when the
    options hold together. */
 std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   const FormatRow& row = kFormatRows[options.format];
   const auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (options.lvglFormat != nullptr) {
+    const std::string refusal = checkLvglOptions(options, app);
+    if (!refusal.empty()) return refusal;
+  }
   if (given("--count-bytes") && options.compression != kCountedCompression) {
     return "--count-bytes: applies to --compress " + compressionName(kCountedCompression) + " only";
   }
@@ -203,8 +316,9 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   if (given("--bit-order") && !takesBitOrder(row)) {
     return "--bit-order: applies to the formats " + formatNames(takesBitOrder, true) + " only";
   }
-  for (const char* option : {"--section", "--align"}) {
-    if (given(option) && options.kind != OutputKind::kC) return std::string(option) + ": applies to --kind c only";
+  if (given("--section") && options.kind != OutputKind::kC) return "--section: applies to --kind c only";
+  if (given("--align") && options.kind != OutputKind::kC && !isLvglKind(options.kind)) {
+    return "--align: applies to --kind c (the arrays), lvgl and lvgl-bin (the stride) only";
   }
   if (given("--coverage") && row.group != kGroupPacked) {
     return "--coverage: applies to the formats " + groupFormatNames(kGroupPacked, true) + " only";
@@ -232,6 +346,7 @@ std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
            " characters leave no room for a file's name in its C names, which take at most " +
            std::to_string(longestSymbol()) + ": use a shorter prefix";
   }
+  if (isLvglKind(options.kind)) return {};
   CodeChoice choice = chooseCodes(options.format, options.compression, options.countBytes);
   if (choice.rows.empty()) return "--compress: " + choice.refusal;
   options.codeRows = std::move(choice.rows);
@@ -259,6 +374,17 @@ bool parseByteSize(std::string_view text, uint64_t& bytes) {
 
 }  // namespace
 
+std::string formatName(const ConvertOptions& options) {
+  return options.lvglFormat != nullptr ? std::string(options.lvglFormat->name) : kFormatRows[options.format].name;
+}
+
+const char* kindName(OutputKind kind) {
+  for (const Named<OutputKind>& entry : kKinds) {
+    if (entry.value == kind) return entry.text;
+  }
+  return "";
+}
+
 ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   ParsedCommand parsed;
   ConvertOptions& options = parsed.options;
@@ -269,16 +395,20 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
                "pixorant convert");
   app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
   app.footer("Formats: " + formatNames() +
-             " (the batch command's texts, -565 ..., are accepted too).\n"
+             " (the batch command's texts, -565 ..., are accepted too); with --kind lvgl or lvgl-bin LVGL's " +
+             lvglFormatNames() + ".\n"
              "Exit status: 0 all converted, 1 a file failed, 2 usage error, 3 all converted but over a --budget limit.");
 
-  auto* format = app.add_option_function<std::string>(
-      "-f,--format", [&options](const std::string& text) { options.format = findFormat(text); },
-      "Output pixel format");
+  /* Read once the kind is known: the lvgl kinds take LVGL's names. */
+  std::string formatText;
+  auto* format = app.add_option("-f,--format", formatText, "Output pixel format (with --kind lvgl or lvgl-bin LVGL's)");
   format->required()->type_name("NAME");
   format->check(CLI::Validator(
       [](std::string& text) -> std::string {
-        return findFormat(text) >= 0 ? std::string() : "'" + text + "' is not a format; valid formats: " + formatNames();
+        return findFormat(text) >= 0 || lvgl::findFormat(text) != nullptr
+                   ? std::string()
+                   : "'" + text + "' is not a format; valid formats: " + formatNames() +
+                         "; with --kind lvgl or lvgl-bin: " + lvglFormatNames();
       },
       "", ""));
   app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
@@ -289,11 +419,24 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
                  "Image files (" + joinList(inputSuffixes(), " ", " ") + ") and directories, walked recursively")
       ->required();
 
-  addChoice(app, "-c,--compress", options.compression, kCompressions,
-            "Compression; auto keeps the smallest lossless one per image (flagged runs only by name)");
+  std::string compressText(kNoCompression.name);
+  const std::vector<std::string> compressions = compressionTexts();
+  app.add_option("-c,--compress", compressText,
+                 "Compression; auto keeps the smallest lossless one per image (flagged runs only by name); "
+                 "with --kind lvgl or lvgl-bin LVGL's none, rle or lz4")
+      ->type_name("{" + joinList(compressions, ",", ",") + "}")
+      ->check(CLI::Validator(
+          [&compressions](std::string& text) -> std::string {
+            return std::find(compressions.begin(), compressions.end(), text) != compressions.end()
+                       ? std::string()
+                       : "'" + text + "' is not valid; valid values: " + joinList(compressions, ", ", ", ");
+          },
+          "", ""));
   addChoice(app, "--count-bytes", options.countBytes, kCountBytes,
             "Count width of rle records (default: the narrowest the format accepts)");
-  addChoice(app, "-k,--kind", options.kind, kKinds, "Output: C source and header, raw data and record, 16-bit preview bitmap");
+  addChoice(app, "-k,--kind", options.kind, kKinds,
+            "Output: C source and header, raw data and record, 16-bit preview bitmap, an LVGL v9 image as C "
+            "source or .bin");
   addChoice(app, "--endian", options.bigEndian, kEndians, "Byte order of units, streams and records (default little)");
   addChoice(app, "--dither", options.dither.mode, kDithers,
             "Dither of the reduced-colour and palette formats: an ordered 4x4 pattern, or error diffusion");
@@ -361,7 +504,9 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
             return plain ? std::string() : "'" + text + "' is not a section name; valid: letters, digits, . _ $ -";
           },
           "", ""));
-  app.add_option("--align", options.align, "Put every array on an N-byte boundary, through an attribute macro")
+  app.add_option("--align", options.align,
+                 "Put every array on an N-byte boundary, through an attribute macro; with --kind lvgl or lvgl-bin "
+                 "the stride of LVGL's rows")
       ->type_name("N")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
@@ -418,6 +563,13 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
     parsed.err = std::string("pixorant convert: ") + error.what() + "\nRun 'pixorant convert --help' for the options.\n";
     return parsed;
   }
+  std::string refusal = resolveFormat(options, formatText);
+  if (refusal.empty()) refusal = resolveCompression(options, compressText);
+  if (!refusal.empty()) {
+    parsed.exitStatus = kUsageError;
+    parsed.err = "pixorant convert: " + refusal + "\n";
+    return parsed;
+  }
   if (colour && kFormatRows[options.format].group == kGroupPacked) {
     options.previewColour = *colour;
   } else if (colour) {
@@ -426,7 +578,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
     options.colour = row.pixelUnit == 2 ? ((*colour >> 8) & 0xF800) | ((*colour >> 5) & 0x07E0) | ((*colour >> 3) & 0x1F)
                                         : *colour;
   }
-  const std::string refusal = checkAgainstFormat(options, app);
+  refusal = checkAgainstFormat(options, app);
   if (!refusal.empty()) {
     parsed.exitStatus = kUsageError;
     parsed.err = "pixorant convert: " + refusal + "\n";

@@ -13,15 +13,25 @@
 #include "compression_choice.h"
 #include "coverage.h"
 #include "dither.h"
+#include "lvgl_formats.h"
 #include "palette_quantiser.h"
 
 namespace cli {
 
-enum class OutputKind { kC, kBin, kBmp };
+/* kLvgl and kLvglBin: an LVGL v9 image as LVGL's converter writes it, C
+   source or .bin (lvgl/lvgl_image.h). */
+enum class OutputKind { kC, kBin, kBmp, kLvgl, kLvglBin };
+constexpr bool isLvglKind(OutputKind kind) { return kind == OutputKind::kLvgl || kind == OutputKind::kLvglBin; }
+/* The kinds whose outputs name C symbols (one per image of a run). */
+constexpr bool namesSymbols(OutputKind kind) { return kind == OutputKind::kC || kind == OutputKind::kLvgl; }
 enum class ProgressMode { kAuto, kAlways, kNever };
 
 struct ConvertOptions {
   int32_t format = -1;                  /* OutputFormat code */
+  /* The lvgl kinds: the LVGL format (its row is `format`) and the rows of
+     lvgl::kCodings to try (one, or every one for auto); null otherwise. */
+  const lvgl::Format* lvglFormat = nullptr;
+  std::vector<int> lvglCodings;
   Compression compression = kNoCompression;
   int countBytes = 0;                   /* --count-bytes; 0: the narrowest accepted */
   std::vector<int> codeRows;            /* rows of kCompressionRows; one unless auto */
@@ -42,7 +52,7 @@ struct ConvertOptions {
   uint64_t memoryLimit = 0;             /* --memory-limit bytes; 0: the default (memory_plan.h) */
   std::string symbolPrefix = "img_";
   std::string section;                  /* empty: no section attribute */
-  uint32_t align = 0;                   /* --align bytes; 0: no alignment attribute */
+  uint32_t align = 0;                   /* --align bytes; 0: no alignment attribute (lvgl kinds: the stride's, 0 for 1) */
   bool dryRun = false;
   bool verify = true;                   /* --no-verify turns it off */
   std::string previewDirectory;         /* --preview; empty: none */
@@ -68,6 +78,12 @@ struct ParsedCommand {
   std::string err;      /* text for stderr */
   ConvertOptions options;
 };
+
+/* The format as the run's texts name it: LVGL's name for the lvgl kinds,
+   else the plain name. */
+std::string formatName(const ConvertOptions& options);
+/* --kind's text of a kind. */
+const char* kindName(OutputKind kind);
 
 /* argv[0] is "convert". */
 ParsedCommand parseConvertOptions(int argc, const char* const* argv);

@@ -208,6 +208,8 @@ std::vector<std::string> outputNames(const std::string& stem, OutputKind kind) {
     case OutputKind::kC: return {named + ".c", named + ".h"};
     case OutputKind::kBin: return {named + ".bin", named + ".info.bin"};
     case OutputKind::kBmp: return {named + ".bmp"};
+    case OutputKind::kLvgl: return {named + ".c"};
+    case OutputKind::kLvglBin: return {named + ".bin"};
   }
   return {};
 }
@@ -295,7 +297,7 @@ InputSet gatherInputs(const ConvertOptions& options) {
   }
   refuseShared(set.files, [&options](const InputFile& file) { return outputStem(file.stem, options.kind); },
                "output name");
-  if (options.kind == OutputKind::kC) {
+  if (namesSymbols(options.kind)) {
     refuseShared(set.files, [](const InputFile& file) { return file.symbol; }, "C name");
   }
   return set;

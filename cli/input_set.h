@@ -9,7 +9,8 @@
    one of its suffix, so that a file of unknown content fails with its
    suffix's cause. A file whose content is of another row than its suffix
    gets a notice (no failure). Files
-   whose output names (outputStem) or C name another file would share are
+   whose output names (outputStem) or C name (kinds that name symbols)
+   another file would share are
    refused, all of them, each naming the others; so is a file one of whose
    outputs would be an input or would have a file name longer than the
    system takes (NAME_MAX). Nothing here prints or writes. */
@@ -59,7 +60,8 @@ std::string joinList(const std::vector<std::string>& items, const char* separato
 std::string outputStem(const std::string& stem, OutputKind kind);
 
 /* The output paths of a file below the output directory for the kind, from
-   its outputStem: .c and .h, .bin and .info.bin, or .bmp. */
+   its outputStem: .c and .h, .bin and .info.bin, .bmp, or for the lvgl
+   kinds .c or .bin. */
 std::vector<std::string> outputNames(const std::string& stem, OutputKind kind);
 
 }  // namespace cli

@@ -62,8 +62,7 @@ ordered_json fileEntry(const FileRecord& record, const ConvertOptions& options) 
   const ConvertedFile& converted = record.converted;
   entry["width"] = converted.width;
   entry["height"] = converted.height;
-  entry["compression"] = {{"code", kCompressionRows[converted.codeRow].text},
-                          {"choice", choiceOfRow(converted.codeRow)}};
+  entry["compression"] = {{"code", converted.coding.code}, {"choice", converted.coding.choice}};
   entry["plainBytes"] = converted.plainBytes;
   entry["writtenBytes"] = converted.arrayBytes;
   entry["ratio"] = ratioValue(converted.plainBytes, converted.arrayBytes);
@@ -93,8 +92,8 @@ std::string manifestText(const ConvertOptions& options, const std::vector<FileRe
   ordered_json manifest;
   manifest["manifestVersion"] = 1;
   manifest["pixorantVersion"] = PIXORANT_VERSION;
-  manifest["format"] = kFormatRows[options.format].name;
-  manifest["kind"] = options.kind == OutputKind::kC ? "c" : options.kind == OutputKind::kBin ? "bin" : "bmp";
+  manifest["format"] = formatName(options);
+  manifest["kind"] = kindName(options.kind);
   manifest["byteOrder"] = options.bigEndian ? "big" : "little";
   manifest["verified"] = options.verify;
   putName(manifest, "outputDirectory", options.outputDirectory);

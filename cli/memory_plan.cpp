@@ -38,6 +38,9 @@ uint64_t estimateMemory(const InputFile& file, const ConvertOptions& options) {
   const uint64_t plane = planeBits(row) + (row.alphaBuffer ? 8 : 0);
   eighths += 2 * plane;
   if (options.compression != kNoCompression) eighths += plane / 2;
+  /* An LVGL image: its plain arrays, its data, a compressed copy, and when
+     read back the file, its data and its plain arrays again. */
+  if (isLvglKind(options.kind)) eighths += 6 * plane;
   if (!options.previewDirectory.empty() || !options.reportFile.empty() || !options.manifestFile.empty()) {
     eighths += 8 * 8;
   }

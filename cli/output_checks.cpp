@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "format_table.h"
+#include "lvgl_reader.h"
 #include "planes_view.h"
 
 namespace cli {
@@ -33,6 +34,61 @@ Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core:
                      const core::LayoutFacts& facts, const ConvertOptions& options) {
   const OutputCoding coding{layout.compression->flags, layout.byteOrder, facts.countBytes};
   return led(verifier.checkWritten(convertedImageOf(planes, options), coding), "verification failed: ");
+}
+
+namespace {
+/* The descriptor follows the array; its text is bounded by the names in
+   it (each at most the symbol and its suffix, four times). */
+size_t descriptorRoom(const std::string& symbol) { return 1024 + 4 * symbol.size(); }
+}  // namespace
+
+LvglReadBack::LvglReadBack(OutputKind kind, std::string symbol)
+    : kind_(kind), symbol_(std::move(symbol)), mapName_(symbol_ + "_map"), request_{mapName_, &map_} {
+  if (kind_ == OutputKind::kLvgl) reader_.emplace(std::span<CArrayRequest>(&request_, 1), 1);
+}
+
+void LvglReadBack::take(std::string_view piece) {
+  if (kind_ == OutputKind::kLvglBin) {
+    bin_.insert(bin_.end(), piece.begin(), piece.end());
+    return;
+  }
+  reader_->take(piece);
+  const size_t room = descriptorRoom(symbol_);
+  if (piece.size() >= room) {
+    tail_.assign(piece.substr(piece.size() - room));
+  } else {
+    tail_.append(piece);
+    if (tail_.size() > 2 * room) tail_.erase(0, tail_.size() - room);
+  }
+}
+
+Result LvglReadBack::check(Verifier& verifier, const core::Planes& planes, const lvgl::Header& expected,
+                           const ConvertOptions& options) {
+  lvgl::Header header;
+  std::span<const uint8_t> payload;
+  Result result;
+  if (kind_ == OutputKind::kLvglBin) {
+    result = lvgl::readBin(bin_, header, payload);
+  } else {
+    result = reader_->finish();
+    if (result.ok() && !request_.found) result = failure(kResultRefused, mapName_, "the C source defines no " + mapName_);
+    if (result.ok()) result = lvgl::readDescriptor(tail_, symbol_, header);
+    payload = {map_.data(), request_.size};
+  }
+  if (result.ok() && !(header == expected)) {
+    result = failure(kResultRefused, {}, "the image header read back is not the one written");
+  }
+  std::vector<uint8_t> data;
+  if (result.ok()) result = lvgl::decodePayload(header, payload, data);
+  std::vector<uint8_t> plain;
+  if (result.ok()) result = lvgl::plainArraysOf(header, data, plain);
+  if (result.ok()) {
+    const lvgl::Format& format = *options.lvglFormat;
+    const OutputCoding coding{kCompressionRows[lvgl::plainCodeRow(*lvgl::rowOf(format))].flags,
+                              format.swapped ? 0 : 1, 0};
+    result = verifier.checkRaw(convertedImageOf(planes, options), coding, plain, {mapName_, mapName_ + " alpha"});
+  }
+  return led(result, "verification failed: ");
 }
 
 Result previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,

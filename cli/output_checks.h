@@ -8,12 +8,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "c_arrays.h"
 #include "conversion_preview.h"
 #include "convert.h"
 #include "convert_options.h"
+#include "lvgl_image.h"
 #include "preview.h"
+#include "scratch_buffer.h"
 #include "verifier.h"
 
 namespace cli {
@@ -27,6 +33,35 @@ TextTee& watchWritten(Verifier& verifier, const core::Planes& planes, const core
    cause led by "verification failed: ". */
 Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core::LayoutOptions& layout,
                      const core::LayoutFacts& facts, const ConvertOptions& options);
+
+/* An LVGL output (kind lvgl or lvgl-bin) read as it is written, the tee of
+   its TextOut: a .bin file whole; a C source's array symbol + "_map" as its
+   items (c_arrays.h) and its end, which holds the descriptor. Then check()
+   reads it as LVGL does (lvgl/lvgl_reader.h): the header or descriptor
+   must say what was meant (expected), the data is decompressed by LVGL's
+   layout and split by the stride into the plain arrays of the format's
+   row, which the verifier compares with the planes. A failure (1) has its
+   cause led by "verification failed: ". One per output. */
+class LvglReadBack final : public TextTee {
+ public:
+  LvglReadBack(OutputKind kind, std::string symbol);
+  /* The request points into it. */
+  LvglReadBack(const LvglReadBack&) = delete;
+  LvglReadBack& operator=(const LvglReadBack&) = delete;
+  void take(std::string_view piece) override;
+  Result check(Verifier& verifier, const core::Planes& planes, const lvgl::Header& expected,
+               const ConvertOptions& options);
+
+ private:
+  OutputKind kind_;
+  std::string symbol_;
+  std::string mapName_;
+  std::vector<uint8_t> bin_;  /* kind lvgl-bin: the file */
+  ScratchBuffer map_;         /* kind lvgl: the array's items */
+  CArrayRequest request_;
+  std::optional<CArrayReader> reader_;
+  std::string tail_;          /* kind lvgl: the text's last bytes */
+};
 
 /* The preview of planes converted from image with the layout's compression
    (flagged runs drop their bit here too), through core::previewOf; a

@@ -90,7 +90,7 @@ std::string paletteWords(const std::vector<uint32_t>& palette, const PaletteSour
 
 std::string reportPage(const ConvertOptions& options, const std::vector<FileRecord>& records,
                        const RunTotals& totals) {
-  const char* format = kFormatRows[options.format].name;
+  const std::string format = formatName(options);
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>Pixorant report</title>\n<style>\n"
@@ -169,8 +169,8 @@ std::string reportPage(const ConvertOptions& options, const std::vector<FileReco
                        "</small>",
                    number(colours.size()), "palette");
     }
-    html += cell(plainCompressionName(converted.codeRow) + "<br><small>-c " + choiceOfRow(converted.codeRow) +
-                 " (code " + kCompressionRows[converted.codeRow].text + ")</small>");
+    html += cell(escaped(converted.coding.title) + "<br><small>-c " + escaped(converted.coding.choice) + " (" +
+                 (isLvglKind(options.kind) ? "method " : "code ") + converted.coding.code + ")</small>");
     html += cell(number(plain), number(plain), "n");
     html += cell(number(written), number(written), "n");
     html += cell(ratioText(plain, written), written == 0 ? "0" : fixed(double(plain) / double(written), 4), "n");

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   ninja-build dpkg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev nettle-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev nettle-dev liblz4-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic
   xvfb xauth chromium
   xxd hyperfine time file locales

@@ -50,6 +50,7 @@ expected_pixorant="./usr/bin/pixorant
 ./usr/share/doc/pixorant/budget.md
 ./usr/share/doc/pixorant/copyright
 ./usr/share/doc/pixorant/formats.md
+./usr/share/doc/pixorant/lvgl.md
 ./usr/share/doc/pixorant/manifest.md
 ./usr/share/doc/pixorant/verify.md
 ./usr/share/man/man1/pixorant.1.gz"
@@ -170,7 +171,7 @@ done
 cflags=$(pkg-config --cflags vantrel | xargs)
 [ "$cflags" = "-I/usr/include/vantrel" ] || fail "pkg-config --cflags vantrel: '$cflags'"
 [ "$(pkg-config --variable=prefix vantrel)" = "/usr" ] || fail "vantrel.pc prefix: $(pkg-config --variable=prefix vantrel)"
-for doc in README.md formats.md manifest.md budget.md verify.md; do
+for doc in README.md formats.md lvgl.md manifest.md budget.md verify.md; do
   [ -s "/usr/share/doc/pixorant/$doc" ] || fail "/usr/share/doc/pixorant/$doc is not installed"
 done
 # shellcheck disable=SC2046

@@ -23,7 +23,7 @@ case "${1:-}" in
   --tsan)
     build=build-tsan
     flags=(-DPIXORANT_TSAN=ON -DPIXORANT_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    targets=(--target cli_test cli_outputs_test cli_safety_test cli_names_test cli_client_test)
+    targets=(--target cli_test cli_outputs_test cli_safety_test cli_names_test cli_client_test lvgl_test)
     selection=(-L convert)
     export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
     export PIXORANT_TEST_JOBS=4

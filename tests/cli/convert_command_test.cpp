@@ -157,7 +157,7 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
   };
   const Case cases[] = {
       {{"-f", "rgb566", "-o", "out", "in"}, "valid formats: rgb565, rgb555"},
-      {{"-f", "rgb565", "-o", "out", "-c", "zip", "in"}, "valid values: none, rle, srle, flagged, auto"},
+      {{"-f", "rgb565", "-o", "out", "-c", "zip", "in"}, "valid values: none, rle, srle, flagged, lz4, auto"},
       {{"-f", "rgb565", "-o", "out", "-k", "h", "in"}, "valid values: c, bin, bmp"},
       {{"-f", "rgb565", "-o", "out", "--endian", "middle", "in"}, "valid values: little, big"},
       {{"-f", "rgb565", "-o", "out", "--dither", "fs", "in"}, "valid values: none, ordered"},
@@ -190,8 +190,18 @@ TEST(ConvertOptions, UsageErrorsExitTwoNamingTheValidValues) {
       {{"-f", "rgb565", "-o", "out", "--section", "a\"b", "in"}, "not a section name"},
       {{"-f", "rgb565", "-o", "out", "--align", "3", "in"}, "'3' is no power of two from 1 to 4096"},
       {{"-f", "rgb565", "-o", "out", "--align", "8192", "in"}, "'8192' is no power of two"},
-      {{"-f", "rgb565", "-o", "out", "-k", "bin", "--align", "4", "in"}, "--align: applies to --kind c only"},
+      {{"-f", "rgb565", "-o", "out", "-k", "bin", "--align", "4", "in"}, "--align: applies to --kind c (the arrays), lvgl"},
       {{"-f", "rgb565", "-o", "out", "-k", "bin", "--section", ".x", "in"}, "--section: applies to --kind c only"},
+      /* LVGL's formats and codings go with the lvgl kinds, and what LVGL
+         has no field for is refused there. */
+      {{"-f", "RGB565_SWAPPED", "-o", "out", "in"}, "RGB565_SWAPPED is an LVGL colour format: use --kind lvgl"},
+      {{"-f", "rgb565", "-o", "out", "-c", "lz4", "in"}, "--compress lz4: applies to --kind lvgl and lvgl-bin only"},
+      {{"-f", "rgb555", "-o", "out", "-k", "lvgl", "in"}, "valid with --kind lvgl: RGB565, RGB565_SWAPPED, RGB565A8"},
+      {{"-f", "-565", "-o", "out", "-k", "lvgl-bin", "in"}, "-565 is rgb565, which LVGL has as RGB565 and RGB565_SWAPPED"},
+      {{"-f", "rgb565", "-o", "out", "-k", "lvgl", "-c", "srle", "in"}, "LVGL reads none, rle and lz4"},
+      {{"-f", "a8", "-o", "out", "-k", "lvgl", "--premultiply", "in"}, "valid formats with --premultiply: RGB565A8"},
+      {{"-f", "rgb565", "-o", "out", "-k", "lvgl", "--endian", "big", "in"}, "--endian: LVGL images are little-endian"},
+      {{"-f", "rgb565", "-o", "out", "-k", "lvgl-bin", "--stride-align", "4", "in"}, "LVGL's rows take --align N"},
       {{"-o", "out", "in"}, "--format is required"},
       {{"-f", "rgb565", "in"}, "--output is required"},
       {{"-f", "rgb565", "-o", "out"}, "INPUT is required"},

@@ -49,9 +49,9 @@ expect "format prefix after --format=" "rgb565 rgb565_a8 rgb565colour_a8" pixora
 expect "options" "$options" pixorant convert -
 expect "long options after an input" "$(tr ' ' '\n' <<<"$options" | grep -- '^--' | tr '\n' ' ')" \
   pixorant convert -f rgb565 in.png --
-expect "compress" "none rle srle flagged auto" pixorant convert -c ""
+expect "compress" "none rle srle flagged lz4 auto" pixorant convert -c ""
 expect "count bytes" "1 2 3 4" pixorant convert --count-bytes ""
-expect "kind" "c bin bmp" pixorant convert --kind ""
+expect "kind" "c bin bmp lvgl lvgl-bin" pixorant convert --kind ""
 expect "endian" "big little" pixorant convert --endian ""
 expect "dither" "none ordered floyd-steinberg atkinson" pixorant convert --dither ""
 expect "bit order" "msb lsb" pixorant convert --bit-order ""
