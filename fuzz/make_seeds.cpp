@@ -75,8 +75,8 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
   files.push_back({"rgb555_bi_rgb.bmp", makeBitFieldsBmp(3, 2, 16, 0, {}, gradient, 40, true)});
   files.push_back({"argb32_v5.bmp",
                    makeBitFieldsBmp(4, 2, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, translucent, 124)});
-  files.push_back({"rgb10a2.bmp",
-                   makeBitFieldsBmp(3, 2, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, translucent)});
+  files.push_back(
+      {"rgb10a2.bmp", makeBitFieldsBmp(3, 2, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, translucent)});
   return files;
 }
 

@@ -101,7 +101,8 @@ Result readBmpBitFields(FILE* stream, const BmpHeader& header, BmpBitFields& fie
     }
   }
   std::array<uint8_t, kBmpMaskBytes> stored{};
-  if (std::fseek(stream, kMasksAfterInfoAt, SEEK_SET) != 0 || std::fread(stored.data(), 1, 4 * words, stream) != 4 * words) {
+  if (std::fseek(stream, kMasksAfterInfoAt, SEEK_SET) != 0 ||
+      std::fread(stored.data(), 1, 4 * words, stream) != 4 * words) {
     return failure(kResultFileError, {}, "colour masks cut short");
   }
   return makeBmpBitFields(parseBmpMasks(stored), header.bitCount, fields);

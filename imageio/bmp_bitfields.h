@@ -43,7 +43,7 @@ struct BmpChannelField {
 struct BmpBitFields {
   std::array<BmpChannelField, 4> channels{}; /* red, green, blue, alpha */
   bool hasAlpha = false;
-  uint32_t pixelBytes = 0;                   /* 2 or 4, as stored */
+  uint32_t pixelBytes = 0; /* 2 or 4, as stored */
 
   /* Bits per decoded pixel: 32 with alpha, else 24. */
   uint32_t decodedBits() const { return hasAlpha ? 32 : 24; }

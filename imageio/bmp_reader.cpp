@@ -115,7 +115,8 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
   const bool runLength = everyFile && header.runLength();
   const bool bitFields = everyFile && header.bitFields();
   if (!isBmpDepth(bits, everyFile)) {
-    cause = "bit count " + std::to_string(bits) + (everyFile ? " is not 1, 4, 8, 16, 24 or 32" : " is not 1, 4, 8, 24 or 32");
+    cause = "bit count " + std::to_string(bits) +
+            (everyFile ? " is not 1, 4, 8, 16, 24 or 32" : " is not 1, 4, 8, 24 or 32");
     return kBmpBadBitCount;
   }
   if (header.compression != kBmpUncompressed && !runLength && !bitFields) {
@@ -172,8 +173,8 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
   }
 
   image->paletteCount = static_cast<int32_t>(header.paletteCount());
-  image->plainLayout =
-      header.infoSize == kBmpInfoBytes && header.compression == kBmpUncompressed && !header.topDown() && !bitFields;
+  image->plainLayout = header.infoSize == kBmpInfoBytes && header.compression == kBmpUncompressed &&
+                       !header.topDown() && !bitFields;
   /* The table follows the information header, whatever its size. */
   if (everyFile && std::fseek(stream, static_cast<long>(header.paletteOffset()), SEEK_SET) != 0) {
     cause = "colour table cannot be read";
@@ -218,7 +219,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
   const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(header.pixelOffset), SEEK_SET) == 0 &&
                                      decodeRows(readRow, *image, fileStride, header.topDown(),
                                                 bitFields ? &fields : nullptr) == kBmpOk
-                                : rowsInFile(header.pixelOffset, fileStride, height, imageBits, fileLength);
+                               : rowsInFile(header.pixelOffset, fileStride, height, imageBits, fileLength);
   if (!rowsRead) {
     cause = "pixel data cut short";
     return kBmpBadPixelData;

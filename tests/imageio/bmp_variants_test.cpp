@@ -165,7 +165,9 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
   const auto topBitSet = [&](int x, int y) { return rgb555(x, y) | 0x8000; };
   /* A1R5G5B5: the top bit is alpha 0 or 255. */
   const auto ramps555Colour = pictureOf(ramps555);
-  const auto oneBitAlpha = [&](int x, int y) { return (ramps555Colour(x, y) & 0xFFFFFF) | (x % 3 == 0 ? 0xFF000000u : 0); };
+  const auto oneBitAlpha = [&](int x, int y) {
+    return (ramps555Colour(x, y) & 0xFFFFFF) | (x % 3 == 0 ? 0xFF000000u : 0);
+  };
   const auto oneBitStored = [&](int x, int y) { return rgb555(x, y) | (x % 3 == 0 ? 0x8000 : 0); };
   /* A4R4G4B4: each channel 17 times its field. */
   const auto nibbles = [](int x, int y) {
@@ -232,34 +234,84 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
       {"ImageMagick 32-bit bit fields with alpha", committed("argb32_v5.bmp"), alphaPicture, {}, 0, kBmpBadHeader},
       {"ImageMagick RGB565 bit fields", committed("rgb565_v5.bmp"), ramps565, {}, 0, kBmpBadHeader},
       {"ImageMagick X1R5G5B5 bit fields", committed("rgb555_v5.bmp"), ramps555, {}, 0, kBmpBadHeader},
-      {"16-bit BI_RGB, V5 header (its masks unused)", withLe32(committed("rgb555_v5.bmp"), kOffCompression, 0),
-       ramps555, {}, 0, kBmpBadHeader},
-      {"16-bit BI_RGB, top bit set, top-down", makeBitFieldsBmp(64, 3, 16, 0, {}, topBitSet, 40, true), ramps555, {},
-       0, kBmpBadBitCount},
-      {"RGB565 masks after a 40-byte header", makeBitFieldsBmp(64, 3, 16, 3, masks565, rgb565), ramps565, {}, 0,
+      {"16-bit BI_RGB, V5 header (its masks unused)",
+       withLe32(committed("rgb555_v5.bmp"), kOffCompression, 0),
+       ramps555,
+       {},
+       0,
+       kBmpBadHeader},
+      {"16-bit BI_RGB, top bit set, top-down",
+       makeBitFieldsBmp(64, 3, 16, 0, {}, topBitSet, 40, true),
+       ramps555,
+       {},
+       0,
        kBmpBadBitCount},
-      {"RGB565 as BI_ALPHABITFIELDS, alpha mask 0", makeBitFieldsBmp(64, 3, 16, 6, {0xF800, 0x07E0, 0x001F, 0}, rgb565),
-       ramps565, {}, 0, kBmpBadBitCount},
-      {"A1R5G5B5, V4 header", makeBitFieldsBmp(64, 3, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, oneBitStored, 108),
-       makePng(64, 3, 6, 8, oneBitAlpha), {}, 0, kBmpBadHeader},
-      {"A4R4G4B4, V5 header", makeBitFieldsBmp(16, 3, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, nibblesStored, 124),
-       makePng(16, 3, 6, 8, nibbles), {}, 0, kBmpBadHeader},
-      {"32-bit BI_ALPHABITFIELDS after a 40-byte header", makeBitFieldsBmp(13, 7, 32, 6, masks8888, argb),
-       alphaPicture, {}, 0, kBmpBadPixelData},
-      {"32-bit bit fields without an alpha mask: opaque",
-       makeBitFieldsBmp(13, 7, 32, 3, {masks8888.begin(), masks8888.begin() + 3}, argb), picture, {}, 0,
+      {"RGB565 masks after a 40-byte header",
+       makeBitFieldsBmp(64, 3, 16, 3, masks565, rgb565),
+       ramps565,
+       {},
+       0,
+       kBmpBadBitCount},
+      {"RGB565 as BI_ALPHABITFIELDS, alpha mask 0",
+       makeBitFieldsBmp(64, 3, 16, 6, {0xF800, 0x07E0, 0x001F, 0}, rgb565),
+       ramps565,
+       {},
+       0,
+       kBmpBadBitCount},
+      {"A1R5G5B5, V4 header",
+       makeBitFieldsBmp(64, 3, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, oneBitStored, 108),
+       makePng(64, 3, 6, 8, oneBitAlpha),
+       {},
+       0,
+       kBmpBadHeader},
+      {"A4R4G4B4, V5 header",
+       makeBitFieldsBmp(16, 3, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, nibblesStored, 124),
+       makePng(16, 3, 6, 8, nibbles),
+       {},
+       0,
+       kBmpBadHeader},
+      {"32-bit BI_ALPHABITFIELDS after a 40-byte header",
+       makeBitFieldsBmp(13, 7, 32, 6, masks8888, argb),
+       alphaPicture,
+       {},
+       0,
        kBmpBadPixelData},
-      {"32-bit V5 bit fields, alpha mask 0: opaque", withLe32(committed("argb32_v5.bmp"), 66, 0), picture, {}, 0,
+      {"32-bit bit fields without an alpha mask: opaque",
+       makeBitFieldsBmp(13, 7, 32, 3, {masks8888.begin(), masks8888.begin() + 3}, argb),
+       picture,
+       {},
+       0,
+       kBmpBadPixelData},
+      {"32-bit V5 bit fields, alpha mask 0: opaque",
+       withLe32(committed("argb32_v5.bmp"), 66, 0),
+       picture,
+       {},
+       0,
        kBmpBadHeader},
       {"B8G8R8A8 order, V4 header",
        makeBitFieldsBmp(13, 7, 32, 3, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, reordered, 108),
-       alphaPicture, {}, 0, kBmpBadHeader},
-      {"R10G10B10A2", makeBitFieldsBmp(7, 3, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, wideStored),
-       makePng(7, 3, 6, 8, wide), {}, 0, kBmpBadPixelData},
-      {"32-bit bit fields, alpha 0 everywhere", makeBitFieldsBmp(13, 7, 32, 3, masks8888, transparentStored, 124),
-       makePng(13, 7, 6, 8, transparent), {}, 0, kBmpBadHeader},
-      {"32-bit BI_RGB, alpha 0 everywhere", makeTrueColourBmp(13, 7, 32, transparent),
-       makePng(13, 7, 6, 8, transparent), {}, 0, kBmpOk},
+       alphaPicture,
+       {},
+       0,
+       kBmpBadHeader},
+      {"R10G10B10A2",
+       makeBitFieldsBmp(7, 3, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, wideStored),
+       makePng(7, 3, 6, 8, wide),
+       {},
+       0,
+       kBmpBadPixelData},
+      {"32-bit bit fields, alpha 0 everywhere",
+       makeBitFieldsBmp(13, 7, 32, 3, masks8888, transparentStored, 124),
+       makePng(13, 7, 6, 8, transparent),
+       {},
+       0,
+       kBmpBadHeader},
+      {"32-bit BI_RGB, alpha 0 everywhere",
+       makeTrueColourBmp(13, 7, 32, transparent),
+       makePng(13, 7, 6, 8, transparent),
+       {},
+       0,
+       kBmpOk},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -433,7 +485,8 @@ TEST(BmpVariants, MalformedMasksFailWithTheirCause) {
   };
   auto bitFields24 = makeTrueColourBmp(4, 2, 24, colourAt);
   putLe32(bitFields24, kOffCompression, 3);
-  auto alphaBitFields8 = makeIndexedBmp(4, 2, 8, kPalette, [](int x, int) { return uint8_t(x); }, 16);
+  auto alphaBitFields8 = makeIndexedBmp(
+      4, 2, 8, kPalette, [](int x, int) { return uint8_t(x); }, 16);
   putLe32(alphaBitFields8, kOffCompression, 6);
   struct Case {
     const char* name;
