@@ -111,8 +111,8 @@ TEST(BmpHeader, BitFieldsAndTheMasksAfterTheHeader) {
     bool bitFields;
     uint32_t masksAfterInfo;
   };
-  const Row rows[] = {{16, 3, 40, true, 3},  {32, 3, 40, true, 3},   {32, 6, 40, true, 4},  {16, 0, 40, true, 0},
-                      {16, 3, 124, true, 0}, {16, 0, 12, true, 0},   {32, 0, 40, false, 0}, {24, 3, 40, false, 0},
+  const Row rows[] = {{16, 3, 40, true, 3},  {32, 3, 40, true, 3}, {32, 6, 40, true, 4},  {16, 0, 40, true, 0},
+                      {16, 3, 124, true, 0}, {16, 0, 12, true, 0}, {32, 0, 40, false, 0}, {24, 3, 40, false, 0},
                       {8, 6, 40, false, 0},  {16, 1, 40, false, 0}};
   for (const Row& row : rows) {
     BmpHeader header{};
