@@ -2,7 +2,7 @@
    loadBmpFile, expandIndexedToRgb24, then saveBmpFile and a second load,
    which must give back the same header and pixels. Every buffer
    the record claims is read in full. Then pixorant convert's decode
-   (kEveryValidFile, RLE runs and top-down rows among them) with the
+   (kEveryValidFile, RLE runs, top-down rows and bit fields among them) with the
    indices kept: a raster that holds its rows, and indices that each lie
    below the entry count and whose entries are the raster's pixels.
    fuzzResult: the chain's first failing step's code. */

@@ -3,8 +3,8 @@
    codes, an image handed back must be consistent, and every pixel and
    palette byte it claims must be readable, and checking the rows only must
    give the same result, size and palette. A file the batch rule takes reads
-   the same under kEveryValidFile (which adds RLE runs, top-down rows and
-   larger headers). fuzzResult: the batch rule's result. */
+   the same under kEveryValidFile (which adds RLE runs, top-down rows,
+   larger headers and bit fields). fuzzResult: the batch rule's result. */
 #include <cstring>
 
 #include "bmp_reader.h"

@@ -61,7 +61,9 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
   files.push_back({"indexed8_core.bmp",
                    makeIndexedBmp(3, 2, 8, std::vector<uint32_t>(256, 0x654321), indexAt, 0, true)});
   /* What pixorant convert takes besides: runs with an absolute run, a
-     delta and an early end, a top-down indexed file and a V5 header. */
+     delta and an early end, a top-down indexed file, a V5 header, and bit
+     fields: RGB565 after a 40-byte header, 16-bit BI_RGB, ARGB8888 in a V5
+     header and BI_ALPHABITFIELDS of 10-bit colours and a 2-bit alpha. */
   files.push_back({"rle8.bmp", makeRunLengthBmp(5, 3, 8, kPalette, {0x05, 2, 0, 0, 0, 3, 7, 8, 9, 0, 0x02,
                                                                     4,    0, 0, 0, 2, 1, 1, 1, 6, 0, 1})});
   files.push_back(
@@ -69,6 +71,12 @@ std::vector<std::pair<std::string, Bytes>> bmpFiles() {
        makeRunLengthBmp(5, 3, 4, kPalette, {0x05, 0x23, 0, 0, 0, 5, 0x78, 0x94, 0x40, 0, 0, 0, 0x01, 0x50, 0, 1})});
   files.push_back({"indexed4_topdown.bmp", makeIndexedBmp(7, 3, 4, kPalette, indexAt, 16, false, true)});
   files.push_back({"rgb24_v5.bmp", withInfoHeaderSize(makeTrueColourBmp(3, 2, 24, gradient), 124)});
+  files.push_back({"rgb565.bmp", makeBitFieldsBmp(5, 3, 16, 3, {0xF800, 0x07E0, 0x001F}, gradient)});
+  files.push_back({"rgb555_bi_rgb.bmp", makeBitFieldsBmp(3, 2, 16, 0, {}, gradient, 40, true)});
+  files.push_back({"argb32_v5.bmp",
+                   makeBitFieldsBmp(4, 2, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, translucent, 124)});
+  files.push_back(
+      {"rgb10a2.bmp", makeBitFieldsBmp(3, 2, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, translucent)});
   return files;
 }
 

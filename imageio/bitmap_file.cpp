@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "bmp_bitfields.h"
 #include "bmp_header.h"
 #include "bmp_rle.h"
 #include "bytes.h"
@@ -122,13 +123,41 @@ Result loadRunLength(DibImage& dib, FILE* stream, const char* path, const BmpHea
   return {};
 }
 
+/* A record of bit-field pixels rewritten as 24-bit rows, or 32-bit ones
+   with the alpha of the fields. */
+Result unpackBitFields(DibImage& dib, const BmpBitFields& fields, const char* path) {
+  const uint32_t bits = fields.decodedBits();
+  const auto width = static_cast<uint64_t>(dib.header.biWidth);
+  const uint64_t rows = bmpRows(dib.header.biHeight);
+  const uint64_t stride = bytes::roundUp<uint64_t>(width * (bits / 8), 4);
+  const uint64_t size = rows * stride;
+  if (!bytes::fitsInt32(stride) || !bytes::fitsInt32(size)) {
+    return fail(path, kResultRefused, "the decoded image is too large");
+  }
+  ByteBuffer unpacked;
+  if (allocateBuffer(unpacked, size) != kResultOk) return fail(path, kResultOutOfMemory, "out of memory");
+  const size_t rowBytes = static_cast<size_t>(width * (bits / 8));
+  for (uint64_t row = 0; row < rows; ++row) {
+    uint8_t* out = unpacked.get() + row * stride;
+    fields.unpackRow(dib.pixels.get() + row * static_cast<uint64_t>(dib.stride), static_cast<size_t>(width), out);
+    std::memset(out + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+  }
+  dib.header.biBitCount = static_cast<uint16_t>(bits);
+  dib.header.biCompression = kBmpUncompressed;
+  dib.header.biSizeImage = static_cast<uint32_t>(size);
+  dib.stride = static_cast<int32_t>(stride);
+  dib.pixels = std::move(unpacked);
+  return {};
+}
+
 Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept accept) {
   BmpHeader parsed{};
   Result result = readHeaders(dib, stream, path, parsed);
   if (!result.ok()) return result;
   const bool everyFile = accept == InputAccept::kEveryValidFile;
   const bool runLength = everyFile && parsed.runLength();
-  if (everyFile && parsed.compression != kBmpUncompressed && !runLength) {
+  const bool bitFields = everyFile && parsed.bitFields();
+  if (everyFile && parsed.compression != kBmpUncompressed && !runLength && !bitFields) {
     return fail(path, kResultRefused, "compressed pixel data (biCompression " + std::to_string(parsed.compression) + ")");
   }
 
@@ -145,11 +174,10 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept
   dib.stride = static_cast<int32_t>(stride);
 
   const uint64_t fileLength = streamLength(stream);
-  if (bits == 16) {
-    std::array<uint8_t, kBmpMaskBytes> maskBytes;
-    if (!readBlock(stream, maskBytes.data(), maskBytes.size())) return fail(path, kResultFileError, "colour masks cut short");
-    const std::array<uint32_t, 4> masks = parseBmpMasks(maskBytes);
-    std::copy(masks.begin(), masks.end(), dib.masks);
+  BmpBitFields fields;
+  if (bitFields) {
+    const Result masks = readBmpBitFields(stream, parsed, fields);
+    if (!masks.ok()) return fail(path, masks.code, masks.cause);
   } else if (bits <= 8) {
     result = readColourTable(dib, stream, path, parsed, fileLength);
     if (!result.ok()) return result;
@@ -165,6 +193,7 @@ Result loadFromStream(DibImage& dib, FILE* stream, const char* path, InputAccept
     result = loadRows(dib, stream, path, parsed.pixelOffset, size, fileLength);
   }
   if (result.ok() && everyFile && parsed.topDown()) turnOver(dib);
+  if (result.ok() && bitFields) result = unpackBitFields(dib, fields, path);
   return result;
 }
 

@@ -8,10 +8,13 @@
    file; the transform's, which knows no file, are about none.
    Under InputAccept::kEveryValidFile (decode_request.h) the loaders also
    take RLE8 and RLE4 pixel data (bmp_rle.h: the record holds the rows of
-   the uncompressed file, biCompression 0) and top-down rows (turned over:
-   the record's rows are bottom-up and biHeight positive), and refuse every
-   other compression; the batch rule leaves compression and direction to the
-   BMP reader (bmp_reader.h) that checks its inputs first. */
+   the uncompressed file, biCompression 0), top-down rows (turned over:
+   the record's rows are bottom-up and biHeight positive) and 16- or 32-bit
+   bit-field pixels (bmp_bitfields.h: BI_BITFIELDS, BI_ALPHABITFIELDS and
+   16-bit BI_RGB; the record holds 24-bit rows, or 32-bit ones with the
+   alpha mask's alpha, biCompression 0), and refuse every other compression
+   (1); the batch rule leaves compression, direction and depth to the BMP
+   reader (bmp_reader.h) that checks its inputs first. */
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_bitfields.h"
 #include "bmp_header.h"
 #include "bmp_rle.h"
 #include "file_util.h"
@@ -21,30 +22,40 @@ namespace {
 
 constexpr uint32_t kMaxPaletteEntries = 256;
 
-bool isBmpDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+/* The depths of the batch rule, and those pixorant convert adds (16 bits). */
+bool isBmpDepth(uint32_t bits, bool everyFile) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32 || (everyFile && bits == 16);
+}
 
 /* Pixel rows, the bottom one first, each of which readRow(row, stored)
    fills from the stored row of that number (in the file's order: the
    bottom one unless topDown) and returns the bytes it got of; 32-bit rows
-   are not decoded. A row cut short still sets the pixels whose bytes
+   are not decoded. Bit-field pixels (fields not null) are unpacked into
+   the image's 24 bits. A row cut short still sets the pixels whose bytes
    arrived. Packed rows of a top-down file are set in the same order as a
    bottom-up file's, so that the bytes rows share end up alike. The caller
    has checked fileStride against the file's length. */
 template <typename ReadRow>
-int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool topDown) {
+int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool topDown, const BmpBitFields* fields) {
   const uint32_t bits = image.bitsPerPixel;
   if (bits == 32 || fileStride == 0 || image.height == 0) return kBmpOk;
   const int64_t step = bits < 8 ? 8 / bits : 1;      /* pixels per stored unit */
-  const size_t unitBytes = bits == 24 ? 3 : 1;
+  const size_t pixelBytes = bits == 24 ? 3 : 1;
+  const size_t unitBytes = fields != nullptr ? fields->pixelBytes : pixelBytes;
   std::vector<uint8_t> row(fileStride);
+  std::vector<uint8_t> unpacked(fields != nullptr ? 3 * static_cast<size_t>(image.width) : 0);
   for (int32_t k = 0; k < image.height; ++k) {
     const int32_t y = image.height - 1 - k;
     const size_t got = readRow(row, topDown ? y : k);
     const size_t whole = std::min<uint64_t>(got / unitBytes, static_cast<uint64_t>(image.width));
-    uint8_t* target = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * unitBytes;
+    uint8_t* target = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * pixelBytes;
     if (bits == 24) {
-      /* Stored blue, green, red; the image holds red, green, blue. */
+      /* Stored (or unpacked) blue, green, red; the image holds red, green, blue. */
       const uint8_t* source = row.data();
+      if (fields != nullptr) {
+        fields->unpackRow(row.data(), whole, unpacked.data());
+        source = unpacked.data();
+      }
 #pragma GCC unroll 4
       for (const uint8_t* end = source + 3 * whole; source != end; source += 3, target += 3) {
         target[0] = source[2];
@@ -65,10 +76,11 @@ int decodeRows(ReadRow readRow, RasterImage& image, uint64_t fileStride, bool to
   return kBmpOk;
 }
 
-/* True when every stored row lies inside the file: decoding them would read
-   each one whole. 32-bit rows are not decoded and so not checked. */
-bool rowsInFile(uint32_t offBits, uint64_t fileStride, int32_t height, uint32_t bits, uint64_t fileLength) {
-  if (bits == 32 || fileStride == 0 || height == 0) return true;
+/* True when every stored row lies inside the file: decoding them into an
+   image of imageBits would read each one whole. 32-bit images are not
+   decoded and so not checked. */
+bool rowsInFile(uint32_t offBits, uint64_t fileStride, int32_t height, uint32_t imageBits, uint64_t fileLength) {
+  if (imageBits == 32 || fileStride == 0 || height == 0) return true;
   return uint64_t{offBits} + fileStride * static_cast<uint64_t>(height) <= fileLength;
 }
 
@@ -101,11 +113,13 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
   const int32_t width = header.width;
   const uint32_t bits = header.bitCount;
   const bool runLength = everyFile && header.runLength();
-  if (!isBmpDepth(bits)) {
-    cause = "bit count " + std::to_string(bits) + " is not 1, 4, 8, 24 or 32";
+  const bool bitFields = everyFile && header.bitFields();
+  if (!isBmpDepth(bits, everyFile)) {
+    cause = "bit count " + std::to_string(bits) +
+            (everyFile ? " is not 1, 4, 8, 16, 24 or 32" : " is not 1, 4, 8, 24 or 32");
     return kBmpBadBitCount;
   }
-  if (header.compression != kBmpUncompressed && !runLength) {
+  if (header.compression != kBmpUncompressed && !runLength && !bitFields) {
     cause = "compressed pixel data (biCompression " + std::to_string(header.compression) + ")";
     return kBmpBadPixelData;
   }
@@ -126,6 +140,14 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
     return kBmpUnusableSize;
   }
   const int32_t height = static_cast<int32_t>(header.rows());
+  BmpBitFields fields;
+  if (bitFields) {
+    const Result masks = readBmpBitFields(stream, header, fields);
+    if (!masks.ok()) {
+      cause = masks.cause;
+      return kBmpBadHeader;
+    }
+  }
   /* Rows that could not fit in the file, or runs that would decode into
      more than memory takes, are refused before anything is allocated. */
   const uint64_t fileStride = header.rowStride();
@@ -142,14 +164,17 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
     return kBmpUnusableSize;
   }
   const bool decode = pixels == BmpPixels::kDecode;
-  image = createRasterImage(width, height, bits, decode);
+  /* Bit-field pixels make an image of the depth they decode to. */
+  const uint32_t imageBits = bitFields ? fields.decodedBits() : bits;
+  image = createRasterImage(width, height, imageBits, decode);
   if (!image) {
     cause = "no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return kBmpUnusableSize;
   }
 
   image->paletteCount = static_cast<int32_t>(header.paletteCount());
-  image->plainLayout = header.infoSize == kBmpInfoBytes && header.compression == kBmpUncompressed && !header.topDown();
+  image->plainLayout = header.infoSize == kBmpInfoBytes && header.compression == kBmpUncompressed &&
+                       !header.topDown() && !bitFields;
   /* The table follows the information header, whatever its size. */
   if (everyFile && std::fseek(stream, static_cast<long>(header.paletteOffset()), SEEK_SET) != 0) {
     cause = "colour table cannot be read";
@@ -181,7 +206,7 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
         std::memcpy(row.data(), stored.get() + static_cast<size_t>(storedRow) * row.size(), row.size());
         return row.size();
       };
-      decodeRows(copyRow, *image, fileStride, header.topDown());
+      decodeRows(copyRow, *image, fileStride, header.topDown(), nullptr);
     }
     return kBmpOk;
   }
@@ -192,8 +217,9 @@ int decodeBmp(FILE* stream, RasterImagePtr& image, BmpPixels pixels, InputAccept
     return std::fread(row.data(), 1, row.size(), stream);
   };
   const bool rowsRead = decode ? std::fseek(stream, static_cast<long>(header.pixelOffset), SEEK_SET) == 0 &&
-                                     decodeRows(readRow, *image, fileStride, header.topDown()) == kBmpOk
-                                : rowsInFile(header.pixelOffset, fileStride, height, bits, fileLength);
+                                     decodeRows(readRow, *image, fileStride, header.topDown(),
+                                                bitFields ? &fields : nullptr) == kBmpOk
+                               : rowsInFile(header.pixelOffset, fileStride, height, imageBits, fileLength);
   if (!rowsRead) {
     cause = "pixel data cut short";
     return kBmpBadPixelData;

@@ -11,9 +11,13 @@
    (empty), for callers that need the headers and palette alone.
    Under InputAccept::kEveryValidFile (decode_request.h) the reader also
    takes information headers of more than 40 bytes (56, V4, V5: parsed for
-   their first 40, the colour table after them), top-down rows and RLE8 or
+   their first 40, the colour table after them), top-down rows, RLE8 or
    RLE4 pixel data (bmp_rle.h; checked whole in both modes), with -20 for a
-   fault of the runs and -30 for a picture they declare too large. */
+   fault of the runs and -30 for a picture they declare too large, and 16-
+   and 32-bit bit-field pixels (BI_BITFIELDS, BI_ALPHABITFIELDS, 16-bit
+   BI_RGB: bmp_bitfields.h), with -10 for masks it refuses (checked in both
+   modes); their image has the depth they decode to (24 bits, rows decoded
+   through the masks; 32 with an alpha mask, not decoded). */
 #pragma once
 
 #include <cstdio>

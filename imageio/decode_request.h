@@ -8,9 +8,10 @@
                       uncompressed, bottom-up, with a 40- or 12-byte header.
      kEveryValidFile  pixorant convert's: every valid PNG (any colour type and
                       depth, widened to 8-bit BGR or BGRA) and every BMP of
-                      bmp_rle.h's and the readers' lists (RLE8 and RLE4 pixel
-                      data, top-down rows, information headers of 40 bytes and
-                      more).
+                      bmp_rle.h's, bmp_bitfields.h's and the readers' lists
+                      (RLE8 and RLE4 pixel data, top-down rows, information
+                      headers of 40 bytes and more, 16- and 32-bit bit
+                      fields and 16-bit BI_RGB).
 
    Constant data only. */
 #pragma once

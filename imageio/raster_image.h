@@ -1,6 +1,6 @@
 /* In-memory images. RasterImage is what the BMP reader decodes (size, depth,
    unpadded pixels, a palette of up to 256 colours); DibImage mirrors a BMP file
-   in memory (40-byte info header, masks, bottom-up padded rows, 4-byte colour
+   in memory (40-byte info header, bottom-up padded rows, 4-byte colour
    table) and is what the PNG/JPEG readers and the bitmap loader fill and
    saveBmpFile writes. Both own their buffers as members and free them when
    they go: RasterImage's pixels are a zero-filled vector (rows the reader
@@ -64,7 +64,6 @@ static_assert(sizeof(BitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
 /* A default DibImage is empty: no pixels, no colour table, offsetAlign 1. */
 struct DibImage {
   BitmapInfoHeader header = {};
-  uint32_t masks[4] = {};
   ByteBuffer pixels;              /* biSizeImage bytes, bottom-up rows of `stride`; null: none */
   int32_t stride = 0;             /* bytes per row, a multiple of 4 */
   uint32_t offsetAlign = 1;       /* pixel offset of a written file rounds up to this */

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint32_t kMaskedInfoSize = 56;  /* 40-byte header followed by four mask words */
-constexpr uint32_t kBitFields = 3;
 constexpr std::array<uint32_t, 4> kRgb565Masks = {0xF800, 0x07E0, 0x001F, 0};
 
 constexpr SourceHeaderResult codeOnly(int code) { return {code, -1}; }
@@ -111,7 +110,7 @@ SourceHeaderResult parseSourceBitmapHeader(RowGeometry& geometry, FILE* stream, 
   info.bottomUp = header.topDown() ? 0 : 1;
   info.bitCount = static_cast<int16_t>(header.bitCount);
   info.compression = header.compression;
-  if (header.compression == kBitFields && header.bitCount == 16 && masks == kRgb565Masks) {
+  if (header.compression == kBmpBitFields && header.bitCount == 16 && masks == kRgb565Masks) {
     info.compression = 0;
   } else if (header.compression != 0) {
     return codeOnly(kMsgCompressedImage);

@@ -135,10 +135,11 @@ std::vector<uint8_t> committedBmp(const std::string& name) {
 
 uint32_t translucentGradient(int x, int y) { return (x < 3 ? 0x40000000u : 0xFF000000u) | (gradient(x, y) & 0xFFFFFF); }
 
-/* pixorant convert takes RLE8, top-down and V5 BMPs (from ImageMagick and
-   hand-made), in a palette format too, each converting to the bytes of the
-   same picture from a PNG; a malformed run fails its file alone, with the
-   byte it starts at. The batch command refuses each as it always has. */
+/* pixorant convert takes RLE8, top-down, V5 and 16- and 32-bit bit-field
+   BMPs (from ImageMagick and hand-made), in a palette format too, each
+   converting to the bytes of the same picture from a PNG; a malformed run
+   fails its file alone, with the byte it starts at, and so do masks that
+   are not in the file. The batch command refuses each as it always has. */
 TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
   struct Layout {
     const char* name;
@@ -147,6 +148,12 @@ TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
     std::string batchSays;
   };
   const std::vector<uint8_t> picture = committedBmp("picture.png");
+  const std::vector<uint8_t> argb32 = committedBmp("argb32_v5.bmp");
+  const std::vector<uint8_t> rgb565 = committedBmp("rgb565_v5.bmp");
+  const std::vector<uint8_t> rgb555 = committedBmp("rgb555_v5.bmp");
+  const auto storedIn = [](const std::vector<uint8_t>& bmp) {
+    return [&bmp](int x, int y) { return storedPixel(bmp, x, y); };
+  };
   const std::vector<Layout> layouts = {
       {"rle8", committedBmp("rle8.bmp"), picture, "compressed pixel data (biCompression 1)"},
       {"rle8_v5", committedBmp("rle8_v5.bmp"), picture, "information header size 124 is neither 40 nor 12"},
@@ -155,6 +162,14 @@ TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
        "top-down bitmaps (negative height) are not supported"},
       {"top_down32", makeTrueColourBmp(6, 4, 32, translucentGradient, true), makePng(6, 4, 6, 8, translucentGradient),
        "top-down bitmaps (negative height) are not supported"},
+      {"argb32_v5", argb32, committedBmp("picture_alpha.png"), "information header size 124 is neither 40 nor 12"},
+      {"rgb565_v5", rgb565, committedBmp("ramps565.png"), "information header size 124 is neither 40 nor 12"},
+      {"rgb565_40", makeBitFieldsBmp(64, 3, 16, 3, {0xF800, 0x07E0, 0x001F}, storedIn(rgb565)),
+       committedBmp("ramps565.png"), "bit count 16 is not 1, 4, 8, 24 or 32"},
+      {"rgb555_bi_rgb", makeBitFieldsBmp(64, 3, 16, 0, {}, storedIn(rgb555)), committedBmp("ramps555.png"),
+       "bit count 16 is not 1, 4, 8, 24 or 32"},
+      {"xrgb32_40", makeBitFieldsBmp(13, 7, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, storedIn(argb32)), picture,
+       "compressed pixel data (biCompression 3)"},
   };
   TempDir work;
   fs::create_directories(work.file("in"));
@@ -166,6 +181,7 @@ TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
   std::vector<uint8_t> bad = committedBmp("rle8.bmp");
   bad[1078] = 0x20; /* a run of 32 pixels in a row of 13 (16 with the padding) */
   writeBytes(work.file("in/bad.bmp"), bad);
+  writeBytes(work.file("in/no_masks.bmp"), committedBmp("rgb565_no_masks.bmp"));
   for (const char* format : {"argb8888", "rgb565"}) {
     SCOPED_TRACE(format);
     const std::string out = std::string("out_") + format;
@@ -174,7 +190,10 @@ TEST(ConvertInputs, BmpLayoutsBeyondTheBatchRule) {
     EXPECT_EQ(linesAbout(run.err, "bad.bmp"),
               std::vector<std::string>{"RLE8 pixel data at byte 1078: a run of 32 pixels from pixel 0 passes the end "
                                        "of its row (13 pixels, 16 with the padding)"});
-    EXPECT_NE(run.err.find("5 converted, 1 failed"), std::string::npos) << run.err;
+    EXPECT_EQ(linesAbout(run.err, "no_masks.bmp"),
+              std::vector<std::string>{"no colour masks: the pixels start at byte 54, where the 12 bytes of masks "
+                                       "after the 40-byte information header belong"});
+    EXPECT_NE(run.err.find("10 converted, 2 failed"), std::string::npos) << run.err;
     const ProgramResult reference = runConvert(work.path, {"-f", format, "-k", "bin", "-o", out + "_ref", "ref"});
     ASSERT_EQ(reference.exitStatus, 0) << reference.err;
     for (const Layout& layout : layouts) {

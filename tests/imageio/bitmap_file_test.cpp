@@ -148,18 +148,27 @@ TEST_F(BitmapFile, LoadPalettesAndMasks) {
     EXPECT_EQ(dib.header.biSizeImage, 2u * dib.stride);
   }
 
-  /* 16-bit: four mask words follow the 40-byte header even without bit fields. */
+  /* 16-bit BI_RGB: the rows lie at bfOffBits whatever comes between; the
+     batch rule loads them as stored, pixorant convert's decodes them as
+     X1R5G5B5 (the top bit unused) into 24 bits. */
   auto bytes = makeTrueColourBmp(2, 2, 24, [](int, int) { return 0u; });
   putLe16(bytes, kOffBitCount, 16);
   putLe32(bytes, kOffSizeImage, 0);
   bytes.insert(bytes.begin() + 54, 16, 0);
   for (uint32_t i = 0; i < 4; ++i) putLe32(bytes, 54 + 4 * i, 0x1000 + i);
   putLe32(bytes, kOffOffBits, 70);
+  putLe16(bytes, 70, 0xFC1F); /* bottom-left pixel: red 31, green 0, blue 31 */
   DibImage dib;
   ASSERT_EQ(loadBmpFile(dib, put("m.bmp", bytes).c_str()).code, 0);
-  EXPECT_EQ(dib.masks[0], 0x1000u);
-  EXPECT_EQ(dib.masks[3], 0x1003u);
+  EXPECT_EQ(dib.header.biBitCount, 16);
   EXPECT_EQ(dib.stride, 4);
+  EXPECT_EQ(dib.pixels[1], 0xFC);
+  DibImage decoded;
+  ASSERT_EQ(loadBmpFile(decoded, put("m.bmp", bytes).c_str(), InputAccept::kEveryValidFile).code, 0);
+  EXPECT_EQ(decoded.header.biBitCount, 24);
+  EXPECT_EQ(decoded.stride, 8);
+  EXPECT_EQ(std::vector<uint8_t>(decoded.pixels.get(), decoded.pixels.get() + 6),
+            (std::vector<uint8_t>{0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}));
 }
 
 TEST(IndexBitReaderTest, MostSignificantFirst) {

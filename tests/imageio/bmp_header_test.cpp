@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bmp_bytes.h"
@@ -98,6 +99,31 @@ TEST(BmpHeader, StrideAndPaletteOfEachDepth) {
     header.bitCount = row.bits;
     EXPECT_EQ(header.rowStride(), row.stride) << row.width << "@" << row.bits;
     EXPECT_EQ(header.paletteCount(), row.palette) << row.bits;
+  }
+}
+
+/* Which headers have bit-field pixels, and where their colour table starts
+   when the masks follow a 40-byte header. */
+TEST(BmpHeader, BitFieldsAndTheMasksAfterTheHeader) {
+  struct Row {
+    uint16_t bits;
+    uint32_t compression, infoSize;
+    bool bitFields;
+    uint32_t masksAfterInfo;
+  };
+  const Row rows[] = {{16, 3, 40, true, 3},  {32, 3, 40, true, 3}, {32, 6, 40, true, 4},  {16, 0, 40, true, 0},
+                      {16, 3, 124, true, 0}, {16, 0, 12, true, 0}, {32, 0, 40, false, 0}, {24, 3, 40, false, 0},
+                      {8, 6, 40, false, 0},  {16, 1, 40, false, 0}};
+  for (const Row& row : rows) {
+    BmpHeader header{};
+    header.bitCount = row.bits;
+    header.compression = row.compression;
+    header.infoSize = row.infoSize;
+    SCOPED_TRACE(std::to_string(row.bits) + " bits, compression " + std::to_string(row.compression) + ", biSize " +
+                 std::to_string(row.infoSize));
+    EXPECT_EQ(header.bitFields(), row.bitFields);
+    EXPECT_EQ(header.masksAfterInfo(), row.masksAfterInfo);
+    EXPECT_EQ(header.paletteOffset(), 14u + row.infoSize + 4 * row.masksAfterInfo);
   }
 }
 

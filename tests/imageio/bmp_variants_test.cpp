@@ -1,14 +1,17 @@
 /* The BMP layouts pixorant convert takes beyond the batch rule
-   (InputAccept::kEveryValidFile): RLE8 and RLE4 runs, top-down rows and
-   V4/V5 information headers, hand-made and as ImageMagick writes them
-   (tests/data/bmp), each decoded by the loader and the reader equal to the
-   same picture from a PNG, with its colour table and indices kept on
-   request; malformed runs fail with their cause and byte in both; the batch
-   rule refuses every such file as before. */
+   (InputAccept::kEveryValidFile): RLE8 and RLE4 runs, top-down rows, V4/V5
+   information headers and 16- and 32-bit bit fields, hand-made and as
+   ImageMagick writes them (tests/data/bmp), each decoded by the loader and
+   the reader equal to the same picture from a PNG, with its colour table
+   and indices kept on request; malformed runs and masks fail with their
+   cause (a run's with its byte) in both; the batch rule refuses every such
+   file as before. */
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,27 @@ uint32_t pixelOf(const Raster& raster, int x, int y) {
   return alpha << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+/* The picture of a PNG, as 0xAARRGGBB. */
+std::function<uint32_t(int, int)> pictureOf(const std::vector<uint8_t>& png) {
+  auto raster = std::make_shared<Raster>();
+  const FilePtr stream(fmemopen(const_cast<uint8_t*>(png.data()), png.size(), "rb"));
+  if (!decodePngTrueColour(*raster, stream.get(), "p.png", {.accept = InputAccept::kEveryValidFile}).ok()) {
+    throw std::runtime_error("pictureOf: not a PNG");
+  }
+  return [raster](int x, int y) { return pixelOf(*raster, x, y); };
+}
+
+/* A committed bit-field file's stored pixels, each through remap. */
+std::function<uint32_t(int, int)> storedOf(const std::string& name, std::function<uint32_t(uint32_t)> remap) {
+  auto bmp = std::make_shared<std::vector<uint8_t>>(committed(name));
+  return [bmp, remap](int x, int y) { return remap(storedPixel(*bmp, x, y)); };
+}
+
+std::vector<uint8_t> withLe32(std::vector<uint8_t> bytes, size_t offset, uint32_t value) {
+  putLe32(bytes, offset, value);
+  return bytes;
+}
+
 struct Variant {
   const char* name;
   std::vector<uint8_t> bmp;
@@ -125,6 +149,53 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
   const std::vector<uint8_t> rle8 = makeRunLengthBmp(5, 4, 8, kPalette, kRle8);
   const std::vector<uint8_t> rle4 = makeRunLengthBmp(5, 4, 4, kPalette, kRle4);
   const std::vector<uint8_t> picture = committed("picture.png");
+
+  /* Bit fields: ImageMagick's V5 files (tests/data/bmp/README), their
+     pixels in other layouts, and fields of 1, 2, 4 and 10 bits. */
+  const std::vector<uint8_t> alphaPicture = committed("picture_alpha.png");
+  const std::vector<uint8_t> ramps565 = committed("ramps565.png");
+  const std::vector<uint8_t> ramps555 = committed("ramps555.png");
+  const auto same = [](uint32_t value) { return value; };
+  const auto argb = storedOf("argb32_v5.bmp", same);
+  const auto rgb565 = storedOf("rgb565_v5.bmp", same);
+  const auto rgb555 = storedOf("rgb555_v5.bmp", same);
+  const std::vector<uint32_t> masks565 = {0xF800, 0x07E0, 0x001F};
+  const std::vector<uint32_t> masks8888 = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  /* X1R5G5B5's unused top bit changes nothing. */
+  const auto topBitSet = [&](int x, int y) { return rgb555(x, y) | 0x8000; };
+  /* A1R5G5B5: the top bit is alpha 0 or 255. */
+  const auto ramps555Colour = pictureOf(ramps555);
+  const auto oneBitAlpha = [&](int x, int y) {
+    return (ramps555Colour(x, y) & 0xFFFFFF) | (x % 3 == 0 ? 0xFF000000u : 0);
+  };
+  const auto oneBitStored = [&](int x, int y) { return rgb555(x, y) | (x % 3 == 0 ? 0x8000 : 0); };
+  /* A4R4G4B4: each channel 17 times its field. */
+  const auto nibbles = [](int x, int y) {
+    return uint32_t(17 * ((x + 2 * y) % 16)) << 24 | uint32_t(17 * (x % 16)) << 16 | uint32_t(17 * (y * 5 % 16)) << 8 |
+           uint32_t(17 * (x * y % 16));
+  };
+  const auto nibblesStored = [&](int x, int y) {
+    const uint32_t c = nibbles(x, y);
+    return (c >> 24) / 17 << 12 | (c >> 16 & 0xFF) / 17 << 8 | (c >> 8 & 0xFF) / 17 << 4 | (c & 0xFF) / 17;
+  };
+  /* R10G10B10A2: the colours' top 8 bits count (the low two vary), the
+     2-bit alpha widens to 0, 85, 170 or 255. */
+  const auto wide = [](int x, int y) { return uint32_t((x + y) % 4) * 85u << 24 | (colourAt(x, y) & 0xFFFFFF); };
+  const auto wideStored = [&](int x, int y) {
+    const uint32_t c = wide(x, y);
+    const auto ten = [&](int shift) { return (c >> shift & 0xFF) << 2 | uint32_t(x & 3); };
+    return (c >> 24) / 85 << 30 | ten(16) << 20 | ten(8) << 10 | ten(0);
+  };
+  /* Blue in the top byte, alpha in the bottom one. */
+  const auto reordered = [&](int x, int y) {
+    const uint32_t v = argb(x, y);
+    return (v & 0xFF) << 24 | (v >> 8 & 0xFF) << 16 | (v >> 16 & 0xFF) << 8 | v >> 24;
+  };
+  /* An alpha of 0 everywhere is taken as it is stored, as a 32-bit BI_RGB file's. */
+  const auto alphaColour = pictureOf(alphaPicture);
+  const auto transparent = [&](int x, int y) { return alphaColour(x, y) & 0xFFFFFF; };
+  const auto transparentStored = [&](int x, int y) { return argb(x, y) & 0xFFFFFF; };
+
   const std::vector<Variant> variants = {
       {"RLE8", rle8, palettePng(5, 4, kRunPicture), kRunPicture, 16, kBmpBadPixelData},
       {"RLE4", rle4, palettePng(5, 4, kRunPicture), kRunPicture, 16, kBmpBadPixelData},
@@ -160,6 +231,87 @@ TEST(BmpVariants, DecodeAsTheSamePictureFromPng) {
       {"ImageMagick RLE8 V5 header", committed("rle8_v5.bmp"), picture, {}, 256, kBmpBadHeader},
       {"ImageMagick 24-bit V5 header", committed("v5_24.bmp"), picture, {}, 0, kBmpBadHeader},
       {"ImageMagick 4-bit", committed("indexed4.bmp"), picture, {}, 16, kBmpOk},
+      {"ImageMagick 32-bit bit fields with alpha", committed("argb32_v5.bmp"), alphaPicture, {}, 0, kBmpBadHeader},
+      {"ImageMagick RGB565 bit fields", committed("rgb565_v5.bmp"), ramps565, {}, 0, kBmpBadHeader},
+      {"ImageMagick X1R5G5B5 bit fields", committed("rgb555_v5.bmp"), ramps555, {}, 0, kBmpBadHeader},
+      {"16-bit BI_RGB, V5 header (its masks unused)",
+       withLe32(committed("rgb555_v5.bmp"), kOffCompression, 0),
+       ramps555,
+       {},
+       0,
+       kBmpBadHeader},
+      {"16-bit BI_RGB, top bit set, top-down",
+       makeBitFieldsBmp(64, 3, 16, 0, {}, topBitSet, 40, true),
+       ramps555,
+       {},
+       0,
+       kBmpBadBitCount},
+      {"RGB565 masks after a 40-byte header",
+       makeBitFieldsBmp(64, 3, 16, 3, masks565, rgb565),
+       ramps565,
+       {},
+       0,
+       kBmpBadBitCount},
+      {"RGB565 as BI_ALPHABITFIELDS, alpha mask 0",
+       makeBitFieldsBmp(64, 3, 16, 6, {0xF800, 0x07E0, 0x001F, 0}, rgb565),
+       ramps565,
+       {},
+       0,
+       kBmpBadBitCount},
+      {"A1R5G5B5, V4 header",
+       makeBitFieldsBmp(64, 3, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, oneBitStored, 108),
+       makePng(64, 3, 6, 8, oneBitAlpha),
+       {},
+       0,
+       kBmpBadHeader},
+      {"A4R4G4B4, V5 header",
+       makeBitFieldsBmp(16, 3, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, nibblesStored, 124),
+       makePng(16, 3, 6, 8, nibbles),
+       {},
+       0,
+       kBmpBadHeader},
+      {"32-bit BI_ALPHABITFIELDS after a 40-byte header",
+       makeBitFieldsBmp(13, 7, 32, 6, masks8888, argb),
+       alphaPicture,
+       {},
+       0,
+       kBmpBadPixelData},
+      {"32-bit bit fields without an alpha mask: opaque",
+       makeBitFieldsBmp(13, 7, 32, 3, {masks8888.begin(), masks8888.begin() + 3}, argb),
+       picture,
+       {},
+       0,
+       kBmpBadPixelData},
+      {"32-bit V5 bit fields, alpha mask 0: opaque",
+       withLe32(committed("argb32_v5.bmp"), 66, 0),
+       picture,
+       {},
+       0,
+       kBmpBadHeader},
+      {"B8G8R8A8 order, V4 header",
+       makeBitFieldsBmp(13, 7, 32, 3, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, reordered, 108),
+       alphaPicture,
+       {},
+       0,
+       kBmpBadHeader},
+      {"R10G10B10A2",
+       makeBitFieldsBmp(7, 3, 32, 6, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, wideStored),
+       makePng(7, 3, 6, 8, wide),
+       {},
+       0,
+       kBmpBadPixelData},
+      {"32-bit bit fields, alpha 0 everywhere",
+       makeBitFieldsBmp(13, 7, 32, 3, masks8888, transparentStored, 124),
+       makePng(13, 7, 6, 8, transparent),
+       {},
+       0,
+       kBmpBadHeader},
+      {"32-bit BI_RGB, alpha 0 everywhere",
+       makeTrueColourBmp(13, 7, 32, transparent),
+       makePng(13, 7, 6, 8, transparent),
+       {},
+       0,
+       kBmpOk},
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -321,6 +473,67 @@ TEST(BmpVariants, MalformedRunsFailWithTheirCause) {
     }
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+/* Masks that break the rules, and files without room for them: the loader
+   and the reader (decoding the rows or checking them only) refuse each with
+   the same cause. */
+TEST(BmpVariants, MalformedMasksFailWithTheirCause) {
+  const auto grey = [](int x, int) { return uint32_t(x) * 0x0421u; };
+  const auto fields = [&](int bits, uint32_t compression, std::vector<uint32_t> masks, uint32_t infoSize = 40) {
+    return makeBitFieldsBmp(4, 2, bits, compression, masks, grey, infoSize);
+  };
+  auto bitFields24 = makeTrueColourBmp(4, 2, 24, colourAt);
+  putLe32(bitFields24, kOffCompression, 3);
+  auto alphaBitFields8 = makeIndexedBmp(
+      4, 2, 8, kPalette, [](int x, int) { return uint8_t(x); }, 16);
+  putLe32(alphaBitFields8, kOffCompression, 6);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bmp;
+    std::string cause; /* after "v.bmp: " */
+    int loaderResult;
+    int readerResult;
+  };
+  const std::vector<Case> cases = {
+      {"red not one run of bits", fields(16, 3, {0xF801, 0x07E0, 0x001E}),
+       "the red mask 0x0000F801 is not one run of bits", kResultRefused, kBmpBadHeader},
+      {"green overlaps red", fields(16, 3, {0xF800, 0x0FE0, 0x001F}),
+       "the green mask 0x00000FE0 overlaps the red mask 0x0000F800", kResultRefused, kBmpBadHeader},
+      {"alpha overlaps red", fields(32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x01FF0000}),
+       "the alpha mask 0x01FF0000 overlaps the red mask 0x00FF0000", kResultRefused, kBmpBadHeader},
+      {"red outside a 16-bit pixel", fields(16, 3, {0x001F0000, 0x07E0, 0x001F}, 124),
+       "the red mask 0x001F0000 lies outside the 16-bit pixel", kResultRefused, kBmpBadHeader},
+      {"no blue", fields(32, 3, {0x00FF0000, 0x0000FF00, 0}), "the blue mask is 0", kResultRefused, kBmpBadHeader},
+      {"ImageMagick's BMP3 16-bit: no mask words", committed("rgb565_no_masks.bmp"),
+       "no colour masks: the pixels start at byte 54, where the 12 bytes of masks after the 40-byte information "
+       "header belong",
+       kResultRefused, kBmpBadHeader},
+      {"BI_ALPHABITFIELDS in a 52-byte header", fields(16, 6, {0xF800, 0x07E0, 0x001F}, 52),
+       "an information header of 52 bytes has no room for 4 colour masks", kResultRefused, kBmpBadHeader},
+      {"BI_BITFIELDS in a 44-byte header", fields(16, 3, {0xF800}, 44),
+       "an information header of 44 bytes has no room for 3 colour masks", kResultRefused, kBmpBadHeader},
+      {"masks cut short", truncated(committed("rgb565_v5.bmp"), 60), "colour masks cut short", kResultFileError,
+       kBmpBadHeader},
+      {"bit fields at 24 bits", bitFields24, "compressed pixel data (biCompression 3)", kResultRefused,
+       kBmpBadPixelData},
+      {"alpha bit fields at 8 bits", alphaBitFields8, "compressed pixel data (biCompression 6)", kResultRefused,
+       kBmpBadPixelData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raster raster;
+    const Result decoded = decodeBmp(c.bmp, {.accept = InputAccept::kEveryValidFile}, raster);
+    EXPECT_EQ(decoded.code, c.loaderResult);
+    EXPECT_EQ(decoded.file + ": " + decoded.cause, "v.bmp: " + c.cause);
+    EXPECT_EQ(raster.top, nullptr);
+    for (const BmpPixels pixels : {BmpPixels::kDecode, BmpPixels::kCheckOnly}) {
+      RasterImagePtr image;
+      const Result read = readBmp(c.bmp, InputAccept::kEveryValidFile, pixels, image);
+      EXPECT_EQ(read.code, c.readerResult);
+      EXPECT_EQ(read.file + ": " + read.cause, "v.bmp: " + c.cause);
+    }
+  }
 }
 
 }  // namespace

@@ -209,6 +209,47 @@ std::vector<uint8_t> withInfoHeaderSize(std::vector<uint8_t> bmp, uint32_t infoS
   return bmp;
 }
 
+std::vector<uint8_t> makeBitFieldsBmp(int width, int height, int bitCount, uint32_t compression,
+                                      const std::vector<uint32_t>& masks,
+                                      const std::function<uint32_t(int x, int y)>& valueAt, uint32_t infoSize,
+                                      bool topDown) {
+  if (bitCount != 16 && bitCount != 32) throw std::invalid_argument("makeBitFieldsBmp: bit count");
+  const auto maskBytes = static_cast<uint32_t>(4 * masks.size());
+  if (infoSize != 40 && infoSize < 40 + maskBytes) throw std::invalid_argument("makeBitFieldsBmp: header size");
+  const uint32_t stride = paddedRow(width, bitCount);
+  /* A larger header holds the masks and its own zeros, in place of the words after a 40-byte one. */
+  const uint32_t afterInfo = infoSize == 40 ? maskBytes : infoSize - 40;
+  std::vector<uint8_t> out;
+  putHeaders(out, width, topDown ? -height : height, bitCount, afterInfo, stride * static_cast<uint32_t>(height), 0,
+             false, compression);
+  for (size_t i = 0; i < 4; ++i) out[14 + i] = static_cast<uint8_t>(infoSize >> (8 * i));
+  for (uint32_t mask : masks) putLe32(out, mask);
+  out.resize(14 + 40 + afterInfo, 0);
+  putRows(out, height, topDown, stride, [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t value = valueAt(x, y);
+      if (bitCount == 16) {
+        putLe16(out, value & 0xFFFFu);
+      } else {
+        putLe32(out, value);
+      }
+    }
+  });
+  return out;
+}
+
+uint32_t storedPixel(const std::vector<uint8_t>& bmp, int x, int y) {
+  const auto field = [&](size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | bmp.at(at + static_cast<size_t>(i));
+    return value;
+  };
+  const auto height = static_cast<int>(field(22, 4));
+  const auto bits = static_cast<int>(field(28, 2));
+  const size_t row = static_cast<size_t>(height - 1 - y) * paddedRow(static_cast<int>(field(18, 4)), bits);
+  return field(field(10, 4) + row + static_cast<size_t>(x) * (bits / 8), bits / 8);
+}
+
 std::vector<uint8_t> makePng(int width, int height, int colourType, int bitDepth,
                              const std::function<uint32_t(int x, int y)>& colourAt, bool interlaced,
                              bool withPlte) {

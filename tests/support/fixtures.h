@@ -35,6 +35,20 @@ std::vector<uint8_t> makeRunLengthBmp(int width, int height, int bitCount, const
    table and pixels moved along. */
 std::vector<uint8_t> withInfoHeaderSize(std::vector<uint8_t> bmp, uint32_t infoSize);
 
+/* 16- or 32-bit pixels stored as valueAt gives them (its low 2 or 4 bytes),
+   of biCompression compression (0 BI_RGB, 3 BI_BITFIELDS, 6
+   BI_ALPHABITFIELDS) with the mask words (red, green, blue and any alpha):
+   after a 40-byte header when infoSize is 40, else from byte 40 of a header
+   of infoSize bytes (V4 108, V5 124; zeros after them). Bottom-up unless
+   topDown. */
+std::vector<uint8_t> makeBitFieldsBmp(int width, int height, int bitCount, uint32_t compression,
+                                      const std::vector<uint32_t>& masks,
+                                      const std::function<uint32_t(int x, int y)>& valueAt, uint32_t infoSize = 40,
+                                      bool topDown = false);
+
+/* The stored value of pixel (x, y) of a bottom-up 16- or 32-bit BMP file. */
+uint32_t storedPixel(const std::vector<uint8_t>& bmp, int x, int y);
+
 /* colourType 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA; bitDepth 8 or 16.
    Grey is the mean of red, green and blue; a palette file (3, 8 bits) holds the
    distinct colours in order of first appearance (at most 256). withPlte adds a
