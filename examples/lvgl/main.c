@@ -211,8 +211,8 @@ static const char* check(const struct Image* entry) {
       uint32_t expected = entry->pattern(x, y);
       if (!format->alpha) expected |= 0xFF000000u;
       if (pixelAt(format, header, x, y) != expected) {
-        printf("%s: pixel %u,%u is %08lx, not %08lx\n", entry->name, x, y,
-               (unsigned long)pixelAt(format, header, x, y), (unsigned long)expected);
+        printf("%s: pixel %u,%u is %08lx, not %08lx\n", entry->name, x, y, (unsigned long)pixelAt(format, header, x, y),
+               (unsigned long)expected);
         return "pixels other than its image's";
       }
     }

@@ -149,10 +149,9 @@ void writeNameInputs(const TempDir& work) {
    where the function refuses it. */
 std::map<std::string, std::vector<std::string>> predictedNames(const TempDir& work, const std::string& kind) {
   const std::string probe = work.file("probe-" + kind + ".txt");
-  const ProgramResult cmake =
-      runProgram(work.path, CMAKE_PROGRAM,
-                 {"-DMODULE=" + std::string(PIXORANT_IMAGES_MODULE), "-DKIND=" + kind, "-DDIR=" + work.file("in"),
-                  "-DOUT=" + probe, "-P", NAMES_PROBE});
+  const ProgramResult cmake = runProgram(work.path, CMAKE_PROGRAM,
+                                         {"-DMODULE=" + std::string(PIXORANT_IMAGES_MODULE), "-DKIND=" + kind,
+                                          "-DDIR=" + work.file("in"), "-DOUT=" + probe, "-P", NAMES_PROBE});
   EXPECT_EQ(cmake.exitStatus, 0) << cmake.err;
   std::map<std::string, std::vector<std::string>> predicted;
   std::istringstream lines(readText(probe));
@@ -231,8 +230,8 @@ TEST(ConvertNames, EveryOutputCompilesOrItsInputFailsWithACause) {
   for (const NameCase& name : kNames) {
     ASSERT_TRUE(predicted.contains(name.input + ".bmp")) << name.input;
     const std::vector<std::string> names = {name.named + ".c", name.named + ".h"};
-    EXPECT_EQ(predicted[name.input + ".bmp"], name.cmakeCarries && !name.named.empty() ? names
-                                                                                         : std::vector<std::string>())
+    EXPECT_EQ(predicted[name.input + ".bmp"],
+              name.cmakeCarries && !name.named.empty() ? names : std::vector<std::string>())
         << name.input;
   }
 }

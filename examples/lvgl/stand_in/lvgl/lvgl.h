@@ -42,17 +42,10 @@ typedef enum {
   LV_COLOR_FORMAT_RGB565_SWAPPED = 0x1B
 } lv_color_format_t;
 
-typedef enum {
-  LV_IMAGE_FLAGS_PREMULTIPLIED = 0x0001,
-  LV_IMAGE_FLAGS_COMPRESSED = 0x0008
-} lv_image_flags_t;
+typedef enum { LV_IMAGE_FLAGS_PREMULTIPLIED = 0x0001, LV_IMAGE_FLAGS_COMPRESSED = 0x0008 } lv_image_flags_t;
 
 /* The method at the start of compressed data. */
-typedef enum {
-  LV_IMAGE_COMPRESS_NONE = 0,
-  LV_IMAGE_COMPRESS_RLE = 1,
-  LV_IMAGE_COMPRESS_LZ4 = 2
-} lv_image_compress_t;
+typedef enum { LV_IMAGE_COMPRESS_NONE = 0, LV_IMAGE_COMPRESS_RLE = 1, LV_IMAGE_COMPRESS_LZ4 = 2 } lv_image_compress_t;
 
 /* 12 bytes, as at the start of a .bin file: the magic, the colour format,
    16 bits of flags, then width, height, the bytes of a row and 16 reserved
