@@ -3,17 +3,19 @@
 # pixorant_add_images(<target>
 #                     IMAGES <file or directory>...
 #                     FORMAT <name>
-#                     [COMPRESS <none|rle|srle|flagged|auto>]
-#                     [KIND c|bin]
+#                     [COMPRESS <none|rle|srle|flagged|auto> (KIND lvgl, lvgl-bin: <none|rle|lz4|auto>)]
+#                     [KIND c|bin|lvgl|lvgl-bin]
 #                     [ENDIAN big|little]
+#                     [ALIGN <bytes>]
 #                     [OPTIONS <further pixorant convert options>...]
 #                     [OUTPUT_DIR <dir>])
 #
 # Converts the images while <target> builds, one build rule per image that
 # runs `pixorant convert` on that image alone, so that Ninja and Make convert
 # images in parallel and convert one again only when it or the program
-# changed. FORMAT, COMPRESS, ENDIAN and OPTIONS go to the program as they are
-# (it checks them); OPTIONS must not name outputs of their own.
+# changed. FORMAT, COMPRESS, ENDIAN, ALIGN (--align) and OPTIONS go to the
+# program as they are (it checks them); OPTIONS must not name outputs of
+# their own.
 #
 # A file is named by its last component (ui/logo.png gives logo.c). A
 # directory is searched at configure time for .bmp, .png, .jpg and .jpeg
@@ -28,6 +30,17 @@
 # path. KIND bin writes <stem>.bin and <stem>.info.bin, which building
 # <target> brings up to date; nothing of them is compiled.
 #
+# KIND lvgl writes LVGL v9 images as C source, <stem>.c alone (an
+# lv_image_dsc_t that other files reach by LV_IMAGE_DECLARE), and compiles
+# it into <target>, which must have LVGL's headers on its include path: the
+# .c includes "lvgl/lvgl.h" ("lvgl.h" where LV_LVGL_H_INCLUDE_SIMPLE is
+# defined, <lvgl.h> with LV_LVGL_H_INCLUDE_SYSTEM). KIND lvgl-bin writes
+# LVGL's image files, <stem>.bin, which building <target> brings up to date.
+# FORMAT is then LVGL's name of the colour format (RGB565, RGB565A8,
+# ARGB8888, I4, ...), COMPRESS LVGL's compression and ALIGN the multiple of
+# bytes every row's stride is padded to; ENDIAN is refused by the program
+# (RGB565_SWAPPED is the big-endian RGB565).
+#
 # The outputs are named as the program names them. For KIND c the last
 # component of the stem is spelled so that the .c can include its .h: a
 # character is kept when it is printable ASCII other than " ' and \, a tab,
@@ -35,7 +48,8 @@
 # formatting character (U+061C, U+200E, U+200F, U+202A-U+202E,
 # U+2066-U+2069), and a "?" that begins a trigraph is not kept; every byte
 # of the others becomes %XX (it's.png gives it%27s.c). A byte that begins no
-# UTF-8 character (a Latin-1 name) stays as it is. An image whose
+# UTF-8 character (a Latin-1 name) stays as it is. The other kinds keep the
+# stem as it is (it's.png gives it's.c for KIND lvgl). An image whose
 # output file name would be longer than 255 bytes, or whose path holds a
 # semicolon, a bracket, a double quote, a backslash or "${" (which CMake's
 # lists, path commands and directory checks do not carry as they are),
@@ -109,8 +123,8 @@ endfunction()
 
 # _pixorant_image_outputs(<root> <image> <kind> <outputs_var> <refusal_var>):
 # the output names of image below its root, relative to the output
-# directory, as the program gives them for the kind (c or bin), or in
-# refusal_var why they cannot be predicted.
+# directory, as the program gives them for the kind (c, bin, lvgl or
+# lvgl-bin), or in refusal_var why they cannot be predicted.
 function(_pixorant_image_outputs root image kind outputs_var refusal_var)
   set(${outputs_var} "" PARENT_SCOPE)
   _pixorant_path_refusal("${image}" refusal)
@@ -121,7 +135,11 @@ function(_pixorant_image_outputs root image kind outputs_var refusal_var)
   file(RELATIVE_PATH relative "${root}" "${image}")
   string(REGEX REPLACE "\\.[^./]*$" "" stem "${relative}")
   set(suffixes .bin .info.bin)
-  if(kind STREQUAL "c")
+  if(kind STREQUAL "lvgl")
+    set(suffixes .c)
+  elseif(kind STREQUAL "lvgl-bin")
+    set(suffixes .bin)
+  elseif(kind STREQUAL "c")
     set(suffixes .c .h)
     # Split at the last "/" by its byte position: CMake's regular
     # expressions do not match bytes above 0x7F.
@@ -150,7 +168,7 @@ function(_pixorant_image_outputs root image kind outputs_var refusal_var)
 endfunction()
 
 function(pixorant_add_images target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;COMPRESS;KIND;ENDIAN;OUTPUT_DIR" "IMAGES;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;COMPRESS;KIND;ENDIAN;ALIGN;OUTPUT_DIR" "IMAGES;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pixorant_add_images: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -173,8 +191,8 @@ function(pixorant_add_images target)
   if(NOT DEFINED arg_KIND)
     set(arg_KIND c)
   endif()
-  if(NOT arg_KIND STREQUAL "c" AND NOT arg_KIND STREQUAL "bin")
-    message(FATAL_ERROR "pixorant_add_images: KIND is c or bin, not \"${arg_KIND}\"")
+  if(NOT arg_KIND MATCHES "^(c|bin|lvgl|lvgl-bin)$")
+    message(FATAL_ERROR "pixorant_add_images: KIND is c, bin, lvgl or lvgl-bin, not \"${arg_KIND}\"")
   endif()
   if(NOT arg_OUTPUT_DIR)
     set(arg_OUTPUT_DIR "${target}_images")
@@ -188,6 +206,9 @@ function(pixorant_add_images target)
   endif()
   if(DEFINED arg_ENDIAN)
     list(APPEND command --endian "${arg_ENDIAN}")
+  endif()
+  if(DEFINED arg_ALIGN)
+    list(APPEND command --align "${arg_ALIGN}")
   endif()
   list(APPEND command ${arg_OPTIONS} --quiet)
 

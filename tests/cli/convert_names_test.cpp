@@ -4,7 +4,8 @@
    names that an include cannot spell give escaped output names (which
    pixorant_add_images predicts alike), comments name the input safely, and
    what cannot be represented (a file name over NAME_MAX, a C name over the
-   record's line) fails that file alone. Every failure is told in words,
+   record's line) fails that file alone. The lvgl kinds keep every name as
+   it is, as pixorant_add_images predicts too. Every failure is told in words,
    never as a bare result code. */
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bad_corpus.h"
@@ -132,14 +134,42 @@ std::string unhex(const std::string& digits) {
   return bytes;
 }
 
-TEST(ConvertNames, EveryOutputCompilesOrItsInputFailsWithACause) {
-  TempDir work;
+/* Every input of kNames below work/in. */
+void writeNameInputs(const TempDir& work) {
   const std::vector<uint8_t> image = makeTrueColourBmp(6, 2, 32, gradient);
   for (const NameCase& name : kNames) {
     const fs::path input = fs::path(work.file("in")) / (name.input + ".bmp");
     fs::create_directories(input.parent_path());
     writeBytes(input.string(), image);
   }
+}
+
+/* What pixorant_add_images names the outputs of the kind for every file
+   below work/in (names_probe.cmake), by the file's path below in/; no names
+   where the function refuses it. */
+std::map<std::string, std::vector<std::string>> predictedNames(const TempDir& work, const std::string& kind) {
+  const std::string probe = work.file("probe-" + kind + ".txt");
+  const ProgramResult cmake = runProgram(work.path, CMAKE_PROGRAM,
+                                         {"-DMODULE=" + std::string(PIXORANT_IMAGES_MODULE), "-DKIND=" + kind,
+                                          "-DDIR=" + work.file("in"), "-DOUT=" + probe, "-P", NAMES_PROBE});
+  EXPECT_EQ(cmake.exitStatus, 0) << cmake.err;
+  std::map<std::string, std::vector<std::string>> predicted;
+  std::istringstream lines(readText(probe));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string path;
+    fields >> path;
+    std::vector<std::string>& names = predicted[unhex(path)];
+    for (std::string name; fields >> name;) {
+      if (name != "-") names.push_back(unhex(name));
+    }
+  }
+  return predicted;
+}
+
+TEST(ConvertNames, EveryOutputCompilesOrItsInputFailsWithACause) {
+  TempDir work;
+  writeNameInputs(work);
   const ProgramResult run = convert(work.path, {"-f", "rgb565_a8", "-o", "out", "in"});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   EXPECT_FALSE(std::regex_search(run.err, std::regex("result [0-9]"))) << run.err;
@@ -195,22 +225,37 @@ TEST(ConvertNames, EveryOutputCompilesOrItsInputFailsWithACause) {
 
   /* pixorant_add_images predicts every name the program spells, and
      refuses those it cannot carry. */
-  const std::string probe = work.file("probe.txt");
-  const ProgramResult cmake = runProgram(work.path, CMAKE_PROGRAM,
-                                         {"-DMODULE=" + std::string(PIXORANT_IMAGES_MODULE), "-DDIR=" + work.file("in"),
-                                          "-DOUT=" + probe, "-P", NAMES_PROBE});
-  ASSERT_EQ(cmake.exitStatus, 0) << cmake.err;
-  std::map<std::string, std::string> predicted;
-  std::istringstream lines(readText(probe));
-  for (std::string line; std::getline(lines, line);) {
-    const size_t blank = line.find(' ');
-    const std::string stem = line.substr(blank + 1);
-    predicted[unhex(line.substr(0, blank))] = stem == "-" ? "" : unhex(stem);
-  }
+  std::map<std::string, std::vector<std::string>> predicted = predictedNames(work, "c");
   EXPECT_EQ(predicted.size(), kNames.size());
   for (const NameCase& name : kNames) {
     ASSERT_TRUE(predicted.contains(name.input + ".bmp")) << name.input;
-    EXPECT_EQ(predicted[name.input + ".bmp"], name.cmakeCarries ? name.named : "") << name.input;
+    const std::vector<std::string> names = {name.named + ".c", name.named + ".h"};
+    EXPECT_EQ(predicted[name.input + ".bmp"],
+              name.cmakeCarries && !name.named.empty() ? names : std::vector<std::string>())
+        << name.input;
+  }
+}
+
+/* The lvgl kinds name each output by the input's path as it is (LVGL's C
+   source has no header to include), so every name of the table converts,
+   and pixorant_add_images predicts each one it can carry. */
+TEST(ConvertNames, LvglKindsKeepTheNameAsPixorantAddImagesPredicts) {
+  TempDir work;
+  writeNameInputs(work);
+  for (const auto& [kind, suffix] : {std::pair<std::string, std::string>{"lvgl", ".c"}, {"lvgl-bin", ".bin"}}) {
+    const ProgramResult run = convert(work.path, {"-f", "RGB565A8", "-k", kind, "-o", "out-" + kind, "in"});
+    EXPECT_EQ(run.exitStatus, 0) << kind << "\n" << run.err;
+    std::set<std::string> expected;
+    for (const NameCase& name : kNames) expected.insert(name.input + suffix);
+    EXPECT_EQ(filesBelow(work.file("out-" + kind)), expected) << kind;
+
+    std::map<std::string, std::vector<std::string>> predicted = predictedNames(work, kind);
+    EXPECT_EQ(predicted.size(), kNames.size()) << kind;
+    for (const NameCase& name : kNames) {
+      EXPECT_EQ(predicted[name.input + ".bmp"],
+                name.cmakeCarries ? std::vector<std::string>{name.input + suffix} : std::vector<std::string>())
+          << kind << " " << name.input;
+    }
   }
 }
 

@@ -63,10 +63,12 @@ configure "$rules" rules >/dev/null
 commands=$(ninja -C "$rules" -t commands app)
 conversions=$(sed -n "s|^cd [^&]* && \($program convert \)|\1|p" <<<"$commands")
 
-# One rule per image: six below art/, one.bmp once as C and once as binary.
-[ "$(wc -l <<<"$conversions")" -eq 8 ] || fail "expected 8 conversion rules, got:"$'\n'"$conversions"
+# One rule per image: six below art/, one.bmp once as C and once as binary,
+# the two below art/sub as LVGL's C source and x.BMP as LVGL's binary.
+[ "$(wc -l <<<"$conversions")" -eq 11 ] || fail "expected 11 conversion rules, got:"$'\n'"$conversions"
 out=$rules/app_images
 rgb565="$program convert -f rgb565 -k c -c rle --endian big --count-bytes 2 --dither ordered --quiet"
+lvgl="$program convert -f RGB565A8 -k lvgl -c lz4 --align 4 --quiet"
 for expected in \
     "$rgb565 --relative-to $images/art -o $out $images/art/Logo.PNG" \
     "$rgb565 --relative-to $images/art -o $out $images/art/logo.v2.png" \
@@ -74,7 +76,10 @@ for expected in \
     "$rgb565 --relative-to $images/art -o $out $images/art/sub/deep/Icon.Jpeg" \
     "$rgb565 --relative-to $images/art -o $out $images/art/sub/x.BMP" \
     "$rgb565 --relative-to $images/single -o $out $images/single/one.bmp" \
-    "$program convert -f a8 -k bin --quiet --relative-to $images/single -o $rules/raw $images/single/one.bmp"; do
+    "$program convert -f a8 -k bin --quiet --relative-to $images/single -o $rules/raw $images/single/one.bmp" \
+    "$lvgl --relative-to $images/art/sub -o $rules/lvgl $images/art/sub/deep/Icon.Jpeg" \
+    "$lvgl --relative-to $images/art/sub -o $rules/lvgl $images/art/sub/x.BMP" \
+    "$program convert -f I4 -k lvgl-bin --quiet --relative-to $images/art/sub -o $rules/lvgl-bin $images/art/sub/x.BMP"; do
   grep -qxF -- "$expected" <<<"$conversions" || fail "no rule runs: $expected"$'\n'"rules:"$'\n'"$conversions"
 done
 
@@ -94,14 +99,19 @@ for pair in Logo.c:art/Logo.PNG Logo.h:art/Logo.PNG logo.v2.c:art/logo.v2.png lo
 done
 query raw/one.bin "$images/single/one.bmp"
 query raw/one.info.bin "$images/single/one.bmp"
+query lvgl/deep/Icon.c "$images/art/sub/deep/Icon.Jpeg"
+query lvgl/x.c "$images/art/sub/x.BMP"
+query lvgl-bin/x.bin "$images/art/sub/x.BMP"
 
 # The C files are compiled into the target with the output directory and
-# the type header's directory on the include path; the binaries are not.
+# the type header's directory on the include path, LVGL's too; the binaries
+# are not.
 compile=$(grep -E -- "-c [^ ]*app_images/sub/deep/Icon\.c( |$)" <<<"$commands") || fail "Icon.c is not compiled"
 for dir in "$out" "$prefix/include/pixorant"; do
   grep -qE -- "-I$dir( |$)|-isystem $dir( |$)" <<<"$compile" || fail "$dir is not on the include path: $compile"
 done
-if grep -q -- "-c [^ ]*one\.\(info\.\)\?bin" <<<"$commands"; then fail "a binary output is compiled"; fi
+grep -qE -- "-c [^ ]*lvgl/deep/Icon\.c( |$)" <<<"$commands" || fail "LVGL's Icon.c is not compiled"
+if grep -q -- "-c [^ ]*\(one\|x\)\.\(info\.\)\?bin" <<<"$commands"; then fail "a binary output is compiled"; fi
 
 # A new image in a listed directory reaches the rules with the next build.
 touch "$images/art/sub/new.png"
@@ -117,7 +127,7 @@ refuses() { # case, text of the message
   grep -qF -- "$2" <<<"$(tr -s ' \n' '  ' <<<"$log")" || fail "case $1 failed without saying \"$2\":"$'\n'"$log"
 }
 refuses clash "would both write $work/refused-clash/app_images/a.c"
-refuses kind 'KIND is c or bin, not "bmp"'
+refuses kind 'KIND is c, bin, lvgl or lvgl-bin, not "bmp"'
 refuses missing "$images/nowhere does not exist"
 refuses elsewhere "must be a target that compiles sources, created in this directory"
 refuses backslash "$images/backslash/a\\b.png: a path holding a semicolon, a bracket, a double quote, a backslash"
