@@ -397,6 +397,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
+  /* The batch command run on the directory itself writes converted_<name>
+     beside it. */
+  const std::filesystem::path directory(path);
+  std::filesystem::remove_all(directory.parent_path() / ("converted_" + directory.filename().string()), ignored);
 }
 
 std::string TempDir::file(const std::string& name) const { return path + "/" + name; }

@@ -75,7 +75,8 @@ std::vector<uint8_t> makeJpeg(int width, int height, int components /*1 or 3*/,
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);   // empty when missing
 
-struct TempDir {          // a fresh directory under /tmp, removed recursively on destruction
+struct TempDir {          // a fresh directory under /tmp, removed recursively on destruction (with the
+                          // converted_<name> a batch run on it leaves beside it)
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
