@@ -179,10 +179,17 @@ constexpr bool rowsAreConsistent() {
       if (rowsAt(format.name, depth.depth) != (isTrueColour(format) ? 1 : 0)) return false;
     }
     if (!isTrueColour(format) && rowsAt(format.name, Depth::kAny) != 1) return false;
-    for (size_t j = 0; j < std::size(kFormats); ++j) {
-      if ((kFormats[j].name == format.name) != (kFormats[j].code == format.code)) return false;
-    }
     const bool keepsAlpha = !dropsAlpha(row);
+    /* One name is one code, with alpha at every depth or at none, keyed alike. */
+    for (size_t j = 0; j < std::size(kFormats); ++j) {
+      const Format& other = kFormats[j];
+      if ((other.name == format.name) != (other.code == format.code)) return false;
+      if (other.name == format.name &&
+          (rowCodeOf(other) < 0 || dropsAlpha(kFormatRows[rowCodeOf(other)]) == keepsAlpha ||
+           other.chromaKeyed != format.chromaKeyed)) {
+        return false;
+      }
+    }
     if (isTrueColour(format)) {
       /* The pixel of LV_COLOR_SIZE bits, or of LV_IMG_PX_SIZE_ALPHA_BYTE bytes with its alpha. */
       if (depthIndexOf(format.depth) < 0) return false;
@@ -206,8 +213,8 @@ constexpr bool rowsAreConsistent() {
 }
 static_assert(rowsAreConsistent(),
               "each format names a row with a plain code and a code of the built-in decoder; a true colour name has "
-              "one row per depth, of the depth's pixel size; the palettes' entries carry alpha; the header fields "
-              "fill 32 bits, cf first");
+              "one row per depth, of the depth's pixel size, all with alpha or none; the palettes' entries carry "
+              "alpha; the header fields fill 32 bits, cf first");
 }  // namespace formats
 
 }  // namespace lvgl::v8
