@@ -354,7 +354,8 @@ std::string checkLvglOptions(ConvertOptions& options, const CLI::App& app) {
   /* LVGL's alpha formats hold the alpha. */
   if (!given("--coverage")) options.coverage = Coverage::kAlpha;
   if (v8) {
-    options.bigEndian = false;
+    /* As the manifest tells it: RGB565 high byte first. */
+    options.bigEndian = lvgl::v8::swapsBytes(*options.lvgl8Format);
     if (given("--chroma-key") && !options.lvgl8Format->chromaKeyed) {
       return "--chroma-key: applies to TRUE_COLOR_CHROMA_KEYED only";
     }
