@@ -292,7 +292,14 @@ void noticeDroppedAlpha(const ConvertOptions& options, const RunTotals& totals) 
   }
   std::string keeping;
   const auto keeps = [&format](const FormatRow& other) { return other.group == format.group && !dropsAlpha(other); };
-  if (options.lvglFormat != nullptr) {
+  if (options.lvgl8Format != nullptr) {
+    /* Those of the same depth that keep alpha or key it. */
+    for (const lvgl::v8::Format& other : lvgl::v8::kFormats) {
+      if (other.depth == options.lvgl8Format->depth && (!dropsAlpha(*lvgl::v8::rowOf(other)) || other.chromaKeyed)) {
+        keeping += (keeping.empty() ? "" : ", ") + std::string(other.name);
+      }
+    }
+  } else if (options.lvglFormat != nullptr) {
     for (const lvgl::Format& other : lvgl::kFormats) {
       if (keeps(*lvgl::rowOf(other))) keeping += (keeping.empty() ? "" : ", ") + std::string(other.name);
     }

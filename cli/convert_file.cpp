@@ -10,6 +10,7 @@
 
 #include "convert.h"
 #include "format_table.h"
+#include "lvgl8_image.h"
 #include "lvgl_image.h"
 #include "result_texts.h"
 #include "simple_rle.h"
@@ -181,6 +182,27 @@ Result writeArrays(const InputFile& file, const ConvertOptions& options, const c
   return {};
 }
 
+/* The output of an lvgl kind: opened, written by write (C source in text
+   mode, .bin in binary) and, with a verifier, read back as written and
+   checked by check. */
+template <typename Write, typename Check>
+Result writeLvglOutput(const InputFile& file, const ConvertOptions& options, const FileChecks& checks,
+                       OutputSet& outputs, Write write, Check check) {
+  const std::string name = outputNames(file.stem, options.kind)[0];
+  FILE* stream = nullptr;
+  Result result = outputs.open(name, stream);
+  if (!result.ok()) return result;
+  std::optional<LvglReadBack> readBack;
+  if (checks.verifier != nullptr) readBack.emplace(options.kind, file.symbol);
+  {
+    TextOut out(stream, options.kind == OutputKind::kLvgl ? TextOut::Mode::kText : TextOut::Mode::kBinary,
+                readBack ? &*readBack : nullptr);
+    write(out);
+    if (!out.flush()) return writeFailure(name);
+  }
+  return readBack ? check(*readBack) : Result{};
+}
+
 /* The lvgl kinds: the LVGL image in the coding chosen (auto: the first
    with the fewest bytes after the header), written and read back, and what
    the file records of it. layout is left with the plain code, which the
@@ -210,26 +232,17 @@ Result writeLvgl(const InputFile& file, const ConvertOptions& options, const cor
     }
   }
   if (!result.ok()) return result;
-  const std::string name = outputNames(file.stem, options.kind)[0];
-  FILE* stream = nullptr;
-  result = outputs.open(name, stream);
+  result = writeLvglOutput(
+      file, options, checks, outputs,
+      [&](TextOut& out) {
+        if (options.kind == OutputKind::kLvgl) {
+          lvgl::writeCSource(image, format, file.symbol, out);
+        } else {
+          lvgl::writeBin(image, out);
+        }
+      },
+      [&](LvglReadBack& readBack) { return readBack.check(*checks.verifier, planes, image.written(), options); });
   if (!result.ok()) return result;
-  std::optional<LvglReadBack> readBack;
-  if (checks.verifier != nullptr) readBack.emplace(options.kind, file.symbol);
-  {
-    TextOut out(stream, options.kind == OutputKind::kLvgl ? TextOut::Mode::kText : TextOut::Mode::kBinary,
-                readBack ? &*readBack : nullptr);
-    if (options.kind == OutputKind::kLvgl) {
-      lvgl::writeCSource(image, format, file.symbol, out);
-    } else {
-      lvgl::writeBin(image, out);
-    }
-    if (!out.flush()) return writeFailure(name);
-  }
-  if (readBack) {
-    result = readBack->check(*checks.verifier, planes, image.written(), options);
-    if (!result.ok()) return result;
-  }
   const lvgl::Coding& coding = lvgl::kCodings[image.coding];
   converted.coding = {std::to_string(coding.method), std::string(coding.name), std::string(coding.title)};
   converted.arrayBytes = image.payload().size();
@@ -239,6 +252,33 @@ Result writeLvgl(const InputFile& file, const ConvertOptions& options, const cor
                        std::to_string(converted.arrayBytes) + " bytes against " +
                        std::to_string(converted.plainBytes) + "; -c auto keeps the smaller";
   }
+  return {};
+}
+
+/* --lvgl-version 8: the LVGL 8 image of the planes, uncompressed, written
+   and read back, and what the file records of it. layout is left with the
+   plain code, which the preview takes. */
+Result writeLvgl8(const InputFile& file, const ConvertOptions& options, const core::Planes& planes,
+                  const FileChecks& checks, OutputSet& outputs, core::LayoutOptions& layout, ConvertedFile& converted) {
+  const lvgl::v8::Format& format = *options.lvgl8Format;
+  layout.compression = &kCompressionRows[lvgl::plainCodeRow(*lvgl::v8::rowOf(format))];
+  lvgl::v8::Image image;
+  Result result = lvgl::v8::makeImage(planes, format, file.path, image);
+  if (!result.ok()) return result;
+  result = writeLvglOutput(
+      file, options, checks, outputs,
+      [&](TextOut& out) {
+        if (options.kind == OutputKind::kLvgl) {
+          lvgl::v8::writeCSource(image, format, file.symbol, out);
+        } else {
+          lvgl::v8::writeBin(image, out);
+        }
+      },
+      [&](LvglReadBack& readBack) { return readBack.check8(*checks.verifier, planes, image.header, options); });
+  if (!result.ok()) return result;
+  const lvgl::Coding& coding = lvgl::kCodings[0];
+  converted.coding = {std::to_string(coding.method), std::string(coding.name), std::string(coding.title)};
+  converted.arrayBytes = converted.plainBytes = image.data.size();
   return {};
 }
 
@@ -275,6 +315,10 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
                                   ": give at least " + width + ", or no --width");
   }
   if (result.ok()) result = core::convertImage(image, convert, planes);
+  /* The transparent pixels take the key while the source is at hand. */
+  if (result.ok() && options.lvgl8Format != nullptr && options.lvgl8Format->chromaKeyed) {
+    result = lvgl::v8::keyTransparentPixels(image.raster, *options.lvgl8Format, options.chromaKey, file.path, planes);
+  }
   if (!result.ok()) {
     converted.result = result.code;
     converted.cause = wordsOf(result);
@@ -284,8 +328,13 @@ ConvertedFile convertFile(const InputFile& file, const ConvertOptions& options, 
      before the outputs are laid out, so the two are never held at once. */
   if (!checks.preview) image.raster = Raster{};
   core::LayoutOptions layout = layoutOptions(file, options);
-  result = options.lvglFormat != nullptr ? writeLvgl(file, options, planes, checks, outputs, layout, converted)
-                                         : writeArrays(file, options, image, planes, checks, outputs, layout, converted);
+  if (options.lvgl8Format != nullptr) {
+    result = writeLvgl8(file, options, planes, checks, outputs, layout, converted);
+  } else if (options.lvglFormat != nullptr) {
+    result = writeLvgl(file, options, planes, checks, outputs, layout, converted);
+  } else {
+    result = writeArrays(file, options, image, planes, checks, outputs, layout, converted);
+  }
   if (!result.ok()) {
     converted.result = result.code;
     converted.cause = wordsOf(result);

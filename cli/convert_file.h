@@ -5,7 +5,9 @@
    than one compression code (auto) each is laid out into a sink that only
    counts, and the smallest arrays are written. The lvgl kinds write the
    planes as an LVGL image (lvgl/lvgl_image.h): its C source or .bin, the
-   smallest of LVGL's codings for auto. With a Verifier the array
+   smallest of LVGL's codings for auto; with --lvgl-version 8 an LVGL 8
+   image (lvgl/lvgl8_image.h), a chroma keyed one keyed from the source's
+   alpha. With a Verifier the array
    output is decoded again from the bytes written and compared with the
    planes before the file counts as done (a mismatch fails it with result 1;
    an LVGL image is read back as LVGL reads it, then compared);

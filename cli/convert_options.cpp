@@ -47,6 +47,7 @@ constexpr Named<Coverage> kCoverages[] = {{"auto", Coverage::kAlphaElseInk},
 constexpr Named<ProgressMode> kProgressModes[] = {
     {"auto", ProgressMode::kAuto}, {"always", ProgressMode::kAlways}, {"never", ProgressMode::kNever}};
 constexpr Named<int> kCountBytes[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
+constexpr Named<int> kLvglVersions[] = {{"8", 8}, {"9", 9}};
 /* --align: a page of the usual MMU at most. */
 constexpr unsigned long kLargestAlign = 4096;
 
@@ -71,6 +72,21 @@ std::string lvglFormatNames() {
   std::string list;
   for (const lvgl::Format& format : lvgl::kFormats) list += (list.empty() ? "" : ", ") + std::string(format.name);
   return list;
+}
+
+/* LVGL 8's names, each once. */
+std::string lvgl8FormatNames() {
+  std::vector<std::string> names;
+  for (const lvgl::v8::Format& format : lvgl::v8::kFormats) {
+    if (std::find(names.begin(), names.end(), format.name) == names.end()) names.emplace_back(format.name);
+  }
+  return joinList(names, ", ", ", ");
+}
+
+std::string lvgl8DepthNames(const char* separator) {
+  std::vector<std::string> names;
+  for (const lvgl::v8::DepthRow& depth : lvgl::v8::kDepths) names.emplace_back(depth.name);
+  return joinList(names, separator, separator);
 }
 
 /* What --compress takes: the table's codings, LVGL's that the table lacks
@@ -201,20 +217,55 @@ std::vector<std::string> joinFormatTexts(int argc, const char* const* argv) {
   return args;
 }
 
+/* The format -f names with --lvgl-version 8: LVGL 8's name, or a format of
+   ours whose row gives exactly one of LVGL 8's at the depth. Returns the
+   refusal, or empty. */
+std::string resolveLvgl8Format(ConvertOptions& options, const std::string& text, lvgl::v8::Depth depth) {
+  const int32_t code = findFormat(text);
+  const lvgl::v8::Format* format = lvgl::v8::findFormat(text, depth);
+  const std::string atDepth = " at --lvgl-depth " + std::string(lvgl::v8::depthOf(depth)->name);
+  if (format == nullptr && code >= 0) {
+    std::vector<std::string> matches;
+    for (const lvgl::v8::Format& candidate : lvgl::v8::kFormats) {
+      if (candidate.row == kFormatRows[code].name && &candidate == lvgl::v8::findFormat(candidate.name, depth)) {
+        format = &candidate;
+        matches.emplace_back(candidate.name);
+      }
+    }
+    if (matches.size() > 1) {
+      return "--format: " + text + " is " + kFormatRows[code].name + ", which LVGL 8 has as " +
+             joinList(matches, ", ", " and ") + atDepth + ": name one";
+    }
+  }
+  if (format == nullptr) {
+    return "--format: " + text + " is no LVGL 8 colour format" + (code >= 0 ? atDepth : std::string()) +
+           "; valid with --lvgl-version 8: " + lvgl8FormatNames();
+  }
+  options.lvgl8Format = format;
+  options.format = lvgl::v8::rowOf(*format)->code;
+  return {};
+}
+
 /* The format -f names for the kind: the lvgl kinds take LVGL's names, and
    a format of ours whose row gives exactly one of them; the others take
    ours. Returns the refusal, or empty. */
-std::string resolveFormat(ConvertOptions& options, const std::string& text) {
+std::string resolveFormat(ConvertOptions& options, const std::string& text, int lvglVersion, lvgl::v8::Depth depth) {
   const int32_t code = findFormat(text);
+  if (isLvglKind(options.kind) && lvglVersion == 8) return resolveLvgl8Format(options, text, depth);
   if (!isLvglKind(options.kind)) {
     if (code < 0) {
-      return "--format: " + text + " is an LVGL colour format: use --kind lvgl or lvgl-bin, or one of ours: " +
-             formatNames();
+      return "--format: " + text + " is an LVGL" + (lvgl::findFormat(text) == nullptr ? " 8" : "") +
+             " colour format: use --kind lvgl or lvgl-bin" +
+             (lvgl::findFormat(text) == nullptr ? " with --lvgl-version 8" : "") + ", or one of ours: " + formatNames();
     }
     options.format = code;
     return {};
   }
   const lvgl::Format* format = lvgl::findFormat(text);
+  if (format == nullptr && code < 0) {
+    return "--format: " + text +
+           " is an LVGL 8 colour format: add --lvgl-version 8, or name one of LVGL 9's: " + lvglFormatNames();
+  }
   if (format == nullptr) {
     std::vector<std::string> matches;
     for (const lvgl::Format& candidate : lvgl::kFormats) {
@@ -248,6 +299,15 @@ std::string resolveCompression(ConvertOptions& options, const std::string& text)
     return options.compression.name == text ? std::string()
                                             : "--compress " + text + ": applies to --kind lvgl and lvgl-bin only";
   }
+  if (options.lvgl8Format != nullptr) {
+    /* LVGL 8 has one coding: auto is it. */
+    if (lvglCoding == 0 || text == kAutoCompression.name) {
+      options.lvglCodings = {0};
+      return {};
+    }
+    return "--compress " + text + ": LVGL 8 reads its images uncompressed: give -c " +
+           std::string(lvgl::kCodings[0].name) + " (rle and lz4 are LVGL 9's, --lvgl-version 9)";
+  }
   if (text == kAutoCompression.name) {
     for (int coding = 0; coding < lvgl::kCodingCount; ++coding) options.lvglCodings.push_back(coding);
   } else if (lvglCoding >= 0) {
@@ -264,19 +324,44 @@ std::string resolveCompression(ConvertOptions& options, const std::string& text)
 /* Refusals of what the lvgl kinds do not take; empty when the options hold
    together. */
 std::string checkLvglOptions(ConvertOptions& options, const CLI::App& app) {
-  const lvgl::Format& format = *options.lvglFormat;
   const auto given = [&app](const char* name) { return app.count(name) > 0; };
-  static constexpr std::pair<const char*, const char*> kRefused[] = {
-      {"--endian", "LVGL images are little-endian; RGB565_SWAPPED is RGB565 with the high byte first"},
-      {"--bit-order", "LVGL packs the first pixel into the most significant bits"},
-      {"--stride-align", "LVGL's rows take --align N, a stride that is a multiple of N bytes"},
-      {"--width", "an LVGL image is as wide as its picture"},
-      {"--count-bytes", "LVGL's rle has no count width"},
-      {"--section", "applies to --kind c only"},
+  /* Why LVGL 9 and LVGL 8 refuse an option; null: the version takes it. */
+  struct Refusal {
+    const char* option;
+    const char* v9;
+    const char* v8;
   };
-  for (const auto& [option, why] : kRefused) {
-    if (given(option)) return std::string(option) + ": " + why;
+  static constexpr Refusal kRefused[] = {
+      {"--endian", "LVGL images are little-endian; RGB565_SWAPPED is RGB565 with the high byte first",
+       "LVGL 8 images are little-endian; --lvgl-depth 16-swap is RGB565 with the high byte first"},
+      {"--bit-order", "LVGL packs the first pixel into the most significant bits",
+       "LVGL packs the first pixel into the most significant bits"},
+      {"--stride-align", "LVGL's rows take --align N, a stride that is a multiple of N bytes",
+       "LVGL 8's rows are unpadded"},
+      {"--align", nullptr, "LVGL 8's rows have no stride"},
+      {"--width", "an LVGL image is as wide as its picture", "an LVGL image is as wide as its picture"},
+      {"--count-bytes", "LVGL's rle has no count width", "LVGL 8's images are uncompressed"},
+      {"--section", "applies to --kind c only", "applies to --kind c only"},
+      {"--premultiply", nullptr, "LVGL 8 draws no premultiplied images"},
+      {"--lvgl-depth", "applies with --lvgl-version 8 (LVGL 8's LV_COLOR_DEPTH)", nullptr},
+      {"--chroma-key", "applies with --lvgl-version 8 and TRUE_COLOR_CHROMA_KEYED", nullptr},
+  };
+  const bool v8 = options.lvgl8Format != nullptr;
+  for (const Refusal& refusal : kRefused) {
+    const char* why = v8 ? refusal.v8 : refusal.v9;
+    if (why != nullptr && given(refusal.option)) return std::string(refusal.option) + ": " + why;
   }
+  /* LVGL's alpha formats hold the alpha. */
+  if (!given("--coverage")) options.coverage = Coverage::kAlpha;
+  if (v8) {
+    /* As the manifest tells it: RGB565 high byte first. */
+    options.bigEndian = lvgl::v8::swapsBytes(*options.lvgl8Format);
+    if (given("--chroma-key") && !options.lvgl8Format->chromaKeyed) {
+      return "--chroma-key: applies to TRUE_COLOR_CHROMA_KEYED only";
+    }
+    return {};
+  }
+  const lvgl::Format& format = *options.lvglFormat;
   if (given("--premultiply") && format.premultiply != lvgl::Premultiply::kFlag) {
     std::string flagged;
     for (const lvgl::Format& other : lvgl::kFormats) {
@@ -288,8 +373,6 @@ std::string checkLvglOptions(ConvertOptions& options, const CLI::App& app) {
            "; valid formats with --premultiply: " + flagged;
   }
   options.bigEndian = format.swapped;
-  /* LVGL's alpha formats hold the alpha. */
-  if (!given("--coverage")) options.coverage = Coverage::kAlpha;
   return {};
 }
 
@@ -298,9 +381,13 @@ std::string checkLvglOptions(ConvertOptions& options, const CLI::App& app) {
 std::string checkAgainstFormat(ConvertOptions& options, const CLI::App& app) {
   const FormatRow& row = kFormatRows[options.format];
   const auto given = [&app](const char* name) { return app.count(name) > 0; };
-  if (options.lvglFormat != nullptr) {
+  if (isLvglKind(options.kind)) {
     const std::string refusal = checkLvglOptions(options, app);
     if (!refusal.empty()) return refusal;
+  } else {
+    for (const char* option : {"--lvgl-version", "--lvgl-depth", "--chroma-key"}) {
+      if (given(option)) return std::string(option) + ": applies to --kind lvgl and lvgl-bin only";
+    }
   }
   if (given("--count-bytes") && options.compression != kCountedCompression) {
     return "--count-bytes: applies to --compress " + compressionName(kCountedCompression) + " only";
@@ -375,6 +462,7 @@ bool parseByteSize(std::string_view text, uint64_t& bytes) {
 }  // namespace
 
 std::string formatName(const ConvertOptions& options) {
+  if (options.lvgl8Format != nullptr) return std::string(options.lvgl8Format->name);
   return options.lvglFormat != nullptr ? std::string(options.lvglFormat->name) : kFormatRows[options.format].name;
 }
 
@@ -394,10 +482,12 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
                    " images, and directories of them, into display formats as C source, raw data or preview bitmaps.",
                "pixorant convert");
   app.set_version_flag("--version", PIXORANT_VERSION, "Print the version and exit");
-  app.footer("Formats: " + formatNames() +
-             " (the batch command's texts, -565 ..., are accepted too); with --kind lvgl or lvgl-bin LVGL's " +
-             lvglFormatNames() + ".\n"
-             "Exit status: 0 all converted, 1 a file failed, 2 usage error, 3 all converted but over a --budget limit.");
+  app.footer(
+      "Formats: " + formatNames() +
+      " (the batch command's texts, -565 ..., are accepted too); with --kind lvgl or lvgl-bin LVGL's " +
+      lvglFormatNames() + "; with --lvgl-version 8 LVGL 8's " + lvgl8FormatNames() +
+      ".\n"
+      "Exit status: 0 all converted, 1 a file failed, 2 usage error, 3 all converted but over a --budget limit.");
 
   /* Read once the kind is known: the lvgl kinds take LVGL's names. */
   std::string formatText;
@@ -405,10 +495,11 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   format->required()->type_name("NAME");
   format->check(CLI::Validator(
       [](std::string& text) -> std::string {
-        return findFormat(text) >= 0 || lvgl::findFormat(text) != nullptr
+        return findFormat(text) >= 0 || lvgl::findFormat(text) != nullptr || lvgl::v8::isFormatName(text)
                    ? std::string()
                    : "'" + text + "' is not a format; valid formats: " + formatNames() +
-                         "; with --kind lvgl or lvgl-bin: " + lvglFormatNames();
+                         "; with --kind lvgl or lvgl-bin: " + lvglFormatNames() +
+                         "; with --lvgl-version 8: " + lvgl8FormatNames();
       },
       "", ""));
   app.add_option("-o,--output", options.outputDirectory, "Output directory; the input tree is mirrored below it")
@@ -423,7 +514,7 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   const std::vector<std::string> compressions = compressionTexts();
   app.add_option("-c,--compress", compressText,
                  "Compression; auto keeps the smallest lossless one per image (flagged runs only by name); "
-                 "with --kind lvgl or lvgl-bin LVGL's none, rle or lz4")
+                 "with --kind lvgl or lvgl-bin LVGL's none, rle or lz4 (LVGL 8: none)")
       ->type_name("{" + joinList(compressions, ",", ",") + "}")
       ->check(CLI::Validator(
           [&compressions](std::string& text) -> std::string {
@@ -435,8 +526,27 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
   addChoice(app, "--count-bytes", options.countBytes, kCountBytes,
             "Count width of rle records (default: the narrowest the format accepts)");
   addChoice(app, "-k,--kind", options.kind, kKinds,
-            "Output: C source and header, raw data and record, 16-bit preview bitmap, an LVGL v9 image as C "
-            "source or .bin");
+            "Output: C source and header, raw data and record, 16-bit preview bitmap, an LVGL v9 image (LVGL 8 with "
+            "--lvgl-version 8) as C source or .bin");
+  int lvglVersion = 9;
+  addChoice(app, "--lvgl-version", lvglVersion, kLvglVersions,
+            "LVGL version the lvgl kinds write for (default 9); 8: LVGL 8's lv_img_dsc_t and .bin");
+  std::string depthText(lvgl::v8::depthOf(lvgl::v8::kDefaultDepth)->name);
+  app.add_option("--lvgl-depth", depthText,
+                 "LVGL 8's LV_COLOR_DEPTH the true colour formats are written for (default 16); 16-swap: 16 with "
+                 "LV_COLOR_16_SWAP")
+      ->type_name("{" + lvgl8DepthNames(",") + "}")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return lvgl::v8::findDepth(text) != nullptr
+                       ? std::string()
+                       : "'" + text + "' is not valid; valid values: " + lvgl8DepthNames(", ");
+          },
+          "", ""));
+  std::optional<uint32_t> chromaKey;
+  addColour(app, "--chroma-key", chromaKey,
+            "LVGL 8's LV_COLOR_CHROMA_KEY: the colour TRUE_COLOR_CHROMA_KEYED gives transparent pixels (default "
+            "00FF00)");
   addChoice(app, "--endian", options.bigEndian, kEndians, "Byte order of units, streams and records (default little)");
   addChoice(app, "--dither", options.dither.mode, kDithers,
             "Dither of the reduced-colour and palette formats: an ordered 4x4 pattern, or error diffusion");
@@ -563,7 +673,8 @@ ParsedCommand parseConvertOptions(int argc, const char* const* argv) {
     parsed.err = std::string("pixorant convert: ") + error.what() + "\nRun 'pixorant convert --help' for the options.\n";
     return parsed;
   }
-  std::string refusal = resolveFormat(options, formatText);
+  if (chromaKey) options.chromaKey = *chromaKey;
+  std::string refusal = resolveFormat(options, formatText, lvglVersion, lvgl::v8::findDepth(depthText)->depth);
   if (refusal.empty()) refusal = resolveCompression(options, compressText);
   if (!refusal.empty()) {
     parsed.exitStatus = kUsageError;

@@ -13,13 +13,15 @@
 #include "compression_choice.h"
 #include "coverage.h"
 #include "dither.h"
+#include "lvgl8_formats.h"
 #include "lvgl_formats.h"
 #include "palette_quantiser.h"
 
 namespace cli {
 
 /* kLvgl and kLvglBin: an LVGL v9 image as LVGL's converter writes it, C
-   source or .bin (lvgl/lvgl_image.h). */
+   source or .bin (lvgl/lvgl_image.h); with --lvgl-version 8 an LVGL 8
+   image (lvgl/lvgl8_image.h). */
 enum class OutputKind { kC, kBin, kBmp, kLvgl, kLvglBin };
 constexpr bool isLvglKind(OutputKind kind) { return kind == OutputKind::kLvgl || kind == OutputKind::kLvglBin; }
 /* The kinds whose outputs name C symbols (one per image of a run). */
@@ -32,6 +34,11 @@ struct ConvertOptions {
      lvgl::kCodings to try (one, or every one for auto); null otherwise. */
   const lvgl::Format* lvglFormat = nullptr;
   std::vector<int> lvglCodings;
+  /* --lvgl-version 8: LVGL 8's format at the --lvgl-depth (its row is
+     `format`), in place of lvglFormat; and the chroma key of a keyed one
+     (0xRRGGBB, --chroma-key). */
+  const lvgl::v8::Format* lvgl8Format = nullptr;
+  uint32_t chromaKey = lvgl::v8::kDefaultChromaKey;
   Compression compression = kNoCompression;
   int countBytes = 0;                   /* --count-bytes; 0: the narrowest accepted */
   std::vector<int> codeRows;            /* rows of kCompressionRows; one unless auto */
@@ -79,8 +86,8 @@ struct ParsedCommand {
   ConvertOptions options;
 };
 
-/* The format as the run's texts name it: LVGL's name for the lvgl kinds,
-   else the plain name. */
+/* The format as the run's texts name it: LVGL's (or LVGL 8's) name for the
+   lvgl kinds, else the plain name. */
 std::string formatName(const ConvertOptions& options);
 /* --kind's text of a kind. */
 const char* kindName(OutputKind kind);

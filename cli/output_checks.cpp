@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "format_table.h"
+#include "lvgl8_reader.h"
 #include "lvgl_reader.h"
 #include "planes_view.h"
 
@@ -37,8 +38,9 @@ Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core:
 }
 
 namespace {
-/* The descriptor follows the array; its text is bounded by the names in
-   it (each at most the symbol and its suffix, four times). */
+/* The descriptor follows the array, and LVGL 8's guard comes before it;
+   each text is bounded by the names in it (each at most the symbol and its
+   suffix, four times). */
 size_t descriptorRoom(const std::string& symbol) { return 1024 + 4 * symbol.size(); }
 }  // namespace
 
@@ -54,6 +56,7 @@ void LvglReadBack::take(std::string_view piece) {
   }
   reader_->take(piece);
   const size_t room = descriptorRoom(symbol_);
+  if (head_.size() < room) head_.append(piece.substr(0, room - head_.size()));
   if (piece.size() >= room) {
     tail_.assign(piece.substr(piece.size() - room));
   } else {
@@ -70,10 +73,8 @@ Result LvglReadBack::check(Verifier& verifier, const core::Planes& planes, const
   if (kind_ == OutputKind::kLvglBin) {
     result = lvgl::readBin(bin_, header, payload);
   } else {
-    result = reader_->finish();
-    if (result.ok() && !request_.found) result = failure(kResultRefused, mapName_, "the C source defines no " + mapName_);
+    result = finishMap(payload);
     if (result.ok()) result = lvgl::readDescriptor(tail_, symbol_, header);
-    payload = {map_.data(), request_.size};
   }
   if (result.ok() && !(header == expected)) {
     result = failure(kResultRefused, {}, "the image header read back is not the one written");
@@ -82,13 +83,55 @@ Result LvglReadBack::check(Verifier& verifier, const core::Planes& planes, const
   if (result.ok()) result = lvgl::decodePayload(header, payload, data);
   std::vector<uint8_t> plain;
   if (result.ok()) result = lvgl::plainArraysOf(header, data, plain);
-  if (result.ok()) {
-    const lvgl::Format& format = *options.lvglFormat;
-    const OutputCoding coding{kCompressionRows[lvgl::plainCodeRow(*lvgl::rowOf(format))].flags,
-                              format.swapped ? 0 : 1, 0};
-    result = verifier.checkRaw(convertedImageOf(planes, options), coding, plain, {mapName_, mapName_ + " alpha"});
-  }
+  if (result.ok()) result = compare(verifier, planes, options, plain);
   return led(result, "verification failed: ");
+}
+
+Result LvglReadBack::check8(Verifier& verifier, const core::Planes& planes, const lvgl::v8::Header& expected,
+                            const ConvertOptions& options) {
+  const lvgl::v8::Format& format = *options.lvgl8Format;
+  lvgl::v8::Header header;
+  std::span<const uint8_t> payload;
+  Result result;
+  if (kind_ == OutputKind::kLvglBin) {
+    result = lvgl::v8::readBin(bin_, header, payload);
+  } else {
+    result = finishMap(payload);
+    lvgl::v8::Described described;
+    if (result.ok()) result = lvgl::v8::readCSource(head_, tail_, symbol_, described);
+    if (result.ok() && described.depth != format.depth) {
+      result = failure(kResultRefused, {}, "the colour depth guard is not the format's");
+    }
+    if (result.ok() && described.dataSize != payload.size()) {
+      result = failure(kResultRefused, {},
+                       "data_size is " + std::to_string(described.dataSize) + " bytes, " + mapName_ + " holds " +
+                           std::to_string(payload.size()));
+    }
+    header = described.header;
+  }
+  if (result.ok() && !(header == expected)) {
+    result = failure(kResultRefused, {}, "the image header read back is not the one written");
+  }
+  std::vector<uint8_t> plain;
+  if (result.ok()) result = lvgl::v8::plainArraysOf(format, header, payload, plain);
+  if (result.ok()) result = compare(verifier, planes, options, plain);
+  return led(result, "verification failed: ");
+}
+
+Result LvglReadBack::finishMap(std::span<const uint8_t>& payload) {
+  Result result = reader_->finish();
+  if (result.ok() && !request_.found) result = failure(kResultRefused, mapName_, "the C source defines no " + mapName_);
+  payload = {map_.data(), request_.size};
+  return result;
+}
+
+Result LvglReadBack::compare(Verifier& verifier, const core::Planes& planes, const ConvertOptions& options,
+                             std::span<const uint8_t> plain) {
+  /* The plain arrays of both versions: LVGL 9's in the format's byte order, LVGL 8's least significant byte first. */
+  const FormatRow& row = kFormatRows[options.format];
+  const bool bigEndian = options.lvglFormat != nullptr && options.lvglFormat->swapped;
+  const OutputCoding coding{kCompressionRows[lvgl::plainCodeRow(row)].flags, bigEndian ? 0 : 1, 0};
+  return verifier.checkRaw(convertedImageOf(planes, options), coding, plain, {mapName_, mapName_ + " alpha"});
 }
 
 Result previewOf(const core::Image& image, const core::Planes& planes, const core::LayoutOptions& layout,

@@ -17,6 +17,7 @@
 #include "conversion_preview.h"
 #include "convert.h"
 #include "convert_options.h"
+#include "lvgl8_image.h"
 #include "lvgl_image.h"
 #include "preview.h"
 #include "scratch_buffer.h"
@@ -36,12 +37,15 @@ Result verifyWritten(Verifier& verifier, const core::Planes& planes, const core:
 
 /* An LVGL output (kind lvgl or lvgl-bin) read as it is written, the tee of
    its TextOut: a .bin file whole; a C source's array symbol + "_map" as its
-   items (c_arrays.h) and its end, which holds the descriptor. Then check()
-   reads it as LVGL does (lvgl/lvgl_reader.h): the header or descriptor
-   must say what was meant (expected), the data is decompressed by LVGL's
-   layout and split by the stride into the plain arrays of the format's
-   row, which the verifier compares with the planes. A failure (1) has its
-   cause led by "verification failed: ". One per output. */
+   items (c_arrays.h), its start (includes and LVGL 8's depth guard) and its
+   end, which holds the descriptor. Then check() reads it as LVGL does
+   (lvgl/lvgl_reader.h): the header or descriptor must say what was meant
+   (expected), the data is decompressed by LVGL's layout and split by the
+   stride into the plain arrays of the format's row, which the verifier
+   compares with the planes; check8() reads an LVGL 8 image so
+   (lvgl/lvgl8_reader.h), its guard the format's depth and its data_size
+   its array's. A failure (1) has its cause led by "verification failed: ".
+   One per output. */
 class LvglReadBack final : public TextTee {
  public:
   LvglReadBack(OutputKind kind, std::string symbol);
@@ -51,6 +55,8 @@ class LvglReadBack final : public TextTee {
   void take(std::string_view piece) override;
   Result check(Verifier& verifier, const core::Planes& planes, const lvgl::Header& expected,
                const ConvertOptions& options);
+  Result check8(Verifier& verifier, const core::Planes& planes, const lvgl::v8::Header& expected,
+                const ConvertOptions& options);
 
  private:
   OutputKind kind_;
@@ -60,7 +66,14 @@ class LvglReadBack final : public TextTee {
   ScratchBuffer map_;         /* kind lvgl: the array's items */
   CArrayRequest request_;
   std::optional<CArrayReader> reader_;
+  std::string head_;          /* kind lvgl: the text's first bytes */
   std::string tail_;          /* kind lvgl: the text's last bytes */
+
+  /* The array's bytes as read, once the text has ended. */
+  Result finishMap(std::span<const uint8_t>& payload);
+  /* payload, as the format's row's plain arrays, against the planes. */
+  Result compare(Verifier& verifier, const core::Planes& planes, const ConvertOptions& options,
+                 std::span<const uint8_t> plain);
 };
 
 /* The preview of planes converted from image with the layout's compression

@@ -40,5 +40,7 @@ enum OutputFormat : int32_t {
   kFormatPal16Argb = 30,
   kFormatPal4Argb = 31,
   kFormatPal2Argb = 32,
-  kFormatCount = 33
+  kFormatRgb332 = 33,
+  kFormatArgb8332 = 34,
+  kFormatCount = 35
 };

@@ -10,7 +10,7 @@
    pal256_32 pal16_32 pal2_32 rgb888 argb8888 yuv422 pal256_16 rgba5551
    rgba4444 rgb666 argb6666 rgba8888 rgb888_a8 rgb888colour_a8 a8 a4 a1
    rgb888_packed argb8565 xrgb8888 l8 al88 a2 pal256_8888 pal16_8888
-   pal4_8888 pal2_8888. */
+   pal4_8888 pal2_8888 rgb332 argb8332. */
 #pragma once
 
 #include <cstddef>
@@ -140,6 +140,10 @@ inline constexpr FormatRow kFormatRows[] = {
      4, 16, 2, false, format_rows::kPalette32, true},
     {kFormatPal2Argb, nullptr, "pal2_8888", nullptr, kGroupPalette, 1, PrintUnit::kPaletteEntry32,
      2, 8, 1, false, format_rows::kPalette32, true},
+    {kFormatRgb332, nullptr, "rgb332", nullptr, kGroup8Bit, 1, PrintUnit::kByte,
+     0, 0, 0, false, format_rows::kPlainRle8And24},
+    {kFormatArgb8332, nullptr, "argb8332", nullptr, kGroup16Bit, 2, PrintUnit::kUnit16,
+     0, 0, 0, false, format_rows::kPlain16},
 };
 static_assert(std::size(kFormatRows) == kFormatCount, "one row per OutputFormat code");
 
@@ -240,7 +244,8 @@ constexpr bool dropsAlpha(const FormatRow& format) {
     case kFormat666:
     case kFormatRgb888Packed:
     case kFormatXrgb8888:
-    case kFormatL8: return true;
+    case kFormatL8:
+    case kFormatRgb332: return true;
     default: return format.group == kGroupPalette && !format.paletteAlpha;
   }
 }

@@ -74,7 +74,7 @@ constexpr std::span<const CompressionItem> kCompressionLists[] = {
     kCompressRgb666,    kCompressRgb666,    kCompressRgba8888, kCompress888Image, kCompressColour,
     kCompressA8,        {},                 {},                 {},                {},
     {},                 {},                 {},                {},                {},
-    {},                 {},                 {},
+    {},                 {},                 {},                 {},                {},
 };
 static_assert(std::size(kCompressionLists) == kFormatCount, "one compression list per OutputFormat code");
 

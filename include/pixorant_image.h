@@ -39,7 +39,7 @@ typedef struct {
   const void* alpha;       /* the alpha array (unsigned char or char), or NULL */
   uint16_t width;          /* pixels per row */
   uint16_t height;         /* rows */
-  uint8_t format;          /* output format code, PIXORANT_FORMAT_RGB565 (0) to PIXORANT_FORMAT_PAL2_8888 (32) */
+  uint8_t format;          /* output format code, PIXORANT_FORMAT_RGB565 (0) to PIXORANT_FORMAT_ARGB8332 (34) */
   uint8_t countBytes;      /* count width of a Vantrel stream or of flagged runs (2 for 16-bit counts), else 0 */
   uint32_t colour;         /* the run colour of "-8" and "-888_C" */
 #ifdef T_IMAGE_INF_VERSION
@@ -85,7 +85,9 @@ typedef struct {
 #define PIXORANT_FORMAT_PAL16_8888 30
 #define PIXORANT_FORMAT_PAL4_8888 31
 #define PIXORANT_FORMAT_PAL2_8888 32
-#define PIXORANT_FORMAT_COUNT 33
+#define PIXORANT_FORMAT_RGB332 33
+#define PIXORANT_FORMAT_ARGB8332 34
+#define PIXORANT_FORMAT_COUNT 35
 
 /* How an array is coded (attribute bits 4-7 for the image array, 8-11 for
    the alpha array); 5-15 are reserved for codings to come. */

@@ -87,15 +87,16 @@ inline constexpr Coding kCodings[] = {
 };
 inline constexpr int kCodingCount = static_cast<int>(std::size(kCodings));
 
-/* The code of a format's Pixorant row, or -1 when the table names none (an
-   index, not an address: the sanitizer build compares no addresses in
-   constant expressions). */
-constexpr int32_t rowCodeOf(const Format& format) {
+/* The code of the Pixorant row of a plain name, or -1 when the table names
+   none (an index, not an address: the sanitizer build compares no addresses
+   in constant expressions). */
+constexpr int32_t rowCodeNamed(std::string_view name) {
   for (const FormatRow& row : kFormatRows) {
-    if (format.row == row.name) return row.code;
+    if (name == row.name) return row.code;
   }
   return -1;
 }
+constexpr int32_t rowCodeOf(const Format& format) { return rowCodeNamed(format.row); }
 /* The Pixorant row of a format of the table (the build checks it has one). */
 constexpr const FormatRow* rowOf(const Format& format) { return formatInfo(rowCodeOf(format)); }
 
@@ -112,14 +113,20 @@ constexpr int plainCodeRow(const FormatRow& row) {
   return -1;
 }
 
+/* name, in any letter case, is upperName. */
+constexpr bool sameName(std::string_view name, std::string_view upperName) {
+  if (name.size() != upperName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != upperName[i]) return false;
+  }
+  return true;
+}
+
 /* The format of an LVGL name in any letter case, or null. */
 constexpr const Format* findFormat(std::string_view name) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (const Format& format : kFormats) {
-    if (format.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = upper(name[i]) == format.name[i];
-    if (same) return &format;
+    if (sameName(name, format.name)) return &format;
   }
   return nullptr;
 }

@@ -24,12 +24,20 @@ class Collected final : public TextTee {
   std::vector<uint8_t>& bytes_;
 };
 
-/* The uncompressed arrays of the row's plain code, in the format's byte order. */
-Result plainArrays(const core::Planes& planes, const Format& format, std::string_view name,
-                   std::vector<uint8_t>& plain) {
+std::string flagsText(uint16_t flags) {
+  std::string text = "0";
+  if ((flags & kFlagCompressed) != 0) text += " | LV_IMAGE_FLAGS_COMPRESSED";
+  if ((flags & kFlagPremultiplied) != 0) text += " | LV_IMAGE_FLAGS_PREMULTIPLIED";
+  return text;
+}
+
+}  // namespace
+
+Result rowArrays(const core::Planes& planes, const FormatRow& row, bool bigEndian, std::string_view name,
+                 std::vector<uint8_t>& plain) {
   core::LayoutOptions layout;
-  layout.compression = &kCompressionRows[plainCodeRow(*rowOf(format))];
-  layout.byteOrder = format.swapped ? 0 : 1;
+  layout.compression = &kCompressionRows[plainCodeRow(row)];
+  layout.byteOrder = bigEndian ? 0 : 1;
   layout.displayName = name;
   plain.reserve(static_cast<size_t>(std::max(planes.imageSize, 0)) + static_cast<size_t>(std::max(planes.alphaSize, 0)));
   Collected collected(plain);
@@ -40,9 +48,7 @@ Result plainArrays(const core::Planes& planes, const Format& format, std::string
   return result;
 }
 
-/* "0x%02x," for every byte, perLine to a line, each line led by a line
-   break and four blanks, and a line break after the last. */
-void putLines(std::span<const uint8_t> bytes, size_t perLine, TextOut& out) {
+void putHexLines(std::span<const uint8_t> bytes, size_t perLine, TextOut& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   static constexpr size_t kChunk = 1 << 16;
   std::string text;
@@ -59,15 +65,6 @@ void putLines(std::span<const uint8_t> bytes, size_t perLine, TextOut& out) {
   text += '\n';
   out.text(text);
 }
-
-std::string flagsText(uint16_t flags) {
-  std::string text = "0";
-  if ((flags & kFlagCompressed) != 0) text += " | LV_IMAGE_FLAGS_COMPRESSED";
-  if ((flags & kFlagPremultiplied) != 0) text += " | LV_IMAGE_FLAGS_PREMULTIPLIED";
-  return text;
-}
-
-}  // namespace
 
 Header Image::written() const {
   Header header = this->header;
@@ -91,7 +88,7 @@ Result makeImage(const core::Planes& planes, const Format& format, const ImageOp
                        std::to_string(kLargestField) + " of each");
   }
   std::vector<uint8_t> plain;
-  Result result = plainArrays(planes, format, name, plain);
+  Result result = rowArrays(planes, row, format.swapped, name, plain);
   if (!result.ok()) return result;
   const uint64_t table = static_cast<uint64_t>(row.paletteTableBytes);
   const uint64_t alphaRow = row.alphaBuffer ? width : 0;
@@ -172,8 +169,8 @@ void writeCSource(const Image& image, const Format& format, std::string_view nam
   /* Compressed data 16 bytes a line; else a palette table 16 a line, then
      a stride a line. */
   const size_t table = image.coding == 0 ? static_cast<size_t>(rowOf(format)->paletteTableBytes) : 0;
-  if (table != 0) putLines(payload.first(table), 16, out);
-  putLines(payload.subspan(table), image.coding == 0 ? header.stride : 16, out);
+  if (table != 0) putHexLines(payload.first(table), 16, out);
+  putHexLines(payload.subspan(table), image.coding == 0 ? header.stride : 16, out);
   out.text("\n};\n\nconst lv_image_dsc_t " + std::string(name) + " = {\n  .header = {\n");
   out.format(
       "    .magic = LV_IMAGE_HEADER_MAGIC,\n    .cf = LV_COLOR_FORMAT_%.*s,\n    .flags = %s,\n    .w = %u,\n"

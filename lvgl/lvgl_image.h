@@ -61,8 +61,19 @@ Result makeImage(const core::Planes& planes, const Format& format, const ImageOp
    method and sizes, then the stream. */
 Result compress(const Image& image, const Format& format, int coding, std::vector<uint8_t>& compressed);
 
+/* The uncompressed arrays of the row's plain code (its data before any
+   stride), its units most significant byte first if bigEndian; name appears in
+   causes. The core's result. */
+Result rowArrays(const core::Planes& planes, const FormatRow& row, bool bigEndian, std::string_view name,
+                 std::vector<uint8_t>& plain);
+
 /* The 12 header bytes. */
 std::vector<uint8_t> headerBytes(const Header& header);
+
+/* "0x%02x," for every byte, perLine to a line, each line led by a line
+   break and four blanks, and a line break after the last: the arrays of
+   both LVGL versions. */
+void putHexLines(std::span<const uint8_t> bytes, size_t perLine, TextOut& out);
 
 void writeBin(const Image& image, TextOut& out);
 /* name: the C name of the descriptor; the array is name + "_map". */

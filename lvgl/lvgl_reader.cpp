@@ -19,26 +19,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-/* The value of ".key = value," after from in text, or false. */
-bool fieldValue(std::string_view text, std::string_view key, std::string_view& value) {
-  const std::string lead = "." + std::string(key) + " = ";
-  const size_t at = text.find(lead);
-  if (at == std::string_view::npos) return false;
-  const size_t start = at + lead.size();
-  const size_t end = text.find_first_of(",\n", start);
-  if (end == std::string_view::npos || text[end] != ',') return false;
-  value = trimmed(text.substr(start, end - start));
-  return true;
-}
-
-bool number16(std::string_view text, uint16_t& value) {
-  unsigned number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number > 0xFFFF) return false;
-  value = static_cast<uint16_t>(number);
-  return true;
-}
-
 bool flagsOf(std::string_view text, uint16_t& flags) {
   flags = 0;
   bool first = true;
@@ -60,6 +40,25 @@ bool flagsOf(std::string_view text, uint16_t& flags) {
 }
 
 }  // namespace
+
+bool fieldValue(std::string_view text, std::string_view key, std::string_view& value) {
+  const std::string lead = "." + std::string(key) + " = ";
+  const size_t at = text.find(lead);
+  if (at == std::string_view::npos) return false;
+  const size_t start = at + lead.size();
+  const size_t end = text.find_first_of(",\n", start);
+  if (end == std::string_view::npos || text[end] != ',') return false;
+  value = trimmed(text.substr(start, end - start));
+  return true;
+}
+
+bool number16(std::string_view text, uint16_t& value) {
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number > 0xFFFF) return false;
+  value = static_cast<uint16_t>(number);
+  return true;
+}
 
 Result readBin(std::span<const uint8_t> file, Header& header, std::span<const uint8_t>& payload) {
   if (file.size() < kHeaderBytes) return fault("the file is shorter than LVGL's 12-byte header");

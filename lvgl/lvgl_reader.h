@@ -19,6 +19,12 @@
 
 namespace lvgl {
 
+/* The value of the first ".key = value," in text (blanks around it
+   trimmed), or false. */
+bool fieldValue(std::string_view text, std::string_view key, std::string_view& value);
+/* A decimal number of at most 0xFFFF that is all of text, or false. */
+bool number16(std::string_view text, uint16_t& value);
+
 /* A whole .bin file: its header (the magic checked) and what follows it. */
 Result readBin(std::span<const uint8_t> file, Header& header, std::span<const uint8_t>& payload);
 

@@ -90,6 +90,9 @@ constexpr uint32_t pack888A8(const Channels& c) {
 }
 constexpr uint32_t pack8565(const Channels& c) { return (c.packedAlpha << 16) | pack565(c); }
 constexpr uint32_t packX888(const Channels& c) { return 0xFF000000u | pack888(c); }
+/* R7..R5 G7..G5 B7..B6 in a byte, and the alpha above it. */
+constexpr uint32_t pack332(const Channels& c) { return (c.red & 0xE0) | ((c.green & 0xE0) >> 3) | (c.blue >> 6); }
+constexpr uint32_t pack8332(const Channels& c) { return (c.packedAlpha << 8) | pack332(c); }
 /* The luminance formats: the grey's level, and the alpha above it. */
 constexpr uint32_t packGrey(const Channels& c) { return c.red; }
 constexpr uint32_t packGreyAlpha(const Channels& c) { return (c.packedAlpha << 8) | c.red; }
@@ -132,6 +135,8 @@ constexpr DirectFormat kDirectFormats[] = {
     /* 30 */ kUnsupported,
     /* 31 */ kUnsupported,
     /* 32 */ kUnsupported,
+    /* 33 rgb332 */ {true, Store::kByte, Factor::kOpaque, true, false, false, pack332, {3, 3, 2}},
+    /* 34 argb8332 */ {true, Store::kUnit16, Factor::kAlpha, true, false, true, pack8332, {3, 3, 2}},
 };
 
 /* Offset added after scaling; row = output row & 3, column = column & 3. */

@@ -68,6 +68,8 @@ static const struct FormatLayout formatLayouts[PIXORANT_FORMAT_COUNT] = {
     {palette32, 4, 64, 0},    /* pal16_8888 */
     {palette32, 2, 16, 0},    /* pal4_8888 */
     {palette32, 1, 8, 0},     /* pal2_8888 */
+    {units, 8, 0, 0},         /* rgb332 */
+    {units, 16, 0, 0},        /* argb8332 */
 };
 
 /* One array as the record describes it. */

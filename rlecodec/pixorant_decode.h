@@ -24,10 +24,10 @@
 
        bits  formats                                                 table
        16    rgb565 rgb555 argb1555 argb4444 rgb565_a8 rgba5551      0
-             rgba4444 yuv422 (W even) al88
+             rgba4444 yuv422 (W even) al88 argb8332
        32    rgb888 argb8888 rgb666 argb6666 rgba8888 xrgb8888       0
        24    rgb888_a8 rgb888_packed argb8565                        0
-       8     l8                                                      0
+       8     l8 rgb332                                               0
        8     pal256_32 (1024) pal256_8888 (1024) pal256_16 (512) a8  as named
        4     pal16_32 (64) pal16_8888 (64) a4                        as named
        2     pal4_8888 (16) a2                                       as named

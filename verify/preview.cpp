@@ -57,6 +57,8 @@ constexpr Channels kUnitChannels[] = {
     /* 27 al88 */ {{0, 8}, {0, 8}, {0, 8}, {8, 8}},
     /* 28 a2 */ kNoChannels,
     /* 29-32 palettes */ kNoChannels, kNoChannels, kNoChannels, kNoChannels,
+    /* 33 rgb332 */ {{5, 3}, {2, 3}, {0, 2}, {0, 0}},
+    /* 34 argb8332 */ {{5, 3}, {2, 3}, {0, 2}, {8, 8}},
 };
 static_assert(std::size(kUnitChannels) == kFormatCount, "one row per OutputFormat code");
 

@@ -62,6 +62,9 @@ const std::map<std::string, std::vector<std::string>> kAcceptedOptions = {
     {"--compress", {"rle"}},
     {"--count-bytes", {"2"}},
     {"--kind", {"bin"}},
+    {"--lvgl-version", {"8"}},
+    {"--lvgl-depth", {"32"}},
+    {"--chroma-key", {"FF00FF"}},
     {"--endian", {"big"}},
     {"--dither", {"ordered"}},
     {"--dither-strength", {"0.5"}},
@@ -118,12 +121,16 @@ TEST(ConvertOptions, HelpListsExactlyTheAcceptedOptions) {
   for (const auto& [name, value] : kAcceptedOptions) {
     if (name == "--help" || name == "--version") continue;
     const bool palette = name == "--palette" || name == "--shared-palette" || name == "--requantise";
+    const bool lvgl8 = name.starts_with("--lvgl-") || name == "--chroma-key";
     const std::string format = name == "--width" || name == "--bit-order" || name == "--coverage" ? "a4"
                                : name == "--colour"                         ? "rgb565colour_a8"
                                : palette                                    ? "pal16_32"
+                               : lvgl8                                      ? "TRUE_COLOR_CHROMA_KEYED"
                                                                             : "rgb565";
     std::vector<std::string> args;
     if (name != "--format") args.insert(args.end(), {"-f", format});
+    if (lvgl8) args.insert(args.end(), {"-k", "lvgl"});
+    if (lvgl8 && name != "--lvgl-version") args.insert(args.end(), {"--lvgl-version", "8"});
     if (name != "--output") args.insert(args.end(), {"-o", "out"});
     if (name == "--count-bytes") args.insert(args.end(), {"-c", "rle"});
     if (name == "--dither-strength") args.insert(args.end(), {"--dither", "floyd-steinberg"});

@@ -135,7 +135,7 @@ TEST(FormatRows, DroppedAlphaIsWhereNoPixelEntryOrPlaneKeepsIt) {
   }
   const std::set<std::string> expected = {"rgb565",   "rgb555",        "pal256_32", "pal16_32", "pal2_32",
                                           "rgb888",   "yuv422",        "pal256_16", "rgb666",   "rgb888_packed",
-                                          "xrgb8888", "l8"};
+                                          "xrgb8888", "l8",            "rgb332"};
   EXPECT_EQ(dropping, expected);
 }
 

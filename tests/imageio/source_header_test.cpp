@@ -51,7 +51,7 @@ TEST(SourceHeader, PresetAndPixelUnits) {
   EXPECT_EQ(info.width, 0);
   EXPECT_EQ(info.valid, 0);
   const int32_t expected[kFormatCount] = {2, 2, 2, 2, 2, 2, 1, 1, 1, 4, 4, 2, 1, 2, 2, 4, 4,
-                                          4, 4, 4, 1, 0x400, 0x100, 3, 3, 4, 1, 2, 0x200, 1, 1, 1, 1};
+                                          4, 4, 4, 1, 0x400, 0x100, 3, 3, 4, 1, 2, 0x200, 1, 1, 1, 1, 1, 2};
   for (int32_t code = 0; code < kFormatCount; ++code) EXPECT_EQ(pixelUnitOf(code), expected[code]) << code;
   EXPECT_EQ(pixelUnitOf(kFormatCount), 0);
   EXPECT_EQ(pixelUnitOf(-1), 0);

@@ -1,6 +1,7 @@
 /* The check of an LVGL output as written (cli::LvglReadBack): the bytes
    lvgl::writeBin and lvgl::writeCSource give pass, and each change to them
-   fails the file, in the header or descriptor, the stream or the data. */
+   fails the file, in the header or descriptor, the stream or the data; so
+   for LVGL 8's (lvgl::v8), its depth guard and data_size too. */
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "convert_file.h"
 #include "fixtures.h"
+#include "lvgl8_image.h"
 #include "lvgl_image.h"
 #include "output_checks.h"
 
@@ -25,11 +27,12 @@ struct Converted {
   cli::ConvertOptions options;
   core::Planes planes;
   lvgl::Image image;
+  lvgl::v8::Image image8;
 };
 
-/* A 5 x 3 picture of varying colour and alpha as the options convert it,
-   its LVGL image compressed as coding. */
-void convertFor(std::vector<const char*> args, const char* coding, Converted& converted) {
+/* The planes of a 5 x 3 picture of varying colour and alpha as the options
+   convert it. */
+void convertPlanes(std::vector<const char*> args, Converted& converted) {
   args.insert(args.begin(), "convert");
   args.insert(args.end(), {"-o", "out", "in"});
   const cli::ParsedCommand parsed = cli::parseConvertOptions(static_cast<int>(args.size()), args.data());
@@ -41,6 +44,11 @@ void convertFor(std::vector<const char*> args, const char* coding, Converted& co
   core::Image image;
   ASSERT_TRUE(core::decodeBuffer(png, "p.png", *findInputFormat("PNG"), core, image).ok());
   ASSERT_TRUE(core::convertImage(image, core, converted.planes).ok());
+}
+
+/* ... and its LVGL image compressed as coding. */
+void convertFor(std::vector<const char*> args, const char* coding, Converted& converted) {
+  convertPlanes(args, converted);
   const lvgl::Format& format = *converted.options.lvglFormat;
   ASSERT_TRUE(lvgl::makeImage(converted.planes, format, {}, "p.png", converted.image).ok());
   converted.image.coding = lvgl::findCoding(coding);
@@ -100,6 +108,80 @@ TEST(LvglReadBack, PassesWhatWasWrittenAndFailsEachChange) {
     for (size_t at = 0; at < written.text.size(); at += 7) readBack.take(std::string_view(written.text).substr(at, 7));
     Verifier verifier;
     const Result result = readBack.check(verifier, converted.planes, converted.image.written(), converted.options);
+    if (c.change == nullptr) {
+      EXPECT_TRUE(result.ok()) << c.what << ": " << result.cause;
+      continue;
+    }
+    EXPECT_FALSE(result.ok()) << c.what;
+    EXPECT_NE(result.cause.find("verification failed: "), std::string::npos) << c.what << ": " << result.cause;
+    EXPECT_NE(result.cause.find(c.cause), std::string::npos) << c.what << ": " << result.cause;
+  }
+}
+
+/* LVGL 8's: TRUE_COLOR_ALPHA at 16-swap, RGB565's bytes exchanged before
+   the alpha byte. */
+TEST(LvglReadBack, PassesWhatLvgl8ReadsAndFailsEachChange) {
+  struct Case {
+    const char* what;
+    cli::OutputKind kind;
+    std::function<void(std::string&)> change; /* null: none */
+    const char* cause;
+  };
+  const auto replace = [](std::string from, std::string to) {
+    return [from, to](std::string& text) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+  };
+  using cli::OutputKind;
+  const Case cases[] = {
+      {"bin as written", OutputKind::kLvglBin, nullptr, ""},
+      {"C as written", OutputKind::kLvgl, nullptr, ""},
+      {"the swapped bytes", OutputKind::kLvglBin, [](std::string& t) { std::swap(t[4], t[5]); }, "differs"},
+      {"an alpha byte", OutputKind::kLvglBin, [](std::string& t) { t[4 + 2] ^= 1; }, "differs"},
+      {"the reserved bits", OutputKind::kLvglBin, [](std::string& t) { t[1] |= 0x01; }, "reserved"},
+      {"the width", OutputKind::kLvglBin, [](std::string& t) { t[1] = static_cast<char>(t[1] + 4); }, "header"},
+      {"a short file", OutputKind::kLvglBin, [](std::string& t) { t.pop_back(); }, "holds"},
+      {"the guard's depth", OutputKind::kLvgl,
+       replace("#if !(LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP != 0)", "#if !(LV_COLOR_DEPTH == 32)"), "guard is not"},
+      {"a guard of no depth", OutputKind::kLvgl, replace("LV_COLOR_16_SWAP != 0)", "LV_COLOR_16_SWAP)"), "names no"},
+      {"the colour format", OutputKind::kLvgl, replace("LV_IMG_CF_TRUE_COLOR_ALPHA,", "LV_IMG_CF_TRUE_COLOR,"),
+       "header"},
+      {"always_zero", OutputKind::kLvgl, replace(".header.always_zero = 0,", ".header.always_zero = 1,"),
+       "not LVGL 8's"},
+      {"the height", OutputKind::kLvgl, replace(".header.h = 3,", ".header.h = 2,"), "header"},
+      {"data_size", OutputKind::kLvgl, replace("15 * LV_IMG_PX_SIZE_ALPHA_BYTE", "15 * LV_COLOR_SIZE / 8"),
+       "data_size is 30 bytes"},
+      {"an item", OutputKind::kLvgl,
+       [](std::string& t) {
+         char& digit = t[t.find("_map[] = {\n    0x") + 17];
+         digit = digit == '0' ? '1' : '0';
+       },
+       "differs"},
+  };
+  for (const Case& c : cases) {
+    Converted converted;
+    convertPlanes({"-f", "TRUE_COLOR_ALPHA", "--lvgl-version", "8", "--lvgl-depth", "16-swap", "-k",
+                   c.kind == OutputKind::kLvgl ? "lvgl" : "lvgl-bin"},
+                  converted);
+    const lvgl::v8::Format& format = *converted.options.lvgl8Format;
+    ASSERT_TRUE(lvgl::v8::makeImage(converted.planes, format, "p.png", converted.image8).ok());
+    Collected written;
+    {
+      TextOut out(nullptr, c.kind == OutputKind::kLvgl ? TextOut::Mode::kText : TextOut::Mode::kBinary, &written);
+      if (c.kind == OutputKind::kLvgl) {
+        lvgl::v8::writeCSource(converted.image8, format, "img_p", out);
+      } else {
+        lvgl::v8::writeBin(converted.image8, out);
+      }
+      out.flush();
+    }
+    if (c.change) c.change(written.text);
+    cli::LvglReadBack readBack(c.kind, "img_p");
+    for (size_t at = 0; at < written.text.size(); at += 7) readBack.take(std::string_view(written.text).substr(at, 7));
+    Verifier verifier;
+    const Result result = readBack.check8(verifier, converted.planes, converted.image8.header, converted.options);
     if (c.change == nullptr) {
       EXPECT_TRUE(result.ok()) << c.what << ": " << result.cause;
       continue;

@@ -35,7 +35,8 @@ formats=$("$names" | tr '\n' ' ')
 [ -n "$formats" ] || { echo "FAIL: $names printed no format names"; exit 1; }
 
 # The convert command line: every option, valued or not (-h is CLI11's own).
-options="-f --format -c --compress --count-bytes -k --kind --endian --dither --dither-strength --palette
+options="-f --format -c --compress --count-bytes -k --kind --lvgl-version --lvgl-depth --chroma-key --endian
+  --dither --dither-strength --palette
   --shared-palette --requantise --stride-align
   --width --bit-order --coverage --premultiply --background --colour -o --output --relative-to -j --jobs --memory-limit
   --symbol-prefix --section --align --dry-run -q --quiet --progress --no-verify --preview --report
@@ -52,6 +53,8 @@ expect "long options after an input" "$(tr ' ' '\n' <<<"$options" | grep -- '^--
 expect "compress" "none rle srle flagged lz4 auto" pixorant convert -c ""
 expect "count bytes" "1 2 3 4" pixorant convert --count-bytes ""
 expect "kind" "c bin bmp lvgl lvgl-bin" pixorant convert --kind ""
+expect "lvgl version" "8 9" pixorant convert --lvgl-version ""
+expect "lvgl depth" "8 16 16-swap 32" pixorant convert --lvgl-depth ""
 expect "endian" "big little" pixorant convert --endian ""
 expect "dither" "none ordered floyd-steinberg atkinson" pixorant convert --dither ""
 expect "bit order" "msb lsb" pixorant convert --bit-order ""

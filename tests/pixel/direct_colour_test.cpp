@@ -100,6 +100,9 @@ const OnePixelCase kOnePixelCases[] = {
     {32, 0x80C86432, kFormatXrgb8888, {0xC8, 0xFF, 0x32, 0x64}, -1},
     {32, 0x80C86432, kFormatL8, {0x80}, -1},
     {32, 0x80C86432, kFormatAl88, {0x80, 0x80}, -1},
+    /* R7..R5 G7..G5 B7..B6: 110 011 00 */
+    {32, 0x80C86432, kFormatRgb332, {0xCC}, -1},
+    {32, 0x80C86432, kFormatArgb8332, {0xCC, 0x80}, -1},
     /* a 24-bit source counts as opaque wherever the format shows alpha */
     {24, 0x00C86432, kFormat1555, {0x86, 0xE5}, -1},
     {24, 0x00C86432, kFormat4444, {0x63, 0xFC}, -1},
@@ -110,6 +113,7 @@ const OnePixelCase kOnePixelCases[] = {
     {24, 0x00C86432, kFormat888A8, {0x64, 0xC8, 0xFF, 0x32}, -1},
     {24, 0x00C86432, kFormatArgb8565, {0x26, 0xCB, 0xFF}, -1},
     {24, 0x00C86432, kFormatAl88, {0x80, 0xFF}, -1},
+    {24, 0x00C86432, kFormatArgb8332, {0xCC, 0xFF}, -1},
     /* an 8-bit byte is the alpha of a white pixel; only the alpha outputs show it */
     {8, 0x40000000, kFormat565, {0xFF, 0xFF}, -1},
     {8, 0x40000000, kFormat1555, {0xFF, 0xFF}, -1},

@@ -50,11 +50,11 @@ static void fail(const struct ClientCase* c, const char* what) {
   ++failures;
 }
 
-/* Bytes of a Vantrel sample of the image array: 1 for l8, 2 for the 16-bit
-   units, 3 for rgb888_a8, rgb888_packed and argb8565, else 4. */
+/* Bytes of a Vantrel sample of the image array: 1 for l8 and rgb332, 2 for
+   the 16-bit units, 3 for rgb888_a8, rgb888_packed and argb8565, else 4. */
 static int sampleBytes(int f) {
-  if (f == 26) return 1;
-  if (f <= 4 || f == 13 || f == 14 || f == 27) return 2;
+  if (f == 26 || f == 33) return 1;
+  if (f <= 4 || f == 13 || f == 14 || f == 27 || f == 34) return 2;
   if (f == 18 || f == 23 || f == 24) return 3;
   return 4;
 }
