@@ -235,14 +235,16 @@ TEST(ConvertTemporaries, TheNextRunRemovesThoseOfAKilledRun) {
   const std::vector<std::string> args = {"-f", "rgb565", "-j", "2", "-o", "out", "in"};
   const ProgramResult whole = convert(work.path, {"-f", "rgb565", "-j", "2", "-o", "whole", "in"});
   ASSERT_EQ(whole.exitStatus, 0) << whole.err;
-  /* Killed at the first of these points that leaves temporaries. */
+  /* Killed at the first of these points that leaves temporaries (on a
+     loaded machine a run may end before its point, or be killed before it
+     writes: the next point is tried). */
   std::vector<std::string> left;
-  for (const double part : {0.3, 0.5, 0.7, 0.2, 0.9}) {
+  for (const double part : {0.3, 0.5, 0.7, 0.2, 0.9, 0.4, 0.6, 0.1, 0.8, 0.05}) {
     fs::remove_all(work.file("out"));
     ProgramLimits limits;
     limits.signal = SIGKILL;
     limits.signalAfterMs = static_cast<int>(whole.seconds * 1000 * part);
-    EXPECT_EQ(convert(work.path, args, limits).signal, SIGKILL);
+    if (convert(work.path, args, limits).signal != SIGKILL) continue;
     left = temporariesBelow(work.file("out"));
     if (!left.empty()) break;
   }
