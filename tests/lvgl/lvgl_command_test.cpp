@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -534,6 +536,30 @@ TEST(LvglCommand, AnyAlignAndTheSameBytesForAnyJobs) {
   const ProgramResult odd = runLvgl(work.path, {"--cf", "RGB565A8", "--align", "3", "-o", "odd", inputsDir()});
   EXPECT_EQ(odd.exitStatus, 1);
   EXPECT_NE(odd.err.find("icon1010_clear_left.png: a stride of 75 bytes is odd"), std::string::npos) << odd.err;
+}
+
+/* The long options a text names. */
+std::set<std::string> longOptionsIn(const std::string& text) {
+  std::set<std::string> names;
+  const std::regex option("(^|[^A-Za-z0-9-])(--[a-z][a-z0-9-]*[a-z0-9])");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[2]);
+  }
+  return names;
+}
+
+TEST(LvglCommand, HelpAndManPageNameTheSameOptions) {
+  TempDir work;
+  const ProgramResult help = runPixorant(work.path, {"lvgl", "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  const std::string page = readText(std::string(std::getenv("PIXORANT_SOURCE_DIR")) + "/docs/pixorant.1");
+  const size_t start = page.find(".SH \"PIXORANT LVGL\"");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find("\n.SH ", start + 1) - start);
+  EXPECT_EQ(longOptionsIn(std::regex_replace(section, std::regex(R"(\\-)"), "-")), longOptionsIn(help.out));
+  const ProgramResult summary = runPixorant(work.path, {"--help"});
+  EXPECT_NE(summary.out.find("pixorant lvgl [OPTIONS] INPUT..."), std::string::npos) << summary.out;
 }
 
 }  // namespace
