@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -81,72 +82,67 @@ CLI::Validator oneOf(std::vector<std::string> texts, bool refusedNames = false) 
       "", "");
 }
 
-/* A number as the converter reads its --background (Python's int(text, 0)):
-   blanks around it, a sign, then 0x, 0o or 0b and digits of that base, or
-   decimal digits without a leading zero (but for zero itself), single
-   underscores between digits (and after a base's prefix). Only the low 24
-   bits count (the converter takes red, green and blue from them, a
-   negative number in two's complement). */
-bool parseBackground(std::string_view text, uint32_t& colour) {
+/* An integer as the converter's parser reads it, Python's int(text) or,
+   withBase, int(text, 0): blanks around it, a sign, then decimal digits
+   (withBase: no leading zero but in zero itself, or 0x, 0o or 0b and
+   digits of that base), single underscores between digits (and after a
+   base's prefix). Its magnitude saturates at UINT64_MAX; low24 keeps the
+   low 24 bits of the value in two's complement. */
+struct PythonInt {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  uint32_t low24 = 0;
+};
+std::optional<PythonInt> pythonInt(std::string_view text, bool withBase) {
   constexpr uint64_t kModulus = uint64_t{1} << 24;
   const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  bool negative = false;
+  PythonInt number;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
+    number.negative = text.front() == '-';
     text.remove_prefix(1);
   }
   uint64_t base = 10;
   bool prefixed = false;
-  if (text.size() >= 2 && text[0] == '0') {
+  if (withBase && text.size() >= 2 && text[0] == '0') {
     const char mark = static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])));
     base = mark == 'x' ? 16 : mark == 'o' ? 8 : mark == 'b' ? 2 : 10;
     prefixed = base != 10;
     if (prefixed) text.remove_prefix(2);
   }
-  uint64_t value = 0;
+  uint64_t low = 0;
   size_t digits = 0;
-  bool underscore = prefixed; /* an underscore may follow the prefix */
   bool leadingZero = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
     if (c == '_') {
-      if (i == 0 ? !underscore : text[i - 1] == '_') return false;
+      /* An underscore parts two digits, or follows a base's prefix. */
+      if (i == 0 ? !prefixed : text[i - 1] == '_') return std::nullopt;
       continue;
     }
-    const uint64_t digit = c >= '0' && c <= '9' ? static_cast<uint64_t>(c - '0')
+    const uint64_t digit = c >= '0' && c <= '9'   ? static_cast<uint64_t>(c - '0')
                            : c >= 'a' && c <= 'f' ? static_cast<uint64_t>(c - 'a' + 10)
                                                   : base;
-    if (digit >= base) return false;
-    if (digits == 0) leadingZero = base == 10 && digit == 0;
-    if (leadingZero && digit != 0) return false;
-    value = (value * base + digit) % kModulus;
+    if (digit >= base) return std::nullopt;
+    if (digits == 0) leadingZero = withBase && base == 10 && digit == 0;
+    if (leadingZero && digit != 0) return std::nullopt;
+    low = (low * base + digit) % kModulus;
+    number.magnitude = number.magnitude > (UINT64_MAX - digit) / base ? UINT64_MAX : number.magnitude * base + digit;
     ++digits;
   }
-  if (digits == 0 || text.back() == '_') return false;
-  colour = static_cast<uint32_t>(negative ? (kModulus - value) % kModulus : value);
-  return true;
+  if (digits == 0 || text.back() == '_') return std::nullopt;
+  number.low24 = static_cast<uint32_t>(number.negative ? (kModulus - low) % kModulus : low);
+  return number;
 }
 
-/* --align as the converter reads it (an integer); refused unless 1 to
-   kLargestAlign, as the converter refuses less than 1 and no stride of
-   LVGL holds more. */
-std::string parseAlign(const std::string& text, uint32_t& align) {
-  std::string_view digits = text;
-  const bool negative = digits.starts_with('-');
-  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return "'" + text + "' is not an integer";
-  }
-  const size_t significant = std::min(digits.find_first_not_of('0'), digits.size());
-  const std::string_view number = digits.substr(significant);
-  if (negative || number.empty() || number.size() > 5 || std::stoull(std::string(number)) > kLargestAlign) {
-    return "--align " + text + ": the stride alignment must be from 1 to " + std::to_string(kLargestAlign) +
-           " bytes";
-  }
-  align = static_cast<uint32_t>(std::stoull(std::string(number)));
-  return {};
+/* A check that text is such an integer. */
+CLI::Validator integer(bool withBase, const char* example) {
+  return CLI::Validator(
+      [withBase, example](std::string& text) -> std::string {
+        return pythonInt(text, withBase) ? std::string() : "'" + text + "' is not an integer such as " + example;
+      },
+      "", "");
 }
 
 ParsedLvgl usageError(std::string message) {
@@ -202,7 +198,9 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
       ->check(oneOf(codingTexts()))
       ->type_name("{" + joinList(codingTexts(), ",", ",") + "}");
   std::string align = "1";
-  app.add_option("--align", align, "The stride is a multiple of N bytes (default 1)")->type_name("N");
+  app.add_option("--align", align, "The stride is a multiple of N bytes (default 1)")
+      ->type_name("N")
+      ->check(integer(false, "16"));
   std::string background = "0";
   app.add_option("--background", background,
                  "Colour under the alpha of " + ruleFormats([](const auto& rule) {
@@ -210,13 +208,7 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
                           rule.colour == lvgl::script::Colour::kFlattenedLuminance;
                  }) + ", as 0xRRGGBB or any integer (default 0, black)")
       ->type_name("COLOR")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            uint32_t colour = 0;
-            return parseBackground(text, colour) ? std::string()
-                                                 : "'" + text + "' is not an integer such as 0xFFFFFF";
-          },
-          "", ""));
+      ->check(integer(true, "0xFFFFFF"));
   app.add_flag("--nemagfx", options.rules.nemaGfx, "I8: every index with its two nibbles swapped, for NEMA GFX");
   app.add_option("-o,--output", run.outputDirectory, "Output directory (default ./output)")->type_name("DIR");
   app.add_option("--name", options.name,
@@ -252,7 +244,8 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
   for (int coding = 0; coding < lvgl::kCodingCount; ++coding) {
     if (compress == upper(lvgl::kCodings[coding].name)) options.coding = coding;
   }
-  parseBackground(background, options.rules.background);
+  /* The converter takes red, green and blue from the low 24 bits. */
+  options.rules.background = pythonInt(background, true)->low24;
   if (cf != lvgl::script::kAuto) {
     options.rules.format = lvgl::findFormat(cf);
     if (options.rules.format == nullptr) {
@@ -264,8 +257,13 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
     return usageError("--name " + *options.name + ": the C output names its image by it, and it is no C name " +
                       "(letters, digits and _, not a digit first)");
   }
-  const std::string alignRefusal = parseAlign(align, options.align);
-  if (!alignRefusal.empty()) return refusal(alignRefusal);
+  /* The converter refuses less than 1; no stride of LVGL holds more. */
+  const PythonInt stride = *pythonInt(align, false);
+  if (stride.negative || stride.magnitude < 1 || stride.magnitude > kLargestAlign) {
+    return refusal("--align " + align + ": the stride alignment must be from 1 to " + std::to_string(kLargestAlign) +
+                   " bytes");
+  }
+  options.align = static_cast<uint32_t>(stride.magnitude);
   if (options.rules.premultiply && options.rules.format != nullptr) {
     const std::string refused = lvgl::script::premultiplyRefusal(*options.rules.format);
     if (!refused.empty()) return refusal("--premultiply: " + refused);

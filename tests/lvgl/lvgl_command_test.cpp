@@ -389,7 +389,9 @@ TEST(LvglCommand, RefusalsExitAsTheConverterExits) {
       {{"--cf", "RGB565", "--premultiply", "in"}, 1, "--premultiply: RGB565 has no alpha channel"},
       {{"--cf", "XRGB8888", "--premultiply", "in"}, 1, "--premultiply: XRGB8888 is not premultiplied"},
       {{"--cf", "AL88", "--premultiply", "in"}, 1, "--premultiply: AL88 is not premultiplied"},
+      {{"--align", "16.0", "in"}, 2, "'16.0' is not an integer"},
       {{"--align", "0", "in"}, 1, "--align 0: the stride alignment must be from 1 to 65535"},
+      {{"--align", "-4", "in"}, 1, "--align -4: the stride alignment"},
       {{"--align", "65536", "in"}, 1, "--align 65536"},
       {{"--name", "x", "in"}, 1, "invalid input: cannot specify --name when input is a directory"},
       {{"--name", "x", "in/p.png", "in/9lives.png"}, 1, "--name: names the output of one input file"},
@@ -522,7 +524,7 @@ TEST(LvglCommand, AnyAlignAndTheSameBytesForAnyJobs) {
   TempDir work;
   for (const char* jobs : {"1", "8"}) {
     const ProgramResult run = runPixorant(work.path, {"lvgl", "-j", jobs, "--cf", "AUTO", "--compress", "RLE",
-                                                      "--align", "3", "-o", std::string("j") + jobs, inputsDir()});
+                                                      "--align", "0_3", "-o", std::string("j") + jobs, inputsDir()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
   }
   for (const std::string& stem : referenceStems()) {
