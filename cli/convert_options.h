@@ -21,12 +21,21 @@ namespace cli {
 
 /* kLvgl and kLvglBin: an LVGL v9 image as LVGL's converter writes it, C
    source or .bin (lvgl/lvgl_image.h); with --lvgl-version 8 an LVGL 8
-   image (lvgl/lvgl8_image.h). */
-enum class OutputKind { kC, kBin, kBmp, kLvgl, kLvglBin };
-constexpr bool isLvglKind(OutputKind kind) { return kind == OutputKind::kLvgl || kind == OutputKind::kLvglBin; }
+   image (lvgl/lvgl8_image.h); kLvglPng (pixorant lvgl --ofmt PNG only):
+   the LVGL v9 image as LVGL's converter renders it into a PNG. */
+enum class OutputKind { kC, kBin, kBmp, kLvgl, kLvglBin, kLvglPng };
+constexpr bool isLvglKind(OutputKind kind) {
+  return kind == OutputKind::kLvgl || kind == OutputKind::kLvglBin || kind == OutputKind::kLvglPng;
+}
 /* The kinds whose outputs name C symbols (one per image of a run). */
 constexpr bool namesSymbols(OutputKind kind) { return kind == OutputKind::kC || kind == OutputKind::kLvgl; }
 enum class ProgressMode { kAuto, kAlways, kNever };
+/* How a file's outputs and C names are named: convert's (the input tree
+   mirrored below -o, C names from the path and --symbol-prefix), or as
+   LVGL's converter names them for pixorant lvgl (C names from the file name
+   alone, lvgl/lvgl_script_rules.h), the tree mirrored or flat (every output
+   in -o itself, by its file's stem). */
+enum class Naming { kConvert, kLvglScript, kLvglScriptFlat };
 
 struct ConvertOptions {
   int32_t format = -1;                  /* OutputFormat code */
@@ -43,6 +52,7 @@ struct ConvertOptions {
   int countBytes = 0;                   /* --count-bytes; 0: the narrowest accepted */
   std::vector<int> codeRows;            /* rows of kCompressionRows; one unless auto */
   OutputKind kind = OutputKind::kC;
+  Naming naming = Naming::kConvert;
   bool bigEndian = false;
   DitherChoice dither = {};             /* --dither, --dither-strength */
   int32_t strideAlign = 1;

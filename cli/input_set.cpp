@@ -17,6 +17,7 @@
 
 #include "convert.h"
 #include "image_probe.h"
+#include "lvgl_script_rules.h"
 
 namespace cli {
 namespace {
@@ -46,22 +47,27 @@ bool isWithin(const fs::path& path, const fs::path& root) {
 }
 
 /* named: the row of the file's suffix. */
-InputFile fileAt(const fs::path& path, const fs::path& relative, const InputFormat& named, const std::string& prefix) {
+InputFile fileAt(const fs::path& path, const fs::path& relative, const InputFormat& named, const ConvertOptions& options) {
   InputFile file;
   std::error_code error;
   file.size = fs::file_size(path, error);
   if (error) file.size = 0;
   file.path = path.string();
   file.relative = relative.generic_string();
-  file.stem = relative.parent_path().empty() ? relative.stem().string()
-                                             : (relative.parent_path() / relative.stem()).generic_string();
+  file.stem = relative.parent_path().empty() || options.naming == Naming::kLvglScriptFlat
+                  ? relative.stem().string()
+                  : (relative.parent_path() / relative.stem()).generic_string();
   const InputFormat* content = probeInputFormat(path.c_str());
   file.format = content != nullptr && content->convert ? content : &named;
   if (file.format != &named) {
     file.notice = std::string(content->name) + " content under a " + path.extension().string() + " name; read as " +
                   content->name;
   }
-  file.symbol = prefix;
+  if (options.naming != Naming::kConvert) {
+    file.symbol = lvgl::script::cNameOf(relative.stem().string() + ".c");
+    return file;
+  }
+  file.symbol = options.symbolPrefix;
   for (unsigned char c : file.stem) file.symbol += std::isalnum(c) != 0 && c < 0x80 ? static_cast<char>(c) : '_';
   if (std::isdigit(static_cast<unsigned char>(file.symbol[0]))) file.symbol.insert(0, "_");
   return file;
@@ -88,7 +94,7 @@ std::string accessRefusal(const fs::path& path, int mode, const char* what) {
    searched, an entry that cannot be looked at and an image that cannot be
    read are failures with their cause, so that nothing goes missing
    silently. */
-void listDirectory(const fs::path& directory, const fs::path& root, const std::string& prefix,
+void listDirectory(const fs::path& directory, const fs::path& root, const ConvertOptions& options,
                    std::vector<InputFile>& files) {
   std::vector<InputFile> found;
   const auto fail = [&](const fs::path& path, std::string cause) {
@@ -137,7 +143,7 @@ void listDirectory(const fs::path& directory, const fs::path& root, const std::s
         fail(path, unreadable);
         continue;
       }
-      found.push_back(fileAt(path, relative, *named, prefix));
+      found.push_back(fileAt(path, relative, *named, options));
     }
     if (refusal.empty() && error) refusal = "cannot list the directory: " + error.message();
     if (!refusal.empty()) fail(current, refusal);
@@ -210,6 +216,7 @@ std::vector<std::string> outputNames(const std::string& stem, OutputKind kind) {
     case OutputKind::kBmp: return {named + ".bmp"};
     case OutputKind::kLvgl: return {named + ".c"};
     case OutputKind::kLvglBin: return {named + ".bin"};
+    case OutputKind::kLvglPng: return {named + ".png"};
   }
   return {};
 }
@@ -238,7 +245,7 @@ InputSet gatherInputs(const ConvertOptions& options) {
          the spelling of the input. */
       inputDirectories.push_back(place);
       const size_t first = set.files.size();
-      listDirectory(place, root, options.symbolPrefix, set.files);
+      listDirectory(place, root, options, set.files);
       for (size_t i = first; i < set.files.size(); ++i) {
         /* The directory itself, when it is refused, by the name given. */
         const fs::path below = fs::path(set.files[i].path).lexically_relative(place);
@@ -262,7 +269,7 @@ InputSet gatherInputs(const ConvertOptions& options) {
       continue;
     }
     const fs::path relative = underBase ? place.lexically_relative(*base) : path.filename();
-    set.files.push_back(fileAt(path, relative, *named, options.symbolPrefix));
+    set.files.push_back(fileAt(path, relative, *named, options));
     inputPlaces.insert(place);
   }
 

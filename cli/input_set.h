@@ -4,7 +4,8 @@
    imageio/input_format.h) below every input directory, recursively. Each
    file gets its path relative to its root (a directory input, the
    --relative-to directory, or the file's own directory), the output stem
-   that path gives below the output directory, its C name stem and the row
+   that path gives below the output directory (options.naming: the path's
+   file name alone when flat), its C name and the row
    that decodes it: the one its content matches (its first bytes), else the
    one of its suffix, so that a file of unknown content fails with its
    suffix's cause. A file whose content is of another row than its suffix
@@ -29,8 +30,10 @@ namespace cli {
 struct InputFile {
   std::string path;     /* as the file is opened */
   std::string relative; /* "ui/logo.v2.png": below its root, "/"-separated */
-  std::string stem;     /* "ui/logo.v2": relative without its last extension */
-  std::string symbol;   /* "img_ui_logo_v2": prefix + stem, bytes outside [A-Za-z0-9_] as "_" */
+  std::string stem;     /* "ui/logo.v2": relative without its last extension ("logo.v2" when flat) */
+  /* "img_ui_logo_v2": prefix + stem, bytes outside [A-Za-z0-9_] as "_";
+     named as LVGL's converter names it, "logo" (lvgl::script::cNameOf) */
+  std::string symbol;
   const InputFormat* format = nullptr; /* not refused: what decodes it */
   std::string notice;   /* "JPEG content under a .png name; read as JPEG" when content and suffix differ */
   uint64_t size = 0;    /* bytes when listed, for the progress bar */
@@ -61,7 +64,7 @@ std::string outputStem(const std::string& stem, OutputKind kind);
 
 /* The output paths of a file below the output directory for the kind, from
    its outputStem: .c and .h, .bin and .info.bin, .bmp, or for the lvgl
-   kinds .c or .bin. */
+   kinds .c, .bin or .png. */
 std::vector<std::string> outputNames(const std::string& stem, OutputKind kind);
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert_command.h"
+#include "lvgl_command.h"
 
 namespace cli {
 namespace {
@@ -20,6 +21,7 @@ struct Entry {
 };
 constexpr Entry kEntries[] = {
     {"convert", runConvertCommand},
+    {"lvgl", runLvglCommand},
     {"--help", printHelp},
     {"-h", printHelp},
     {"--version", printVersion},
@@ -32,6 +34,9 @@ constexpr const char* kHelp =
     "Usage:\n"
     "  pixorant convert [OPTIONS] INPUT...  Convert images and directories of them;\n"
     "                                       pixorant convert --help lists the options\n"
+    "  pixorant lvgl [OPTIONS] INPUT...     LVGL images as LVGL's converter LVGLImage.py\n"
+    "                                       writes them, with its options; pixorant lvgl\n"
+    "                                       --help lists them\n"
     "  pixorant                             Open the dialog\n"
     "  pixorant FORMAT DIR ...              The 8-argument batch command; pixorant\n"
     "                                       with a wrong argument count prints its usage\n"

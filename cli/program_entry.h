@@ -1,5 +1,6 @@
 /* The first argument that picks pixorant's modern interface: "convert" (the
-   command for build scripts, convert_command.h), or "--help", "-h" and
+   command for build scripts, convert_command.h), "lvgl" (LVGL's image
+   converter's command line, lvgl_command.h), or "--help", "-h" and
    "--version", which print the program's own help or version on stdout and
    return 0. Every other first argument belongs to the batch command, and no
    arguments to the dialog; the program entry (gui/main.cpp) runs those. */

@@ -87,6 +87,12 @@ Result makeImage(const core::Planes& planes, const Format& format, const ImageOp
                        std::to_string(stride) + " bytes do not fit LVGL's header, which holds up to " +
                        std::to_string(kLargestField) + " of each");
   }
+  /* The alpha rows are half a stride: an odd one would cut them short. */
+  if (row.alphaBuffer && stride % 2 != 0) {
+    return failure(kResultRefused, name,
+                   "a stride of " + std::to_string(stride) + " bytes is odd, and " + std::string(format.name) +
+                       "'s alpha rows take half of it: use an even --align");
+  }
   std::vector<uint8_t> plain;
   Result result = rowArrays(planes, row, format.swapped, name, plain);
   if (!result.ok()) return result;

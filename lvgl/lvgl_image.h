@@ -8,7 +8,8 @@
    its plain code) with every row padded to the stride, the row's bytes
    rounded up to a multiple of `align`. compress codes that data in one of
    kCodings. Both return a Result (imageio/messages.h): code 1 with a cause
-   for an image LVGL's header cannot describe, data a stream cannot hold, or
+   for an image LVGL's header cannot describe (an odd stride of RGB565A8,
+   whose alpha rows are half of it, among them), data a stream cannot hold, or
    planes that are not their format's size. The writers print into the
    caller's TextOut (text mode for the C source, binary for the .bin) and
    cannot fail; the TextOut reports write errors. The Image owns its
@@ -38,7 +39,7 @@ struct Header {
 };
 
 struct ImageOptions {
-  uint32_t align = 1;            /* the stride is a multiple of it (a power of two) */
+  uint32_t align = 1;            /* the stride is a multiple of it (at least 1) */
   bool premultipliedFlag = false; /* the colour was premultiplied by --premultiply: kFlagPremultiplied */
 };
 

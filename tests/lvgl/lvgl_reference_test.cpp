@@ -294,28 +294,6 @@ TEST(LvglReference, EveryFormatCodingAndVariantAgreesWithLvglsConverter) {
   EXPECT_GE(compared, static_cast<int>(std::size(lvgl::kFormats)) * 3 * 8);
 }
 
-/* The array of a C source and the text around it. */
-struct CText {
-  std::string before; /* through "_map[] = {\n" */
-  std::string body;   /* up to the "\n};" that closes it */
-  std::string after;
-  std::vector<uint8_t> bytes; /* the items */
-};
-
-CText splitSource(const std::string& text) {
-  CText split;
-  const size_t open = text.find("_map[] = {\n");
-  const size_t close = text.find("\n};\n", open);
-  if (open == std::string::npos || close == std::string::npos) return split;
-  split.before = text.substr(0, open + 11);
-  split.body = text.substr(open + 11, close - open - 11);
-  split.after = text.substr(close);
-  for (size_t at = split.body.find("0x"); at != std::string::npos; at = split.body.find("0x", at + 2)) {
-    split.bytes.push_back(static_cast<uint8_t>(std::stoul(split.body.substr(at + 2, 2), nullptr, 16)));
-  }
-  return split;
-}
-
 /* The converter's lines: first the palette of `table` bytes, then the rest,
    perLine bytes a line, each line opened by "\n    " and every byte as
    "0x%02x,", a line break after each part. */
@@ -362,8 +340,8 @@ TEST(LvglReference, CSourcesAreLaidOutAsLvglsConverterLaysThemOut) {
         EXPECT_EQ(ours, theirs) << what;
         continue;
       }
-      const CText ourText = splitSource(ours);
-      const CText theirText = splitSource(theirs);
+      const lvgl_test::CSource ourText = lvgl_test::splitCSource(ours);
+      const lvgl_test::CSource theirText = lvgl_test::splitCSource(theirs);
       EXPECT_EQ(ourText.before, theirText.before) << what;
       EXPECT_EQ(ourText.after, theirText.after) << what;
       const ImageFile bin = imageAt(work.file(folder + "_bin/" + stem + ".bin"));

@@ -85,4 +85,18 @@ std::optional<std::vector<uint8_t>> dataOf(const ImageFile& file, size_t blockBy
   return data;
 }
 
+CSource splitCSource(const std::string& text) {
+  CSource split;
+  const size_t open = text.find("_map[] = {\n");
+  const size_t close = text.find("\n};\n", open);
+  if (open == std::string::npos || close == std::string::npos) return split;
+  split.before = text.substr(0, open + 11);
+  split.body = text.substr(open + 11, close - open - 11);
+  split.after = text.substr(close);
+  for (size_t at = split.body.find("0x"); at != std::string::npos; at = split.body.find("0x", at + 2)) {
+    split.bytes.push_back(static_cast<uint8_t>(std::stoul(split.body.substr(at + 2, 2), nullptr, 16)));
+  }
+  return split;
+}
+
 }  // namespace lvgl_test

@@ -1,8 +1,9 @@
 /* What the LVGL tests share: the folder of LVGL's converter's outputs for
    the reference inputs, and a reader of LVGL images written here from the
    layout in that folder's README (not from lvgl/'s reader): the header,
-   the compressed data's fields, and the data as LVGL's decoder gives it,
-   the faults of its RLE decoder included. */
+   the compressed data's fields, the data as LVGL's decoder gives it, the
+   faults of its RLE decoder included, and a C source's array and the text
+   around it. */
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,14 @@ std::optional<ImageFile> parseImage(const std::vector<uint8_t>& bytes);
    (a run past the stream, fewer bytes than dataBytes, a bad LZ4 block). */
 inline constexpr uint8_t kUnset = 0xA5;
 std::optional<std::vector<uint8_t>> dataOf(const ImageFile& file, size_t blockBytes);
+
+/* The array of a C source and the text around it. */
+struct CSource {
+  std::string before; /* through "_map[] = {\n" */
+  std::string body;   /* up to the "\n};" that closes it */
+  std::string after;
+  std::vector<uint8_t> bytes; /* the items */
+};
+CSource splitCSource(const std::string& text);
 
 }  // namespace lvgl_test
