@@ -17,6 +17,9 @@ packages=(
   # bench/quantise_bench.sh: the peer it measures against (run as a separate
   # program, never linked or shipped) and its photos
   pngquant mate-backgrounds
+  # bench/lvgl_bench.sh: what LVGL's converter (run as a separate program with
+  # /usr/bin/python3, never shipped) imports, and Pillow for its photos
+  python3-png python3-lz4 python3-pil
 )
 
 missing=()
