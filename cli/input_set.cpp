@@ -47,7 +47,8 @@ bool isWithin(const fs::path& path, const fs::path& root) {
 }
 
 /* named: the row of the file's suffix. */
-InputFile fileAt(const fs::path& path, const fs::path& relative, const InputFormat& named, const ConvertOptions& options) {
+InputFile fileAt(const fs::path& path, const fs::path& relative, const InputFormat& named,
+                 const ConvertOptions& options) {
   InputFile file;
   std::error_code error;
   file.size = fs::file_size(path, error);

@@ -28,8 +28,7 @@ constexpr char kProgram[] = "pixorant lvgl";
 
 /* The file through convertLvglFile and its outputs put in place, with
    anything thrown failing this file alone. */
-LvglFileResult convertGuarded(const InputFile& file, const LvglOptions& options, OutputTree& tree,
-                              Verifier& verifier) {
+LvglFileResult convertGuarded(const InputFile& file, const LvglOptions& options, OutputTree& tree, Verifier& verifier) {
   LvglFileResult failed;
   failed.failed = true;
   try {
@@ -149,8 +148,8 @@ int runLvglCommand(int argc, char** argv) {
     return 1;
   }
   /* The memory estimate reads the format's row: under AUTO the largest palette's. */
-  options.run.format = lvgl::rowOf(options.rules.format != nullptr ? *options.rules.format
-                                                                   : lvgl::script::paletteFormatFor(256))->code;
+  options.run.format =
+      lvgl::rowOf(options.rules.format != nullptr ? *options.rules.format : lvgl::script::paletteFormatFor(256))->code;
   InputSet inputs = gatherInputs(options.run);
   const std::string pathError = checkRunPaths(options.run, inputs);
   if (!pathError.empty()) {

@@ -158,10 +158,11 @@ LvglFileResult convertLvglFile(const InputFile& file, const LvglOptions& options
       return failed("its name asks for LVGL's colour format " + std::string(named) +
                     ", which pixorant lvgl does not write");
     }
-    const std::string refused = rules.format != nullptr && rules.premultiply
-                                    ? script::premultiplyRefusal(*rules.format)
-                                    : std::string();
-    if (!refused.empty()) return failed("its name asks for " + std::string(rules.format->name) + ": --premultiply: " + refused);
+    const std::string refused = rules.format != nullptr && rules.premultiply ? script::premultiplyRefusal(*rules.format)
+                                                                             : std::string();
+    if (!refused.empty()) {
+      return failed("its name asks for " + std::string(rules.format->name) + ": --premultiply: " + refused);
+    }
   }
   const bool choosesPalette = rules.format == nullptr;
   core::ConvertOptions core = coreOptionsFor(choosesPalette ? script::paletteFormatFor(256) : *rules.format);
@@ -204,8 +205,9 @@ LvglFileResult convertLvglFile(const InputFile& file, const LvglOptions& options
   }
   const std::string name = outputNames(file.stem, kind)[0];
   if (result.ok()) {
-    result = kind == OutputKind::kLvglPng ? writePng(lvglImage, format, name, outputs)
-                                          : writeImage(lvglImage, planes, file, options, format, name, verifier, outputs);
+    result = kind == OutputKind::kLvglPng
+                 ? writePng(lvglImage, format, name, outputs)
+                 : writeImage(lvglImage, planes, file, options, format, name, verifier, outputs);
   }
   if (!result.ok()) return failedBy(result);
   converted.format = &format;

@@ -25,9 +25,9 @@ namespace cli {
 
 struct LvglFileResult {
   bool failed = false;
-  std::string cause;                  /* when failed: what went wrong, for the user */
+  std::string cause;                    /* when failed: what went wrong, for the user */
   const lvgl::Format* format = nullptr; /* when converted: the format written */
-  uint64_t dataBytes = 0;             /* the image data, uncompressed (the converter's data_len) */
+  uint64_t dataBytes = 0;               /* the image data, uncompressed (the converter's data_len) */
   /* A palette format: the entries the palette had before the table padded
      it (the converter warns when they are fewer than the table's). */
   size_t paletteEntries = 0;

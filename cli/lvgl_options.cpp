@@ -189,9 +189,9 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
                      "holds (icon.RGB565.png)")
       ->check(oneOf(formatTexts(), true))
       ->type_name("NAME");
-  app.add_flag("--rgb565dither", options.rules.rgb565Dither,
-               "Dither the colour of " + ruleFormats([](const auto& rule) { return rule.rgb565; }) +
-                   " by an 8x8 pattern");
+  app.add_flag(
+      "--rgb565dither", options.rules.rgb565Dither,
+      "Dither the colour of " + ruleFormats([](const auto& rule) { return rule.rgb565; }) + " by an 8x8 pattern");
   app.add_flag("--premultiply", options.rules.premultiply, "Premultiply the colour by alpha and flag it");
   std::string compress = upper(lvgl::kCodings[0].name);
   app.add_option("--compress", compress, "Compression of the .bin or C data (default NONE)")
@@ -202,11 +202,10 @@ ParsedLvgl parseLvglOptions(int argc, const char* const* argv) {
       ->type_name("N")
       ->check(integer(false, "16"));
   std::string background = "0";
-  app.add_option("--background", background,
-                 "Colour under the alpha of " + ruleFormats([](const auto& rule) {
-                   return rule.colour == lvgl::script::Colour::kFlattened ||
-                          rule.colour == lvgl::script::Colour::kFlattenedLuminance;
-                 }) + ", as 0xRRGGBB or any integer (default 0, black)")
+  app.add_option("--background", background, "Colour under the alpha of " + ruleFormats([](const auto& rule) {
+                                               return rule.colour == lvgl::script::Colour::kFlattened ||
+                                                      rule.colour == lvgl::script::Colour::kFlattenedLuminance;
+                                             }) + ", as 0xRRGGBB or any integer (default 0, black)")
       ->type_name("COLOR")
       ->check(integer(true, "0xFFFFFF"));
   app.add_flag("--nemagfx", options.rules.nemaGfx, "I8: every index with its two nibbles swapped, for NEMA GFX");

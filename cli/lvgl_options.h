@@ -27,8 +27,8 @@ struct LvglOptions {
   ConvertOptions run;
   /* rules.format null: --cf AUTO, each file's palette format chosen for it. */
   lvgl::script::Rules rules;
-  int coding = 0;     /* the index in lvgl::kCodings (--compress) */
-  uint32_t align = 1; /* the stride is a multiple of it */
+  int coding = 0;                  /* the index in lvgl::kCodings (--compress) */
+  uint32_t align = 1;              /* the stride is a multiple of it */
   std::optional<std::string> name; /* --name: the C output's file and C name */
   bool verbose = false;
 };

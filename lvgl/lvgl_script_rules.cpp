@@ -131,8 +131,8 @@ std::string premultiplyRefusal(const Format& format) {
 
 bool rewritesRaster(const Rules& rules) {
   const Rule& rule = ruleOf(*rules.format);
-  const bool premultiplies = rules.premultiply && (rule.premultiply == Premultiplied::kColour ||
-                                                   rule.premultiply == Premultiplied::kLevels);
+  const bool premultiplies = rules.premultiply &&
+                             (rule.premultiply == Premultiplied::kColour || rule.premultiply == Premultiplied::kLevels);
   return rule.colour != Colour::kKept || premultiplies || (rules.rgb565Dither && rule.rgb565);
 }
 
@@ -239,7 +239,9 @@ Result pictureOf(const Image& image, const Format& format, PictureSamples& pictu
   picture.samples.resize(size_t{width} * height * channels);
   const uint8_t* data = image.data.data();
   /* LVGL's table: blue, green, red, alpha per entry. */
-  for (size_t at = 0; at < table; at += 4) picture.palette.push_back({data[at + 2], data[at + 1], data[at], data[at + 3]});
+  for (size_t at = 0; at < table; at += 4) {
+    picture.palette.push_back({data[at + 2], data[at + 1], data[at], data[at + 3]});
+  }
   const size_t unitBytes = static_cast<size_t>(format.bitsPerPixel) / 8;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* line = data + table + y * stride;

@@ -72,7 +72,7 @@ struct Rule {
   std::string_view format; /* the row of kFormats, by LVGL's name */
   Colour colour;
   Premultiplied premultiply;
-  bool rgb565;             /* the colour is 5-6-5 levels: --rgb565dither applies */
+  bool rgb565; /* the colour is 5-6-5 levels: --rgb565dither applies */
   Picture picture;
 };
 
@@ -115,7 +115,7 @@ struct Rules {
   uint32_t background = 0;  /* 0xRRGGBB under the flattened formats */
   bool premultiply = false; /* --premultiply (refused unless the rule premultiplies) */
   bool rgb565Dither = false;
-  bool nemaGfx = false;     /* I8: each index with its nibbles swapped */
+  bool nemaGfx = false; /* I8: each index with its nibbles swapped */
 };
 
 /* Why --premultiply is refused for format, or empty. */

@@ -85,9 +85,12 @@ std::vector<std::string> referenceStems() {
 /* The converter's RLE streams that give LVGL other data than the image's
    (README: quirk 6, then quirk 7). */
 const std::set<std::string> kFaultyStreams = {
-    "A4_RLE_BIN_align16/icon0010_acquila_architet",   "I4_RLE_BIN_align16/gradient_rgba40x30",
-    "RGB565A8_RLE_BIN/icon1010_clear_left",           "RGB565A8_RLE_C/icon1010_clear_left",
-    "RGB565A8_RLE_BIN_premultiply/icon1010_clear_left", "RGB565A8_RLE_BIN_rgb565dither/icon1010_clear_left",
+    "A4_RLE_BIN_align16/icon0010_acquila_architet",
+    "I4_RLE_BIN_align16/gradient_rgba40x30",
+    "RGB565A8_RLE_BIN/icon1010_clear_left",
+    "RGB565A8_RLE_C/icon1010_clear_left",
+    "RGB565A8_RLE_BIN_premultiply/icon1010_clear_left",
+    "RGB565A8_RLE_BIN_rgb565dither/icon1010_clear_left",
 };
 
 /* A .bin file's payload, or a C array's items, with its header as the
@@ -123,8 +126,8 @@ TEST(LvglCommand, EveryReferenceFolderAsLvglsConverterWroteIt) {
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_TRUE(folder->cf.starts_with("I") && line.starts_with("WARNING:root:") &&
-                  line.find(" palette: ") != std::string::npos && line.ends_with(", extended to: " +
-                  std::to_string(1 << (folder->cf[1] - '0'))))
+                  line.find(" palette: ") != std::string::npos &&
+                  line.ends_with(", extended to: " + std::to_string(1 << (folder->cf[1] - '0'))))
           << folder->name << ": " << line;
     }
     folders.push_back(*folder);
@@ -199,7 +202,9 @@ DecodedPng decodePng(const std::vector<uint8_t>& file) {
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return decoded;
-  for (size_t at = 0; at + 4 <= rgba.size(); at += 4) decoded.pixels.push_back({rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]});
+  for (size_t at = 0; at + 4 <= rgba.size(); at += 4) {
+    decoded.pixels.push_back({rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]});
+  }
   return decoded;
 }
 
@@ -214,11 +219,14 @@ struct Rendering {
   int bitDepth;
 };
 const Rendering kRenderings[] = {
-    {"L8", 0, 8},       {"AL88", 4, 8},          {"A1", 6, 8},
-    {"A2", 6, 8},       {"A4", 6, 8},            {"A8", 6, 8},
-    {"RGB565", 2, 8},   {"RGB565_SWAPPED", 2, 8}, {"RGB565A8", 6, 8},
-    {"ARGB8565", 6, 8}, {"RGB888", 2, 8},        {"XRGB8888", 6, 8},
-    {"ARGB8888", 6, 8}, {"ARGB8888_PREMULTIPLIED", 6, 8}, {"I4", 3, 4},
+    {"L8", 0, 8},       {"AL88", 4, 8},
+    {"A1", 6, 8},       {"A2", 6, 8},
+    {"A4", 6, 8},       {"A8", 6, 8},
+    {"RGB565", 2, 8},   {"RGB565_SWAPPED", 2, 8},
+    {"RGB565A8", 6, 8}, {"ARGB8565", 6, 8},
+    {"RGB888", 2, 8},   {"XRGB8888", 6, 8},
+    {"ARGB8888", 6, 8}, {"ARGB8888_PREMULTIPLIED", 6, 8},
+    {"I4", 3, 4},
 };
 
 std::array<uint8_t, 4> renderedPixel(const std::string& cf, const ImageFile& image, size_t x, size_t y) {
@@ -259,8 +267,8 @@ TEST(LvglCommand, PngsAreTheConvertersRendering) {
   ASSERT_TRUE(lvgl_test::referenceFound(why)) << why;
   TempDir work;
   for (const Rendering& rendering : kRenderings) {
-    const ProgramResult run =
-        runLvgl(work.path, {"--cf", rendering.cf, "--ofmt", "PNG", "--compress", "RLE", "-o", rendering.cf, inputsDir()});
+    const ProgramResult run = runLvgl(
+        work.path, {"--cf", rendering.cf, "--ofmt", "PNG", "--compress", "RLE", "-o", rendering.cf, inputsDir()});
     ASSERT_EQ(run.exitStatus, 0) << rendering.cf << "\n" << run.err;
     for (const std::string& stem : referenceStems()) {
       if (rendering.cf == "I4" && stem != "palette16") continue; /* pngquant's palettes */
@@ -336,8 +344,9 @@ TEST(LvglCommand, NamesMirroredOrFlatAsTheConverterGivesThem) {
     EXPECT_EQ(filesBelow(work.file("output")), each.files) << what;
     if (each.cName.empty()) continue;
     const std::string text = readText(work.file("output/" + each.files.front()));
-    for (const std::string& line : {"#ifndef LV_ATTRIBUTE_" + upper(each.cName) + "\n", "uint8_t " + each.cName + "_map[] = {\n",
-                                    "const lv_image_dsc_t " + each.cName + " = {\n"}) {
+    for (const std::string& line :
+         {"#ifndef LV_ATTRIBUTE_" + upper(each.cName) + "\n", "uint8_t " + each.cName + "_map[] = {\n",
+          "const lv_image_dsc_t " + each.cName + " = {\n"}) {
       EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line;
     }
   }
@@ -448,7 +457,7 @@ TEST(LvglCommand, AutoTakesTheFormatANameHoldsOrAPaletteForTheColours) {
   const ProgramResult run = runLvgl(work.path, {"--cf", "AUTO", "in"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("in/raw.RAW.png: its name asks for LVGL's colour format RAW"), std::string::npos) << run.err;
-  const std::map<std::string, uint8_t> cf = {{"two", 0x07},  {"three", 0x08}, {"sixteen", 0x09},
+  const std::map<std::string, uint8_t> cf = {{"two", 0x07},  {"three", 0x08},       {"sixteen", 0x09},
                                              {"many", 0x0A}, {"icon.RGB565", 0x12}, {"five", 0x09}};
   for (const auto& [stem, code] : cf) {
     const std::optional<ImageFile> image = lvgl_test::parseImage(readBytes(work.file("output/" + stem + ".bin")));
@@ -457,8 +466,8 @@ TEST(LvglCommand, AutoTakesTheFormatANameHoldsOrAPaletteForTheColours) {
   }
   const ImageFile five = *lvgl_test::parseImage(readBytes(work.file("output/five.bin")));
   const std::vector<uint8_t> table(five.payload.begin(), five.payload.begin() + 24);
-  EXPECT_EQ(table, (std::vector<uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 0, 0x90, 0x80, 0x70, 128,
-                                         0xC0, 0xB0, 0xA0, 255, 0xF0, 0xE0, 0xD0, 255, 255, 255, 255, 0}));
+  EXPECT_EQ(table, (std::vector<uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 0,   0x90, 0x80, 0x70, 128,
+                                         0xC0, 0xB0, 0xA0, 255, 0xF0, 0xE0, 0xD0, 255, 255,  255,  255,  0}));
   EXPECT_EQ(std::vector<uint8_t>(five.payload.begin() + 64, five.payload.end()),
             (std::vector<uint8_t>{0x43, 0x20, 0x10, 0x40}));
 }
@@ -467,10 +476,17 @@ TEST(LvglCommand, BackgroundTakesTheConvertersSpellings) {
   std::string why;
   ASSERT_TRUE(lvgl_test::referenceFound(why)) << why;
   TempDir work;
-  for (const char* spelling : {"0xFFFFFF", "16777215", "-1", "0XFF_FFFF", " 0xffffff ", "0o77777777", "0b" "1111" "1111" "1111" "1111" "1111" "1111"}) {
-    const ProgramResult run =
-        runLvgl(work.path, {"--cf", "L8", "--background", spelling, "-o", "out", inputsDir() + "/photo_64x48.png",
-                            inputsDir() + "/icon0010_acquila_architet.png"});
+  for (const char* spelling : {"0xFFFFFF", "16777215", "-1", "0XFF_FFFF", " 0xffffff ", "0o77777777",
+                               "0b"
+                               "1111"
+                               "1111"
+                               "1111"
+                               "1111"
+                               "1111"
+                               "1111"}) {
+    const ProgramResult run = runLvgl(
+        work.path, {"--cf", "L8", "--background", spelling, "-o", "out", inputsDir() + "/photo_64x48.png",
+                    inputsDir() + "/icon0010_acquila_architet.png"});
     ASSERT_EQ(run.exitStatus, 0) << spelling << "\n" << run.err;
     for (const char* stem : {"photo_64x48", "icon0010_acquila_architet"}) {
       EXPECT_EQ(readBytes(work.file(std::string("out/") + stem + ".bin")),
@@ -502,7 +518,9 @@ TEST(LvglCommand, NemaGfxSwapsTheNibblesOfI8sIndices) {
 
 TEST(LvglCommand, BmpAndJpegInputsConvertAsTheirPixels) {
   TempDir work;
-  const auto colour = [](int x, int y) { return uint32_t(x * 60 + y) << 24 | uint32_t(x * 50) << 16 | uint32_t(y * 70) << 8 | 0x33; };
+  const auto colour = [](int x, int y) {
+    return uint32_t(x * 60 + y) << 24 | uint32_t(x * 50) << 16 | uint32_t(y * 70) << 8 | 0x33;
+  };
   writeInput(work.file("png/i.png"), makePng(5, 4, 6, 8, colour));
   writeInput(work.file("bmp/i.bmp"), makeTrueColourBmp(5, 4, 32, colour));
   writeInput(work.file("jpeg/i.jpg"), makeJpeg(5, 4, 3, colour));
